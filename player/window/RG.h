@@ -1,0 +1,27 @@
+#pragma once
+// Code module RG: the program's only access to the registry store.
+
+#include <string_view>
+
+#include "platform/registry/Registry.h"
+#include "platform/variant/Variant.h"
+
+namespace vornic {
+
+// Where the player keeps its eight settings, and the names it keeps them under.
+inline constexpr std::string_view kSetupKey = "Software\\Brennow Software\\Vornic\\Setup";
+inline constexpr std::string_view kMidiMapKey =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Multimedia\\MIDIMap";
+inline constexpr std::string_view kDesktopKey = "Control Panel\\Desktop";
+
+// The value's text, or empty when nothing could be read (no key, no value, not REG_SZ).
+// A text of 32,767 characters or more before its zero byte gives an overflow error value.
+Variant ReadRegString(registry::Registry& reg, registry::HKEY root, std::string_view keyPath,
+                      std::string_view valueName);
+
+// Creates the key and every missing key above it, and sets the value as REG_SZ (no zero byte).
+// Reports nothing.
+void WriteRegString(registry::Registry& reg, registry::HKEY root, std::string_view keyPath,
+                    std::string_view valueName, std::string_view text);
+
+}  // namespace vornic
