@@ -461,6 +461,17 @@ TEST_F(SliderHost, KeyboardFocusStaysWithTheHost) {
     EXPECT_TRUE(input->hasFocus());
 }
 
+TEST_F(SliderHost, AHostMayDestroyTheControlFromItsOwnEvent) {
+    Ready(0);
+    bar->OnEvent(DISPID_OnScroll, [this] { bar.reset(); });
+    const QPoint at = InWindow(60, kTrackRow);
+    QTest::mousePress(host->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_FALSE(bar);
+    QTest::mouseRelease(host->windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(host->findChildren<QWidget*>().isEmpty());
+}
+
 TEST_F(SliderHost, LibraryCanUnloadOnceEveryObjectIsGone) {
     Ready(0);
     void* lib = dlopen(fs::canonical(DRAVEX_PATH).c_str(), RTLD_NOW | RTLD_NOLOAD);
