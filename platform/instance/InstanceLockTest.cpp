@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/instance/InstanceLock.h"
+
+namespace vornic::instance {
+namespace {
+
+std::filesystem::path TempLock(const char* name) {
+    auto dir =
+        std::filesystem::temp_directory_path() / ("vornic-lock-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    auto file = dir / name;
+    std::filesystem::remove(file);
+    return file;
+}
+
+TEST(InstanceLock, FirstHolderKeepsItUntilItGoes) {
+    const auto file = TempLock("a.lock");
+    auto first = std::make_unique<InstanceLock>(file);
+    EXPECT_FALSE(first->HeldElsewhere());
+    InstanceLock second(file);
+    EXPECT_TRUE(second.HeldElsewhere());
+    EXPECT_TRUE(second.HeldElsewhere());  // asking twice changes nothing
+    EXPECT_FALSE(first->HeldElsewhere());
+    first.reset();
+    EXPECT_FALSE(second.HeldElsewhere());
+}
+
+TEST(InstanceLock, KilledHolderNeverBlocksTheNextStart) {
+    const auto file = TempLock("b.lock");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        InstanceLock lock(file);
+        const char ok = lock.Acquire() ? 'y' : 'n';
+        (void)!write(ready[1], &ok, 1);
+        pause();
+        _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    InstanceLock next(file);
+    EXPECT_TRUE(next.HeldElsewhere());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(next.HeldElsewhere());
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST(InstanceLock, DefaultPathIsInTheRuntimeFolder) {
+    const char* run = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(run, nullptr);  // the test runner gives each test its own
+    EXPECT_EQ(InstanceLock::DefaultPath(), std::filesystem::path(run) / "vornic.lock");
+}
+
+TEST(InstanceLock, LinkedLockFileIsRefusedAndLetsTheProgramStart) {
+    const auto file = TempLock("c.lock");
+    std::filesystem::create_symlink("/nonexistent/target", file);
+    InstanceLock lock(file);
+    EXPECT_FALSE(lock.HeldElsewhere());
+    EXPECT_FALSE(lock.Acquire());
+    std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace vornic::instance
