@@ -56,10 +56,18 @@ TEST(InstanceLock, KilledHolderNeverBlocksTheNextStart) {
     close(ready[1]);
 }
 
-TEST(InstanceLock, DefaultPathIsInTheRuntimeFolder) {
-    const char* run = std::getenv("XDG_RUNTIME_DIR");
-    ASSERT_NE(run, nullptr);  // the test runner gives each test its own
-    EXPECT_EQ(InstanceLock::DefaultPath(), std::filesystem::path(run) / "vornic.lock");
+TEST(InstanceLock, DefaultPathIsInTheRuntimeFolderElseInAPrivateFolderOfTheUser) {
+    const auto base = TempLock("folders").parent_path() / "env";
+    std::filesystem::create_directories(base / "run");
+    setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (base / "cache").c_str(), 1);
+    EXPECT_EQ(InstanceLock::DefaultPath(), base / "run/vornic.lock");
+
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(InstanceLock::DefaultPath(), base / "cache/vornic/vornic.lock");
+    EXPECT_EQ(std::filesystem::status(base / "cache/vornic").permissions(),
+              std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(base);
 }
 
 TEST(InstanceLock, LinkedLockFileIsRefusedAndLetsTheProgramStart) {
