@@ -13,10 +13,13 @@ void Quiet(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
-std::shared_ptr<AlsaSequencer> AlsaSequencer::Open() {
-    // alsa-lib reports a missing /dev/snd/seq on stderr; to us it only means "no ports".
+void SilenceAlsaErrors() {
     static std::once_flag once;
     std::call_once(once, [] { snd_lib_error_set_handler(&Quiet); });
+}
+
+std::shared_ptr<AlsaSequencer> AlsaSequencer::Open() {
+    SilenceAlsaErrors();
 
     snd_seq_t* seq = nullptr;
     if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return nullptr;

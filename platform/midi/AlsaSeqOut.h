@@ -14,6 +14,10 @@ struct _snd_seq;
 
 namespace vornic::midi {
 
+// alsa-lib reports missing hardware (no /dev/snd/seq, no sound card) on stderr; to the program
+// that only means a device is not there. Silences it for the whole process.
+void SilenceAlsaErrors();
+
 // The program's sequencer client and its output port, shared by the devices that send
 // through it.
 class AlsaSequencer {

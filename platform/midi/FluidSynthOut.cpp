@@ -7,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/midi/AlsaSeqOut.h"
 #include "platform/variant/Variant.h"
 
 namespace vornic::midi {
@@ -24,6 +25,7 @@ void SilenceFluidSynth() {
             fluid_set_log_function(level, nullptr, nullptr);
         // The JACK driver would otherwise try to start a JACK server of its own.
         setenv("JACK_NO_START_SERVER", "1", 0);
+        SilenceAlsaErrors();
     });
 }
 
