@@ -11,11 +11,9 @@ namespace vornic::instance {
 namespace {
 
 std::filesystem::path TempLock(const char* name) {
-    auto dir =
-        std::filesystem::temp_directory_path() / ("vornic-lock-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    auto file = dir / name;
-    std::filesystem::remove(file);
+    auto file = std::filesystem::temp_directory_path() /
+                ("vornic-lock-test-" + std::to_string(getpid()) + "-" + name);
+    std::filesystem::remove_all(file);
     return file;
 }
 
@@ -29,6 +27,7 @@ TEST(InstanceLock, FirstHolderKeepsItUntilItGoes) {
     EXPECT_FALSE(first->HeldElsewhere());
     first.reset();
     EXPECT_FALSE(second.HeldElsewhere());
+    std::filesystem::remove(file);
 }
 
 TEST(InstanceLock, KilledHolderNeverBlocksTheNextStart) {
@@ -54,10 +53,11 @@ TEST(InstanceLock, KilledHolderNeverBlocksTheNextStart) {
     EXPECT_FALSE(next.HeldElsewhere());
     close(ready[0]);
     close(ready[1]);
+    std::filesystem::remove(file);
 }
 
 TEST(InstanceLock, DefaultPathIsInTheRuntimeFolderElseInAPrivateFolderOfTheUser) {
-    const auto base = TempLock("folders").parent_path() / "env";
+    const auto base = TempLock("folders");
     std::filesystem::create_directories(base / "run");
     setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
     setenv("XDG_CACHE_HOME", (base / "cache").c_str(), 1);
