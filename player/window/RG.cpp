@@ -12,7 +12,7 @@ Variant ReadRegString(Registry& reg, HKEY root, std::string_view keyPath,
                       std::string_view valueName) {
     HKEY key = 0;
     reg.RegOpenKeyA(root, keyPath, &key);  // a key that does not open leaves 0: the queries fail
-    Variant result;                         // empty
+    Variant result;                        // empty
     DWORD type = 0;
     DWORD size = 0;
     reg.RegQueryValueExA(key, valueName, &type, nullptr, &size);
@@ -37,8 +37,8 @@ Variant ReadRegString(Registry& reg, HKEY root, std::string_view keyPath,
     return result;
 }
 
-void WriteRegString(Registry& reg, HKEY root, std::string_view keyPath,
-                    std::string_view valueName, std::string_view text) {
+void WriteRegString(Registry& reg, HKEY root, std::string_view keyPath, std::string_view valueName,
+                    std::string_view text) {
     HKEY key = 0;
     reg.RegCreateKeyA(root, keyPath, &key);
     reg.RegSetValueExA(key, valueName, REG_SZ, reinterpret_cast<const uint8_t*>(text.data()),
