@@ -100,7 +100,9 @@ std::string RootName(HKEY root) {
 
 Registry::Registry(std::filesystem::path file) : file_(std::move(file)) {}
 
-Registry::~Registry() { closeDb(); }
+Registry::~Registry() {
+    closeDb();
+}
 
 std::filesystem::path Registry::DefaultPath() {
     std::filesystem::path base;
@@ -124,6 +126,7 @@ void Registry::closeDb() {
     statements_.clear();
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
+    schemaReady_ = false;
 }
 
 // Opens the file when needed. Reads never create it; a write creates it (and its folder), and
@@ -133,7 +136,7 @@ bool Registry::ensureOpen(bool forWrite) {
         if (!forWrite) return false;
         if (!startOver()) return false;
     }
-    if (db_) return true;
+    if (db_) return !forWrite || ensureSchema();
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) {
         if (!forWrite) return false;
@@ -148,9 +151,12 @@ bool Registry::ensureOpen(bool forWrite) {
     }
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_extended_result_codes(db_, 1);
+    // Write-ahead logging: readers take no file locks, so a read costs microseconds, and a
+    // writer in another process never blocks them.
+    sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     // The first real read tells whether this is a store at all.
     int rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK && forWrite) rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && forWrite) rc = ensureSchema() ? SQLITE_OK : SQLITE_ERROR;
     if (rc != SQLITE_OK) {
         bool corrupt = IsCorrupt(rc);
         closeDb();
@@ -161,6 +167,14 @@ bool Registry::ensureOpen(bool forWrite) {
         return false;
     }
     return true;
+}
+
+bool Registry::ensureSchema() {
+    if (schemaReady_) return true;
+    int rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
+    if (IsCorrupt(rc)) broken_ = true;
+    schemaReady_ = rc == SQLITE_OK;
+    return schemaReady_;
 }
 
 // Moves the unreadable file aside, keeping it, so a new store can start in its place.
@@ -219,7 +233,9 @@ bool Registry::commit() {
     return true;
 }
 
-void Registry::rollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+void Registry::rollback() {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
 
 std::optional<int64_t> Registry::findChild(int64_t parent, std::string_view name) {
     sqlite3_stmt* st = prepare("SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
@@ -340,8 +356,8 @@ LONG Registry::RegQueryValueExA(HKEY key, std::string_view valueName, DWORD* typ
     return ERROR_SUCCESS;
 }
 
-LONG Registry::RegSetValueExA(HKEY key, std::string_view valueName, DWORD type,
-                              const uint8_t* data, DWORD size) {
+LONG Registry::RegSetValueExA(HKEY key, std::string_view valueName, DWORD type, const uint8_t* data,
+                              DWORD size) {
     if (size && !data) return ERROR_INVALID_PARAMETER;
     if (!IsRoot(key) && !handles_.count(key)) return ERROR_INVALID_HANDLE;
     if (!ensureOpen(true)) return ERROR_CANTWRITE;

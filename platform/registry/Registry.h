@@ -61,7 +61,7 @@ struct ValueInfo {
 };
 
 class Registry {
-public:
+  public:
     // The store at an explicit file (tests, tools).
     explicit Registry(std::filesystem::path file);
     ~Registry();
@@ -105,8 +105,9 @@ public:
     // Key handles this object holds open right now (the predefined roots not counted).
     size_t OpenHandleCount() const { return handles_.size(); }
 
-private:
+  private:
     bool ensureOpen(bool forWrite);
+    bool ensureSchema();
     bool startOver();
     void closeDb();
     sqlite3_stmt* prepare(const char* sql);
@@ -120,6 +121,7 @@ private:
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
+    bool schemaReady_ = false;
     bool broken_ = false;  // the file is not a store we can read; the next write starts over
     std::map<std::string, sqlite3_stmt*> statements_;
     std::map<HKEY, int64_t> handles_;

@@ -36,11 +36,21 @@ Variant Variant::Text(std::string text) {
     return v;
 }
 
-Variant Variant::Int16(int16_t v) { return Number(Kind::Int16, v); }
-Variant Variant::Int32(int32_t v) { return Number(Kind::Int32, v); }
-Variant Variant::Single(float v) { return Number(Kind::Single, v); }
-Variant Variant::Double(double v) { return Number(Kind::Double, v); }
-Variant Variant::Bool(bool v) { return Number(Kind::Bool, v ? -1 : 0); }
+Variant Variant::Int16(int16_t v) {
+    return Number(Kind::Int16, v);
+}
+Variant Variant::Int32(int32_t v) {
+    return Number(Kind::Int32, v);
+}
+Variant Variant::Single(float v) {
+    return Number(Kind::Single, v);
+}
+Variant Variant::Double(double v) {
+    return Number(Kind::Double, v);
+}
+Variant Variant::Bool(bool v) {
+    return Number(Kind::Bool, v ? -1 : 0);
+}
 
 Variant Variant::Error(ConvError why) {
     Variant v;
@@ -85,7 +95,9 @@ double RoundHalfEven(double v) {
 }
 
 namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 }  // namespace
 
 Converted<double> ParseNumber(std::string_view text, const NumericLocale& loc) {
@@ -105,7 +117,8 @@ Converted<double> ParseNumber(std::string_view text, const NumericLocale& loc) {
     if (i < text.size() && text[i] == loc.decimalSeparator) {
         c.push_back('.');
         ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') c.push_back(text[i++]), ++digits;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            c.push_back(text[i++]), ++digits;
     }
     if (digits == 0) return {0, ConvError::TypeMismatch};
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
@@ -113,7 +126,8 @@ Converted<double> ParseNumber(std::string_view text, const NumericLocale& loc) {
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) c.push_back(text[i++]);
         size_t expDigits = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') c.push_back(text[i++]), ++expDigits;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            c.push_back(text[i++]), ++expDigits;
         if (expDigits == 0) return {0, ConvError::TypeMismatch};
     }
     if (i != text.size()) return {0, ConvError::TypeMismatch};

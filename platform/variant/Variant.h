@@ -33,7 +33,7 @@ struct NumericLocale {
 };
 
 class Variant {
-public:
+  public:
     enum class Kind { Empty, Text, Int16, Int32, Single, Double, Bool, Error };
 
     Variant() = default;  // empty
@@ -68,7 +68,7 @@ public:
 
     friend bool operator==(const Variant& a, const Variant& b);
 
-private:
+  private:
     static Variant Number(Kind kind, double n);
 
     Kind kind_ = Kind::Empty;
@@ -82,7 +82,8 @@ double RoundHalfEven(double v);
 
 // Reads a number written in the locale: optional blanks, sign, digits, the locale's decimal
 // separator and a fraction, an exponent; blanks after it. Anything else is a type mismatch.
-Converted<double> ParseNumber(std::string_view text, const NumericLocale& loc = NumericLocale::User());
+Converted<double> ParseNumber(std::string_view text,
+                              const NumericLocale& loc = NumericLocale::User());
 
 // The general decimal text: no leading blank, a minus sign when negative, the locale's decimal
 // separator only before a fraction, up to 15 significant digits (2880 -> "2880", 0.5 -> "0.5").

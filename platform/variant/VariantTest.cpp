@@ -1,6 +1,6 @@
-#include "platform/variant/Variant.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/variant/Variant.h"
 
 namespace vornic {
 namespace {
@@ -11,7 +11,7 @@ const NumericLocale kComma{','};
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
     struct Case {
         double in, out;
-    } cases[] = {{0.5, 0},   {1.5, 2},   {2.5, 2},   {3.5, 4},   {-0.5, 0}, {-1.5, -2},
+    } cases[] = {{0.5, 0},   {1.5, 2},   {2.5, 2},   {3.5, 4},    {-0.5, 0},   {-1.5, -2},
                  {-2.5, -2}, {63.5, 64}, {62.5, 62}, {2.4999, 2}, {2.5001, 3}, {7, 7}};
     for (const auto& c : cases) EXPECT_EQ(RoundHalfEven(c.in), c.out) << c.in;
 }
@@ -107,11 +107,9 @@ TEST(Format, WritesTheGeneralForm) {
         NumericLocale loc;
         const char* text;
     } cases[] = {
-        {2880, kDot, "2880"},     {-2880, kDot, "-2880"},
-        {0, kDot, "0"},           {-0.0, kDot, "0"},
-        {127000, kDot, "127000"}, {0.5, kDot, "0.5"},
-        {0.5, kComma, "0,5"},     {808.9, kComma, "808,9"},
-        {1.0 / 3, kDot, "0.333333333333333"},
+        {2880, kDot, "2880"},     {-2880, kDot, "-2880"},   {0, kDot, "0"},
+        {-0.0, kDot, "0"},        {127000, kDot, "127000"}, {0.5, kDot, "0.5"},
+        {0.5, kComma, "0,5"},     {808.9, kComma, "808,9"}, {1.0 / 3, kDot, "0.333333333333333"},
         {127170, kDot, "127170"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatGeneral(c.v, c.loc), c.text) << c.v;

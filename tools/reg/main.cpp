@@ -20,11 +20,13 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage:\n"
-    "  vornic-reg add    KEY [/v Name] [/t REG_SZ|REG_EXPAND_SZ|REG_DWORD|REG_BINARY] [/d Data] [/f]\n"
+    "  vornic-reg add    KEY [/v Name] [/t REG_SZ|REG_EXPAND_SZ|REG_DWORD|REG_BINARY] [/d Data] "
+    "[/f]\n"
     "  vornic-reg query  KEY [/v Name]\n"
     "  vornic-reg delete KEY [/v Name] [/f]\n"
     "KEY is ROOT\\Sub\\Key with ROOT one of HKLM, HKCU, HKCR (or their long names).\n"
-    "The store is " "$XDG_CONFIG_HOME/vornic/registry.db (~/.config/vornic/registry.db).\n";
+    "The store is "
+    "$XDG_CONFIG_HOME/vornic/registry.db (~/.config/vornic/registry.db).\n";
 
 int Usage(const std::string& why) {
     std::cerr << "vornic-reg: " << why << "\n" << kUsage;
@@ -89,7 +91,8 @@ std::string Show(const ValueInfo& v) {
         case REG_DWORD:
             if (v.data.size() == 4) {
                 char buf[16];
-                uint32_t n = v.data[0] | v.data[1] << 8 | v.data[2] << 16 | uint32_t(v.data[3]) << 24;
+                uint32_t n =
+                    v.data[0] | v.data[1] << 8 | v.data[2] << 16 | uint32_t(v.data[3]) << 24;
                 std::snprintf(buf, sizeof buf, "0x%x", n);
                 return buf;
             }
@@ -175,7 +178,8 @@ int Add(Registry& reg, const Args& a) {
     }
     LONG rc = ERROR_SUCCESS;
     if (a.name)
-        rc = reg.RegSetValueExA(key, *a.name, type, bytes->data(), static_cast<DWORD>(bytes->size()));
+        rc = reg.RegSetValueExA(key, *a.name, type, bytes->data(),
+                                static_cast<DWORD>(bytes->size()));
     reg.RegCloseKey(key);
     if (rc != ERROR_SUCCESS) {
         std::cerr << "ERROR: Could not write the store " << reg.file() << "\n";
@@ -280,8 +284,6 @@ int main(int argc, char** argv) {
             return Usage("unexpected argument " + argv_[i]);
         }
     }
-    if (a.op != "ADD" && a.path.find_first_not_of('\\') == std::string::npos && a.op == "DELETE")
-        return Usage("a whole root cannot be deleted");
 
     Registry& reg = Registry::User();
     if (a.op == "ADD") return Add(reg, a);
