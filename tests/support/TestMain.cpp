@@ -8,7 +8,9 @@
 #include <string>
 
 // Qt and fontconfig keep a few allocations until exit; leak reports would be noise.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 
 int main(int argc, char** argv) {
     std::string base = (std::filesystem::temp_directory_path() / "vornic-test-XXXXXX").string();
