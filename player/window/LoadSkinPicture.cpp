@@ -1,8 +1,8 @@
 #include "player/window/LoadSkinPicture.h"
 
-#include <QCoreApplication>
 #include <optional>
 
+#include "platform/forms/App.h"
 #include "platform/forms/Picture.h"
 
 namespace vornic {
@@ -20,7 +20,7 @@ std::optional<QImage> ReadSkinFile(std::string_view fileName, const QString& fol
 }  // namespace
 
 QString SkinFolder() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/skin");
+    return forms::AppPath() + QStringLiteral("/skin");
 }
 
 bool LoadSkinPicture(forms::Image* control, std::string_view fileName, const QString& folder) {
