@@ -11,9 +11,6 @@ namespace {
 std::optional<QImage> ReadSkinFile(std::string_view fileName, const QString& folder) {
     const QString name =
         QString::fromUtf8(fileName.data(), static_cast<qsizetype>(fileName.size()));
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name == QLatin1String("..") || name == QLatin1String("."))
-        return std::nullopt;
     return forms::LoadPicture(folder + QLatin1Char('/') + name);
 }
 

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
+#include <QVBoxLayout>
 
 #include "player/resources/BuiltInPictures.h"
 #include "player/resources/PLDescription.h"
@@ -123,6 +124,18 @@ PL::PL(QWidget* parent) : Form(parent) {
     List1->raise();
     List2->raise();
     CenterOnScreen();
+}
+
+void PL::HostControl(QWidget* host, QWidget* control) {
+    if (!host || !control) return;
+    auto* layout = qobject_cast<QVBoxLayout*>(host->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    layout->addWidget(control);
+    control->show();
 }
 
 QWidget* PL::ControlNamed(const QString& name, int index) const {
