@@ -1,6 +1,8 @@
 # vornic_test(NAME SOURCES ... LIBS ...)
 # One GoogleTest program; every test case becomes a ctest test. Widget tests draw offscreen,
-# and every test gets a configuration folder of its own so nothing touches the user's settings.
+# and every test gets a configuration folder of its own so nothing touches the user's settings,
+# and a temporary folder of its own (TEST_TMPDIR, gtest's TempDir()) so builds side by side do
+# not share one.
 include(GoogleTest)
 
 function(vornic_test name)
@@ -11,7 +13,7 @@ function(vornic_test name)
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-    file(MAKE_DIRECTORY ${home}/config ${home}/run)
+    file(MAKE_DIRECTORY ${home}/config ${home}/run ${home}/tmp)
     file(CHMOD ${home}/run PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_LIST ${name}_TESTS)
     # The environment is set by a script of its own that runs after the discovered tests are
@@ -21,6 +23,7 @@ function(vornic_test name)
         "if(${name}_TESTS)\n"
         "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==["
         "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/run;"
+        "TEST_TMPDIR=${home}/tmp;"
         "ASAN_OPTIONS=detect_leaks=0]==])\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
