@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
                                      std::filesystem::perms::owner_all);
         setenv("XDG_CONFIG_HOME", (std::string(home) + "/config").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (std::string(home) + "/run").c_str(), 1);
+        setenv("TEST_TMPDIR", (std::string(home) + "/").c_str(), 1);  // gtest's TempDir()
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
