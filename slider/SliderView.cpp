@@ -1,0 +1,154 @@
+#include "slider/SliderView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "slider/DefaultPictures.h"
+
+namespace dravex {
+
+// A picture area: exactly as large as its picture, no border.
+class SliderView::Picture : public QWidget {
+  public:
+    Picture(SliderView* view, QWidget* parent, bool thumb, QImage image)
+        : QWidget(parent), view_(view), thumb_(thumb) {
+        setMouseTracking(true);  // hovering refreshes the value
+        setPicture(std::move(image));
+    }
+    void setPicture(QImage image) {
+        image_ = std::move(image);
+        resize(image_.size());
+        update();
+    }
+    const QImage& picture() const { return image_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawImage(0, 0, image_);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        int button = ButtonOf(e->button());
+        if (button) view_->Pressed(thumb_, button, Along(e));
+        e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        int buttons = 0;
+        for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+            if (e->buttons() & b) buttons |= ButtonOf(b);
+        view_->Moved(thumb_, buttons, Along(e));
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+
+  private:
+    static int ButtonOf(Qt::MouseButton b) {
+        switch (b) {
+            case Qt::LeftButton:
+                return kLeftButton;
+            case Qt::RightButton:
+                return kRightButton;
+            case Qt::MiddleButton:
+                return kMiddleButton;
+            default:
+                return 0;
+        }
+    }
+    float Along(const QMouseEvent* e) const {
+        const QPointF pos = e->position();
+        const double v = view_->model_->axis() == Axis::Horizontal ? pos.x() : pos.y();
+        return static_cast<float>(v * view_->model_->pixelTwips());
+    }
+
+    SliderView* view_;
+    bool thumb_;
+    QImage image_;
+};
+
+SliderView::SliderView(std::shared_ptr<SliderModel> model) : model_(std::move(model)) {
+    const Axis axis = model_->axis();
+    const bool vertical = axis == Axis::Vertical;
+    track_ = new Picture(this, this, false, DefaultTrackPicture(axis));
+    thumb_ = new Picture(this, track_, true, DefaultThumbPicture(axis));
+    track_->setObjectName(vertical ? "PTT" : "PTT1");
+    thumb_->setObjectName(vertical ? "PB1" : "PB11");
+    // Keyboard focus stays with the host: nothing here reacts to keys.
+    setFocusPolicy(Qt::NoFocus);
+    Sync();
+}
+
+int SliderView::Px(float twips) const {
+    return static_cast<int>(std::lround(twips / model_->pixelTwips()));
+}
+
+void SliderView::Sync() {
+    const Rect& track = model_->track();
+    const Rect& thumb = model_->thumb();
+    track_->move(Px(track.left), Px(track.top));
+    thumb_->move(Px(thumb.left), Px(thumb.top));
+    synced_ = QSize(Px(model_->controlWidth()), Px(model_->controlHeight()));
+    if (size() != synced_) resize(synced_);
+}
+
+void SliderView::Offer(int x, int y, int width, int height) {
+    move(x, y);
+    const float tpp = model_->pixelTwips();
+    model_->SetControlSize(width * tpp, height * tpp);
+    Sync();
+}
+
+void SliderView::resizeEvent(QResizeEvent* event) {
+    // Our own resizes come back here; only a size someone else chose runs the resize rule.
+    if (event->size() == synced_) return;
+    const float tpp = model_->pixelTwips();
+    model_->SetControlSize(event->size().width() * tpp, event->size().height() * tpp);
+    Sync();
+}
+
+bool SliderView::LoadTrackPicture(const QString& path) {
+    QImage image(path);
+    // Hosts written for the other system separate folders with backslashes.
+    if (image.isNull() && path.contains('\\')) image = QImage(QString(path).replace('\\', '/'));
+    if (image.isNull()) return false;
+    track_->setPicture(std::move(image));
+    return true;
+}
+
+void SliderView::setPicturesEnabled(bool enabled) {
+    thumb_->setEnabled(enabled);
+    track_->setEnabled(enabled);
+}
+
+bool SliderView::picturesEnabled() const {
+    return thumb_->isEnabled() && track_->isEnabled();
+}
+
+QWidget* SliderView::thumbPicture() const {
+    return thumb_;
+}
+QWidget* SliderView::trackPicture() const {
+    return track_;
+}
+
+void SliderView::Pressed(bool onThumb, int button, float p) {
+    ++busy_;
+    if (onThumb)
+        model_->ThumbPress(button, p);
+    else
+        model_->TrackPress(button, p);
+    Sync();
+    --busy_;
+}
+
+void SliderView::Moved(bool onThumb, int buttons, float p) {
+    ++busy_;
+    if (onThumb)
+        model_->ThumbMove(buttons, p);
+    else
+        model_->TrackMove(buttons, p);
+    Sync();
+    --busy_;
+}
+
+}  // namespace dravex
