@@ -15,6 +15,7 @@
 
 #include "platform/com/Activation.h"
 #include "platform/com/ControlHost.h"
+#include "slider/DefaultPictures.h"
 #include "slider/Dravex2.h"
 
 namespace vornic {
@@ -196,6 +197,34 @@ TEST_F(SliderHost, ByClassIdWithoutRegistrationAndDefaults) {
     EXPECT_TRUE(v.isEmpty());
     fresh->Get(DISPID_BValue, &v);
     EXPECT_EQ(v, Variant::Double(0));
+}
+
+TEST_F(SliderHost, ControlOnAHiddenHostShowsWithIt) {
+    QWidget later;
+    HRESULT hr = E_FAIL;
+    auto made =
+        HostedControl::Create(kVPosBarClsid, &later, {150, 150, 500, 500}, Registry::User(), &hr);
+    ASSERT_TRUE(made) << StatusText(hr);
+    EXPECT_EQ(made->widget()->geometry(), QRect(10, 10, 76, 18));
+    later.show();
+    EXPECT_TRUE(made->widget()->isVisible());
+    EXPECT_EQ(made->widget()->geometry(), QRect(10, 10, 76, 18));
+}
+
+TEST(DefaultPictures, SizesOfTheAxisTable) {
+    struct Case {
+        Axis axis;
+        QSize track, thumb;
+    } cases[] = {{Axis::Vertical, {22, 117}, {14, 22}}, {Axis::Horizontal, {76, 18}, {22, 14}}};
+    for (const Case& c : cases) {
+        QImage track = DefaultTrackPicture(c.axis), thumb = DefaultThumbPicture(c.axis);
+        EXPECT_EQ(track.size(), c.track);
+        EXPECT_EQ(thumb.size(), c.thumb);
+        EXPECT_EQ(track.format(), QImage::Format_RGB888);
+        EXPECT_EQ(thumb.format(), QImage::Format_RGB888);
+        EXPECT_EQ(ToolboxPicture(c.axis).size(), QSize(16, 15));
+        EXPECT_NE(track.pixel(0, 0), thumb.pixel(0, 0));  // drawn, not blank
+    }
 }
 
 TEST_F(SliderHost, ArgumentsAreCheckedAgainstTheTypeLibrary) {
@@ -408,6 +437,8 @@ TEST_F(SliderHost, SkinPictureAndMissingFile) {
     bar->Place({0, 0, 3000, 3000});
     EXPECT_EQ(bar->widget()->geometry(), QRect(0, 0, 100, 20));
     EXPECT_EQ(thumb->pos(), QPoint(0, 2));
+    bar->widget()->resize(7, 7);  // resized by hand, as a layout would
+    EXPECT_EQ(bar->widget()->size(), QSize(100, 20));
     // The new length counts: 127000 over 1500 - 330 twips.
     Press(Qt::LeftButton, 50, 0);  // p 750: centred at 585
     Release(Qt::LeftButton, 50, 0);
@@ -428,6 +459,17 @@ TEST_F(SliderHost, KeyboardFocusStaysWithTheHost) {
     Press(Qt::LeftButton, 50, kThumbRow);
     Release(Qt::LeftButton, 50, kThumbRow);
     EXPECT_TRUE(input->hasFocus());
+}
+
+TEST_F(SliderHost, AHostMayDestroyTheControlFromItsOwnEvent) {
+    Ready(0);
+    bar->OnEvent(DISPID_OnScroll, [this] { bar.reset(); });
+    const QPoint at = InWindow(60, kTrackRow);
+    QTest::mousePress(host->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_FALSE(bar);
+    QTest::mouseRelease(host->windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(host->findChildren<QWidget*>().isEmpty());
 }
 
 TEST_F(SliderHost, LibraryCanUnloadOnceEveryObjectIsGone) {

@@ -121,6 +121,23 @@ TEST_F(Horizontal, ResizeSnapsToTrackAndPutsThumbAtStart) {
     EXPECT_EQ(m.value(), Variant::Int32(60000));
 }
 
+TEST_F(Horizontal, ThumbPressOnlyGrabs) {
+    m.setRange(Variant::Int32(127000));
+    m.ASetValue(60000);
+    const float t = m.T();
+    m.ThumbPress(kLeftButton, 120);
+    EXPECT_EQ(m.GrabOffset(), 120);
+    EXPECT_TRUE(events.empty());
+    m.ThumbPress(kRightButton, 40);
+    EXPECT_EQ(m.GrabOffset(), 40);
+    EXPECT_EQ(events, std::vector<SliderEvent>{SliderEvent::OnClickMe});
+    m.ThumbPress(kMiddleButton, 10);
+    EXPECT_EQ(m.GrabOffset(), 10);
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(m.T(), t);
+    EXPECT_EQ(m.value(), Variant::Int32(60000));  // not refreshed
+}
+
 TEST(SliderModelSkin, CrossOffsets) {
     SliderModel v(Axis::Horizontal, 15);
     v.setRange(Variant::Int32(127000));

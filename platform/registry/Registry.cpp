@@ -154,6 +154,9 @@ bool Registry::ensureOpen(bool forWrite) {
     // Write-ahead logging: readers take no file locks, so a read costs microseconds, and a
     // writer in another process never blocks them.
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    // In WAL mode NORMAL still survives a killed process; only a power cut may lose the last
+    // write, and each write stops costing a disk flush.
+    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     // The first real read tells whether this is a store at all.
     int rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK && forWrite) rc = ensureSchema() ? SQLITE_OK : SQLITE_ERROR;
