@@ -1,0 +1,38 @@
+#pragma once
+// An output device that keeps every message in memory: what the tests and benchmarks play into.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/midi/MidiOutDevice.h"
+
+namespace vornic::midi {
+
+class MemoryMidiOut : public MidiOutDevice {
+  public:
+    explicit MemoryMidiOut(std::string name = "Memory Output") : name_(std::move(name)) {}
+
+    const std::string& Name() const override { return name_; }
+    bool Open() override;
+    bool Send(uint32_t word) override;
+    bool Reset() override;
+    void Close() override { open_ = false; }
+
+    bool isOpen() const { return open_; }
+    // Every message received while open, resets included as their 32 messages.
+    std::vector<uint32_t> messages;
+    int resets = 0;
+    int opens = 0;
+    // Makes Open fail, as a busy device does.
+    bool refuseOpen = false;
+    // Called after each message is kept (tests use it to act "during" a send).
+    std::function<void(uint32_t)> onSend;
+
+  private:
+    std::string name_;
+    bool open_ = false;
+};
+
+}  // namespace vornic::midi

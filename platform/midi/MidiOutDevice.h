@@ -1,0 +1,32 @@
+#pragma once
+// One MIDI output device: the built-in synthesizer, an ALSA sequencer port, the MIDI file
+// recorder or the in-memory device of the tests. MidiSystem lists them, opens one for the
+// program and checks every message before it reaches a device.
+
+#include <cstdint>
+#include <string>
+
+namespace vornic::midi {
+
+class MidiOutDevice {
+  public:
+    virtual ~MidiOutDevice() = default;
+
+    // The name the device list and the mapper's "CurrentInstrument" value use.
+    virtual const std::string& Name() const = 0;
+    // Prepares the device for output; false when it cannot be used now.
+    virtual bool Open() = 0;
+    // One channel message, status byte lowest, then the two data bytes. MidiSystem only passes
+    // well-formed messages (status 0x80-0xEF, data bytes 0-127).
+    virtual bool Send(uint32_t word) = 0;
+    // Sustain off (controller 64) and all notes off (controller 123) on every channel, in
+    // channel order. A device that can also cut its sounding voices does so as well.
+    virtual bool Reset();
+    virtual void Close() = 0;
+};
+
+// The 32 messages of a reset, in the order they are sent.
+inline constexpr int kResetMessageCount = 32;
+uint32_t ResetMessage(int index);
+
+}  // namespace vornic::midi

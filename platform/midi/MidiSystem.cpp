@@ -1,0 +1,157 @@
+#include "platform/midi/MidiSystem.h"
+
+#include <algorithm>
+
+#include "platform/midi/AlsaSeqOut.h"
+#include "platform/midi/FluidSynthOut.h"
+#include "platform/midi/MidiFileOut.h"
+
+namespace vornic::midi {
+
+namespace {
+
+// A channel message: status 0x80-0xEF and data bytes 0-127 (the top byte is not looked at).
+bool IsChannelMessage(uint32_t word) {
+    const uint32_t status = word & 0xFF;
+    return status >= 0x80 && status < 0xF0 && ((word >> 8) & 0x80) == 0 &&
+           ((word >> 16) & 0x80) == 0;
+}
+
+}  // namespace
+
+MidiSystem::MidiSystem(registry::Registry& reg) : MidiSystem(reg, Options{}) {}
+
+MidiSystem::MidiSystem(registry::Registry& reg, Options options)
+    : reg_(reg), options_(std::move(options)) {
+    if (options_.soundFontFolders.empty()) options_.soundFontFolders = DefaultSoundFontFolders();
+    const auto list = devices();
+    const auto stored = storedChoice();
+    const bool storedPresent = stored && std::any_of(list.begin(), list.end(), [&](const Entry& e) {
+                                   return e.name == *stored;
+                               });
+    if (!storedPresent) {
+        if (auto choice = mapperChoice(list))
+            reg_.SetString(registry::HKEY_CURRENT_USER, kMidiMapperKey, kMidiMapperValue,
+                           list[*choice].name);
+    }
+}
+
+MidiSystem::~MidiSystem() {
+    for (auto& [handle, device] : open_) device->Close();
+}
+
+std::optional<std::string> MidiSystem::storedChoice() {
+    return reg_.GetString(registry::HKEY_CURRENT_USER, kMidiMapperKey, kMidiMapperValue);
+}
+
+std::vector<MidiSystem::Entry> MidiSystem::devices() {
+    std::vector<Entry> list;
+    if (options_.builtInSynth) {
+        // Read afresh each time, so a SoundFont set with vornic-reg counts at once.
+        SynthSettings settings = SynthSettings::Read(reg_, options_.soundFontFolders);
+        if (!settings.soundFont.empty())
+            list.push_back({std::string(kSynthDeviceName),
+                            [settings] { return std::make_shared<FluidSynthOut>(settings); },
+                            Entry::Synth});
+    }
+    if (options_.alsa) {
+        if (!seqTried_) seq_ = AlsaSequencer::Open();
+        seqTried_ = true;
+        if (seq_) {
+            for (auto& port : seq_->WritablePorts())
+                list.push_back(
+                    {port.name,
+                     [seq = seq_, port] { return std::make_shared<AlsaSeqOut>(seq, port); },
+                     Entry::Alsa});
+        }
+    }
+    if (auto stored = storedChoice()) {
+        if (auto path = MidiFileOut::PathFromName(*stored); !path.empty())
+            list.push_back(
+                {*stored, [path] { return std::make_shared<MidiFileOut>(path); }, Entry::File});
+    }
+    for (auto& device : options_.extraDevices)
+        list.push_back({device->Name(), [device] { return device; }, Entry::Added});
+    return list;
+}
+
+std::optional<size_t> MidiSystem::mapperChoice(const std::vector<Entry>& list) {
+    if (list.empty()) return std::nullopt;
+    if (auto stored = storedChoice()) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].name == *stored) return i;
+    }
+    for (auto kind : {Entry::Synth, Entry::Alsa})
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].kind == kind) return i;
+    return 0;
+}
+
+std::vector<std::string> MidiSystem::DeviceNames() {
+    std::vector<std::string> names;
+    for (auto& e : devices()) names.push_back(e.name);
+    return names;
+}
+
+std::string MidiSystem::MapperDeviceName() {
+    const auto list = devices();
+    auto choice = mapperChoice(list);
+    return choice ? list[*choice].name : std::string();
+}
+
+uint32_t MidiSystem::midiOutGetNumDevs() {
+    return static_cast<uint32_t>(devices().size());
+}
+
+MMRESULT MidiSystem::midiOutOpen(HMIDIOUT* handle, uint32_t deviceId, uintptr_t callback,
+                                 uintptr_t instance, uint32_t flags) {
+    (void)callback;
+    (void)instance;
+    if (!handle) return MMSYSERR_INVALPARAM;
+    // Devices never call back into the program.
+    if (flags != CALLBACK_NULL) return MMSYSERR_INVALFLAG;
+
+    const auto list = devices();
+    std::optional<size_t> index;
+    if (deviceId == MIDI_MAPPER) {
+        index = mapperChoice(list);
+        if (!index) return MIDIERR_NODEVICE;
+    } else {
+        if (deviceId >= list.size()) return MMSYSERR_BADDEVICEID;
+        index = deviceId;
+    }
+    const Entry& entry = list[*index];
+    // One user at a time, as with hardware ports: two writers would spoil one recording.
+    for (auto& [h, device] : open_)
+        if (device->Name() == entry.name) return MMSYSERR_ALLOCATED;
+
+    auto device = entry.make();
+    if (!device || !device->Open()) return MMSYSERR_ERROR;
+    const HMIDIOUT h = nextHandle_++;
+    open_[h] = std::move(device);
+    *handle = h;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT MidiSystem::midiOutShortMsg(HMIDIOUT handle, uint32_t message) {
+    auto it = open_.find(handle);
+    if (it == open_.end()) return MMSYSERR_INVALHANDLE;
+    if (!IsChannelMessage(message)) return MMSYSERR_INVALPARAM;
+    return it->second->Send(message & 0xFFFFFF) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+}
+
+MMRESULT MidiSystem::midiOutReset(HMIDIOUT handle) {
+    auto it = open_.find(handle);
+    if (it == open_.end()) return MMSYSERR_INVALHANDLE;
+    return it->second->Reset() ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+}
+
+MMRESULT MidiSystem::midiOutClose(HMIDIOUT handle) {
+    auto it = open_.find(handle);
+    if (it == open_.end()) return MMSYSERR_INVALHANDLE;
+    it->second->Close();
+    open_.erase(it);
+    return MMSYSERR_NOERROR;
+}
+
+}  // namespace vornic::midi

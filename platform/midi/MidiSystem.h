@@ -1,0 +1,101 @@
+#pragma once
+// Our stand-in for the MIDI output service of the other desktop system: the five calls the
+// program makes, with their results, over the devices of this machine, and the MIDI mapper
+// that picks the device the program plays on.
+//
+// The devices, in the order of their ids: the built-in synthesizer (when a SoundFont is found),
+// the ALSA sequencer ports, the MIDI file recorder (when the mapper names one), then any device
+// the options add (tests). The mapper plays on the device that the user value "CurrentInstrument"
+// under kMidiMapperKey names, when it is present; otherwise on the synthesizer, otherwise on the
+// first ALSA port, otherwise on the first device there is.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/midi/MidiOutDevice.h"
+#include "platform/registry/Registry.h"
+
+namespace vornic::midi {
+
+class AlsaSequencer;
+
+using HMIDIOUT = uint32_t;
+using MMRESULT = uint32_t;
+
+inline constexpr uint32_t MIDI_MAPPER = 0xFFFFFFFF;  // -1 as an unsigned device id
+inline constexpr uint32_t CALLBACK_NULL = 0;
+
+inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
+inline constexpr MMRESULT MMSYSERR_ERROR = 1;
+inline constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
+inline constexpr MMRESULT MMSYSERR_ALLOCATED = 4;
+inline constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
+inline constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
+inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+inline constexpr MMRESULT MIDIERR_NODEVICE = 68;
+
+inline constexpr std::string_view kMidiMapperKey =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Multimedia\\MIDIMap";
+inline constexpr std::string_view kMidiMapperValue = "CurrentInstrument";
+
+class MidiSystem {
+  public:
+    struct Options {
+        bool builtInSynth = true;
+        bool alsa = true;
+        // Where the synthesizer looks for a SoundFont when the store names none.
+        std::vector<std::filesystem::path> soundFontFolders;  // empty: DefaultSoundFontFolders()
+        // Further devices, listed after the machine's own (tests, benchmarks).
+        std::vector<std::shared_ptr<MidiOutDevice>> extraDevices;
+    };
+
+    // Starts the service: when "CurrentInstrument" is missing or names no present device, the
+    // mapper writes the name of the device it chose there.
+    explicit MidiSystem(registry::Registry& reg);
+    MidiSystem(registry::Registry& reg, Options options);
+    ~MidiSystem();
+    MidiSystem(const MidiSystem&) = delete;
+    MidiSystem& operator=(const MidiSystem&) = delete;
+
+    // Names of the present devices, in id order.
+    std::vector<std::string> DeviceNames();
+    // The device the mapper plays on now; empty when there is none.
+    std::string MapperDeviceName();
+
+    // The five calls. A handle is never reused within a run, so a stale one stays harmless.
+    uint32_t midiOutGetNumDevs();
+    MMRESULT midiOutOpen(HMIDIOUT* handle, uint32_t deviceId, uintptr_t callback,
+                         uintptr_t instance, uint32_t flags);
+    // Channel messages only (status 0x80-0xEF, data bytes 0-127); anything else is refused.
+    MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t message);
+    // Controller 64 and controller 123, value 0, on all 16 channels; the synthesizer also cuts
+    // its voices.
+    MMRESULT midiOutReset(HMIDIOUT handle);
+    MMRESULT midiOutClose(HMIDIOUT handle);
+
+  private:
+    struct Entry {
+        std::string name;
+        std::function<std::shared_ptr<MidiOutDevice>()> make;
+        enum Kind { Synth, Alsa, File, Added } kind;
+    };
+    std::vector<Entry> devices();
+    std::optional<size_t> mapperChoice(const std::vector<Entry>& list);
+    std::optional<std::string> storedChoice();
+
+    registry::Registry& reg_;
+    Options options_;
+    std::shared_ptr<AlsaSequencer> seq_;
+    bool seqTried_ = false;
+    std::map<HMIDIOUT, std::shared_ptr<MidiOutDevice>> open_;
+    HMIDIOUT nextHandle_ = 0x10;
+};
+
+}  // namespace vornic::midi

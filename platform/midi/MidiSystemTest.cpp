@@ -1,0 +1,235 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/midi/FluidSynthOut.h"
+#include "platform/midi/MemoryMidiOut.h"
+#include "platform/midi/MidiSystem.h"
+
+namespace vornic::midi {
+namespace {
+
+using registry::HKEY_CURRENT_USER;
+
+class MidiSystemTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vornic-midi-test-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        reg_ = std::make_unique<registry::Registry>(dir_ / "registry.db");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // Only the given devices: no synthesizer, no sequencer.
+    MidiSystem::Options Only(std::vector<std::shared_ptr<MidiOutDevice>> devices) {
+        MidiSystem::Options o;
+        o.builtInSynth = false;
+        o.alsa = false;
+        o.extraDevices = std::move(devices);
+        return o;
+    }
+    std::optional<std::string> Current() {
+        return reg_->GetString(HKEY_CURRENT_USER, kMidiMapperKey, kMidiMapperValue);
+    }
+    void SetCurrent(const std::string& name) {
+        reg_->SetString(HKEY_CURRENT_USER, kMidiMapperKey, kMidiMapperValue, name);
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<registry::Registry> reg_;
+};
+
+TEST_F(MidiSystemTest, MapperPicksTheStoredDeviceAndWritesItsChoiceWhenNoneIsStored) {
+    struct Case {
+        const char* stored;  // nullptr: no value
+        const char* chosen;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {nullptr, "A", true},  // absent: the first device, written down
+        {"B", "B", false},     // a present device is kept
+        {"Gone", "A", true},   // a device that left is replaced
+        {"", "A", true},       // an empty name names nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(absent)");
+        reg_->RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE");
+        if (c.stored) SetCurrent(c.stored);
+        auto a = std::make_shared<MemoryMidiOut>("A");
+        auto b = std::make_shared<MemoryMidiOut>("B");
+        MidiSystem midi(*reg_, Only({a, b}));
+        EXPECT_EQ(Current(), c.chosen);
+        EXPECT_EQ(midi.MapperDeviceName(), c.chosen);
+        HMIDIOUT h = 0;
+        ASSERT_EQ(midi.midiOutOpen(&h, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        EXPECT_NE(h, 0u);
+        EXPECT_EQ(a->isOpen(), std::string(c.chosen) == "A");
+        EXPECT_EQ(b->isOpen(), std::string(c.chosen) == "B");
+    }
+}
+
+TEST_F(MidiSystemTest, NoDeviceAtAll) {
+    MidiSystem midi(*reg_, Only({}));
+    EXPECT_EQ(midi.midiOutGetNumDevs(), 0u);
+    EXPECT_FALSE(Current().has_value());  // nothing chosen, nothing written
+    HMIDIOUT h = 0;
+    EXPECT_EQ(midi.midiOutOpen(&h, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MIDIERR_NODEVICE);
+    EXPECT_EQ(h, 0u);
+}
+
+TEST_F(MidiSystemTest, SendResetAndCloseOnlyReachAnOpenHandle) {
+    auto dev = std::make_shared<MemoryMidiOut>("A");
+    MidiSystem midi(*reg_, Only({dev}));
+    HMIDIOUT h = 0;
+    // Never opened.
+    EXPECT_EQ(midi.midiOutShortMsg(h, 0x643C90), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(midi.midiOutReset(h), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(midi.midiOutClose(h), MMSYSERR_INVALHANDLE);
+
+    ASSERT_EQ(midi.midiOutOpen(&h, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    EXPECT_EQ(midi.midiOutShortMsg(h, 0x643C90), MMSYSERR_NOERROR);
+    EXPECT_EQ(midi.midiOutReset(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(midi.midiOutClose(h), MMSYSERR_NOERROR);
+    EXPECT_FALSE(dev->isOpen());
+    const auto sent = dev->messages;
+
+    // The close button's path: reset and close once more on the closed handle.
+    EXPECT_EQ(midi.midiOutReset(h), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(midi.midiOutClose(h), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(midi.midiOutShortMsg(h, 0x643C90), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(dev->messages, sent);
+
+    // A new open gets a new handle; the old one stays dead.
+    HMIDIOUT h2 = 0;
+    ASSERT_EQ(midi.midiOutOpen(&h2, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    EXPECT_NE(h2, h);
+    EXPECT_EQ(midi.midiOutShortMsg(h, 0x643C90), MMSYSERR_INVALHANDLE);
+}
+
+TEST_F(MidiSystemTest, ResetIsSustainOffAndAllNotesOffOnEveryChannel) {
+    auto dev = std::make_shared<MemoryMidiOut>("A");
+    MidiSystem midi(*reg_, Only({dev}));
+    HMIDIOUT h = 0;
+    ASSERT_EQ(midi.midiOutOpen(&h, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    ASSERT_EQ(midi.midiOutReset(h), MMSYSERR_NOERROR);
+    ASSERT_EQ(dev->messages.size(), 32u);
+    for (uint32_t ch = 0; ch < 16; ++ch) {
+        EXPECT_EQ(dev->messages[2 * ch], (0xB0 | ch) | 64 << 8) << ch;
+        EXPECT_EQ(dev->messages[2 * ch + 1], (0xB0 | ch) | 123 << 8) << ch;
+    }
+}
+
+TEST_F(MidiSystemTest, OnlyWellFormedChannelMessagesReachTheDevice) {
+    auto dev = std::make_shared<MemoryMidiOut>("A");
+    MidiSystem midi(*reg_, Only({dev}));
+    HMIDIOUT h = 0;
+    ASSERT_EQ(midi.midiOutOpen(&h, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    const struct {
+        uint32_t word;
+        MMRESULT result;
+    } cases[] = {
+        {0x00643C90, MMSYSERR_NOERROR},     // note on
+        {0x0000193C, MMSYSERR_INVALPARAM},  // no status byte
+        {0x000000F8, MMSYSERR_INVALPARAM},  // system real time
+        {0x00008090, MMSYSERR_INVALPARAM},  // note number 128
+        {0x00803C90, MMSYSERR_INVALPARAM},  // velocity 128
+        {0x000019C0, MMSYSERR_NOERROR},     // program change
+    };
+    for (const auto& c : cases) EXPECT_EQ(midi.midiOutShortMsg(h, c.word), c.result) << c.word;
+    EXPECT_EQ(dev->messages, (std::vector<uint32_t>{0x00643C90, 0x000019C0}));
+}
+
+TEST_F(MidiSystemTest, OpenFailuresAreReported) {
+    auto busy = std::make_shared<MemoryMidiOut>("Busy");
+    busy->refuseOpen = true;
+    auto other = std::make_shared<MemoryMidiOut>("Other");
+    MidiSystem midi(*reg_, Only({busy, other}));
+    HMIDIOUT h = 0;
+    EXPECT_EQ(midi.midiOutOpen(&h, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_ERROR);
+    EXPECT_EQ(h, 0u);
+    EXPECT_EQ(midi.midiOutOpen(nullptr, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(midi.midiOutOpen(&h, 2, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(midi.midiOutOpen(&h, MIDI_MAPPER, 0, 0, 0x30000 /* a callback */),
+              MMSYSERR_INVALFLAG);
+    ASSERT_EQ(midi.midiOutOpen(&h, 1, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    HMIDIOUT again = 0;
+    EXPECT_EQ(midi.midiOutOpen(&again, 1, 0, 0, CALLBACK_NULL), MMSYSERR_ALLOCATED);
+}
+
+TEST_F(MidiSystemTest, RecorderIsPresentWhenTheMapperNamesAnAbsolutePath) {
+    const std::string file = (dir_ / "take.mid").string();
+    const struct {
+        std::string stored;
+        bool present;
+    } cases[] = {
+        {"MIDI File: " + file, true},
+        {"MIDI File: take.mid", false},  // relative: no device, the mapper chooses another
+        {"MIDI File:", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        SetCurrent(c.stored);
+        MidiSystem midi(*reg_, Only({std::make_shared<MemoryMidiOut>("A")}));
+        EXPECT_EQ(midi.midiOutGetNumDevs(), c.present ? 2u : 1u);
+        EXPECT_EQ(midi.MapperDeviceName(), c.present ? c.stored : "A");
+    }
+}
+
+TEST_F(MidiSystemTest, SynthesizerIsTheDefaultWhenASoundFontIsFound) {
+    MidiSystem::Options o;
+    o.alsa = false;
+    o.extraDevices = {std::make_shared<MemoryMidiOut>("A")};
+    o.soundFontFolders = {dir_ / "none"};
+    {
+        MidiSystem midi(*reg_, o);  // no SoundFont: no synthesizer
+        EXPECT_EQ(midi.DeviceNames(), std::vector<std::string>{"A"});
+    }
+    reg_->RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE");
+    std::ofstream(dir_ / "piano.sf2") << "not read until the device opens";
+    o.soundFontFolders = {dir_};
+    MidiSystem midi(*reg_, o);
+    EXPECT_EQ(midi.DeviceNames(), (std::vector<std::string>{std::string(kSynthDeviceName), "A"}));
+    EXPECT_EQ(Current(), std::string(kSynthDeviceName));
+}
+
+// Runs f with the process's stderr caught; returns what was written there.
+template <class F>
+std::string CatchStderr(F f) {
+    fflush(stderr);
+    const int saved = dup(2);
+    char name[] = "/tmp/vornic-stderr-XXXXXX";
+    const int fd = mkstemp(name);
+    dup2(fd, 2);
+    f();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    close(fd);
+    unlink(name);
+    return text.str();
+}
+
+TEST_F(MidiSystemTest, WithoutASequencerTheOtherDevicesCountAndNothingIsPrinted) {
+    if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has a sequencer";
+    MidiSystem::Options o = Only({std::make_shared<MemoryMidiOut>("A")});
+    o.alsa = true;
+    uint32_t count = 99;
+    const std::string printed = CatchStderr([&] {
+        MidiSystem midi(*reg_, o);
+        count = midi.midiOutGetNumDevs();
+    });
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(printed, "");
+}
+
+}  // namespace
+}  // namespace vornic::midi

@@ -1,0 +1,76 @@
+#include "player/engine/NoteEngine.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/variant/Variant.h"
+#include "player/engine/MidiMessages.h"
+
+namespace vornic {
+
+namespace {
+
+std::optional<int> ReadTransposition(const PanelReadout& panel) {
+    const auto t = Variant::Text(panel.Transposition()).toInt32();
+    if (!t) return std::nullopt;
+    return t.value;
+}
+
+// A register keeps the note number in its high byte, in 16 bits as they fall.
+int16_t RegisterOf(int note) {
+    return static_cast<int16_t>(static_cast<uint16_t>(note * 256));
+}
+
+}  // namespace
+
+void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode) {
+    PlayerState& s = engine.state;
+    const int base = BaseNote(s, keyIndex);
+    const uint8_t velocity = static_cast<uint8_t>(std::clamp<int>(s.Velocity, 0, 127));
+
+    const int type = engine.panel.ChordType();
+    if (type < 0 || type >= static_cast<int>(ChordIntervals.size())) return;
+    const Chord& chord = ChordIntervals[type];
+
+    // Every note is worked out before any goes out; a transposition that is not a number
+    // abandons the press.
+    std::array<int, 5> notes{};
+    for (int j = 0; j < chord.size; ++j) {
+        const auto t = ReadTransposition(engine.panel);
+        if (!t) return;
+        notes[j] = base + chord.intervals[j] + *t;
+    }
+    int16_t* registers[] = {&s.ChordNote1, &s.ChordNote2, &s.ChordNote3, &s.ChordNote4,
+                            &s.ChordNote5};
+    for (int j = 0; j < chord.size; ++j) *registers[j] = RegisterOf(notes[j]);
+
+    std::vector<uint8_t>& sent = s.NotesSentByKey[keyCode];
+    for (int j = 0; j < chord.size; ++j) {
+        if (notes[j] < 0 || notes[j] > 127) continue;
+        const auto note = static_cast<uint8_t>(notes[j]);
+        engine.midi.midiOutShortMsg(s.hMidiOut, NoteOnMessage(note, velocity));
+        sent.push_back(note);
+    }
+    if (sent.empty()) s.NotesSentByKey.erase(keyCode);
+}
+
+void SendNoteOff(NoteEngine& engine, int16_t keyIndex, int keyCode) {
+    (void)keyIndex;  // the notes to stop are those the key's press sent, wherever they lie now
+    PlayerState& s = engine.state;
+
+    // Taken before the wait: a press of the same key inside the wait starts a record of its own
+    // that its own release will stop.
+    std::vector<uint8_t> notes;
+    if (auto it = s.NotesSentByKey.find(keyCode); it != s.NotesSentByKey.end()) {
+        notes = std::move(it->second);
+        s.NotesSentByKey.erase(it);
+    }
+
+    const auto start = engine.clock.Now();
+    const auto delay = std::chrono::microseconds(std::max<int32_t>(s.SustainTime, 0));
+    while (engine.clock.Now() < start + delay) engine.pump.DoEvents();
+
+    for (uint8_t note : notes) engine.midi.midiOutShortMsg(s.hMidiOut, NoteOffMessage(note));
+}
+
+}  // namespace vornic

@@ -1,0 +1,86 @@
+#pragma once
+// The note and chord engine: a key index becomes the note, or the notes of the chosen chord,
+// sent on a press; a release waits the release delay while window events keep running, then
+// stops exactly the notes that key's press sent.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/midi/MidiSystem.h"
+#include "player/engine/PlayerState.h"
+
+namespace vornic {
+
+struct Chord {
+    std::string_view name;  // as the chord list shows it
+    int size;
+    std::array<int8_t, 5> intervals;  // semitones above the root, root first
+};
+
+// Indexed by the chord type (the chord list's selected index).
+inline constexpr std::array<Chord, 11> ChordIntervals = {{
+    {"Note", 1, {0}},
+    {"Major", 4, {0, 4, 7, 12}},
+    {"Minor", 4, {0, 3, 7, 12}},
+    {"Major 7th", 4, {0, 4, 7, 11}},
+    {"Minor 7th", 4, {0, 3, 7, 10}},
+    {"Minor 7th-5", 4, {0, 3, 6, 10}},
+    {"Diminished", 4, {0, 3, 6, 9}},
+    {"Dominant 7th", 4, {0, 4, 7, 10}},
+    {"Major 9th", 5, {0, 4, 7, 11, 14}},
+    {"Minor 9th", 5, {0, 3, 7, 10, 14}},
+    {"Octave", 2, {0, 12}},
+}};
+
+// What the engine reads off the sound controls, at the moment it needs it.
+struct PanelReadout {
+    virtual ~PanelReadout() = default;
+    // The chord list's selected index, -1 when nothing is selected.
+    virtual int ChordType() const = 0;
+    // The transposition label's caption, a whole number as text.
+    virtual std::string Transposition() const = 0;
+};
+
+// Delivers the window events that are pending, then returns.
+struct EventPump {
+    virtual ~EventPump() = default;
+    virtual void DoEvents() = 0;
+};
+
+// A clock that never goes back (midnight and clock changes mean nothing to it).
+struct MonotonicClock {
+    virtual ~MonotonicClock() = default;
+    virtual std::chrono::nanoseconds Now() = 0;
+};
+
+struct SteadyClock : MonotonicClock {
+    std::chrono::nanoseconds Now() override {
+        return std::chrono::steady_clock::now().time_since_epoch();
+    }
+};
+
+// What the engine plays with; the program builds one for its run.
+struct NoteEngine {
+    PlayerState& state;
+    midi::MidiSystem& midi;
+    const PanelReadout& panel;
+    EventPump& pump;
+    MonotonicClock& clock;
+};
+
+// The lowest note a key index gives: key index + 36 + OctaveShift (transposition not added).
+inline int BaseNote(const PlayerState& state, int keyIndex) {
+    return keyIndex + 36 + state.OctaveShift;
+}
+
+// A press of the note key keyCode at keyIndex: computes the chord's notes, writes the chord
+// registers and sends the note ons, root first. Notes outside 0-127 are not sent.
+void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode);
+// The release of that key: waits SustainTime microseconds while pumping events, then sends a
+// note off for each note the key's press(es) sent and nothing else.
+void SendNoteOff(NoteEngine& engine, int16_t keyIndex, int keyCode);
+
+}  // namespace vornic

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "player/engine/EngineTestSupport.h"
+#include "player/engine/MidiMessages.h"
+#include "player/engine/NoteEngine.h"
+
+namespace vornic {
+namespace {
+
+using Words = std::vector<uint32_t>;
+
+Words On(std::initializer_list<int> notes, int velocity) {
+    Words w;
+    for (int n : notes) w.push_back(NoteOnMessage(n, velocity));
+    return w;
+}
+Words Off(std::initializer_list<int> notes) {
+    Words w;
+    for (int n : notes) w.push_back(NoteOffMessage(n));
+    return w;
+}
+Words Cat(Words a, const Words& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class NoteEngineTest : public testing::Test {
+  public:
+    NoteEngineTest() : p(testing::UnitTest::GetInstance()->current_test_info()->name()) {
+        p.state.OctaveShift = 12;
+        p.state.Velocity = 100;
+    }
+    const Words& sent() { return p.device->messages; }
+    void Press(int index, int code) { SendNoteOn(*p.engine, index, code); }
+    void Release(int index, int code) { SendNoteOff(*p.engine, index, code); }
+    std::array<int16_t, 5> Registers() {
+        return {p.state.ChordNote1, p.state.ChordNote2, p.state.ChordNote3, p.state.ChordNote4,
+                p.state.ChordNote5};
+    }
+
+    test::TestPlayer p;
+};
+
+TEST(MidiMessages, PackedWordsAreStatusThenDataBytesLowestFirst) {
+    const struct {
+        uint32_t word;
+        std::array<uint8_t, 4> bytes;
+    } cases[] = {
+        {NoteOnMessage(60, 100), {0x90, 0x3C, 0x64, 0x00}},
+        {NoteOffMessage(60), {0x80, 0x3C, 0x00, 0x00}},
+        {ProgramChangeMessage(25), {0xC0, 0x19, 0x00, 0x00}},
+        {NoteOnMessage(127, 127), {0x90, 0x7F, 0x7F, 0x00}},
+    };
+    for (const auto& c : cases)
+        for (int i = 0; i < 4; ++i) EXPECT_EQ((c.word >> (8 * i)) & 0xFF, c.bytes[i]) << c.word;
+}
+
+TEST_F(NoteEngineTest, EveryChordRowSendsItsNotesRootFirstAndWritesItsRegisters) {
+    const struct {
+        int type;
+        std::vector<int> notes;  // key index 0, octave button 4, transposition 0
+    } rows[] = {
+        {0, {48}},
+        {1, {48, 52, 55, 60}},
+        {2, {48, 51, 55, 60}},
+        {3, {48, 52, 55, 59}},
+        {4, {48, 51, 55, 58}},
+        {5, {48, 51, 54, 58}},
+        {6, {48, 51, 54, 57}},
+        {7, {48, 52, 55, 58}},
+        {8, {48, 52, 55, 59, 62}},
+        {9, {48, 51, 55, 58, 62}},
+        {10, {48, 60}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(ChordIntervals[row.type].name);
+        p.device->messages.clear();
+        p.state.ChordNote1 = p.state.ChordNote2 = p.state.ChordNote3 = p.state.ChordNote4 =
+            p.state.ChordNote5 = 7;  // older values that a short row leaves alone
+        p.panel.chordType = row.type;
+        Press(0, 'A');
+        Words on, off;
+        std::array<int16_t, 5> registers = {7, 7, 7, 7, 7};
+        for (size_t j = 0; j < row.notes.size(); ++j) {
+            on.push_back(NoteOnMessage(row.notes[j], 100));
+            off.push_back(NoteOffMessage(row.notes[j]));
+            registers[j] = static_cast<int16_t>(row.notes[j] * 256);
+        }
+        EXPECT_EQ(sent(), on);
+        EXPECT_EQ(Registers(), registers);
+        Release(0, 'A');
+        EXPECT_EQ(sent(), Cat(on, off));
+    }
+}
+
+TEST_F(NoteEngineTest, PressesThatSendNothingOrSomethingPlain) {
+    const struct {
+        const char* what;
+        int chordType;
+        const char* transposition;
+        int16_t octaveShift, velocity;
+        int keyIndex;
+        Words expected;
+    } cases[] = {
+        {"no chord type selected", -1, "0", 12, 100, 0, {}},
+        {"chord type beyond the table", 11, "0", 12, 100, 0, {}},
+        {"transposition that is not a number", 0, "x", 12, 100, 0, {}},
+        {"velocity 0", 0, "0", 12, 0, 0, On({48}, 0)},
+        {"velocity beyond 127 is held at 127", 0, "0", 12, 300, 0, On({48}, 127)},
+        {"octave button 3", 0, "0", 0, 100, 0, On({36}, 100)},
+        {"transposed down", 10, "-3", 0, 100, 5, On({38, 50}, 100)},
+        {"notes above 127 are left out", 8, "0", 60, 100, 28, On({124}, 100)},
+        {"notes below 0 are left out", 10, "-5", -36, 100, 0, On({7}, 100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.device->messages.clear();
+        p.panel.chordType = c.chordType;
+        p.panel.transposition = c.transposition;
+        p.state.OctaveShift = c.octaveShift;
+        p.state.Velocity = c.velocity;
+        Press(c.keyIndex, 'A');
+        EXPECT_EQ(sent(), c.expected);
+        // The release stops what went on and nothing else, whatever the panel says by then.
+        p.panel.chordType = 9;
+        Release(c.keyIndex, 'A');
+        Words offs;
+        for (uint32_t w : c.expected) offs.push_back(NoteOffMessage((w >> 8) & 0x7F));
+        EXPECT_EQ(sent(), Cat(c.expected, offs));
+    }
+}
+
+TEST_F(NoteEngineTest, RegistersKeepNotesBeyondTheMidiRangeAsTheyFall) {
+    p.panel.chordType = 8;
+    p.state.OctaveShift = 60;
+    Press(28, 'P');  // 124, 128, 131, 135, 138
+    const std::array<int, 5> notes = {124, 128, 131, 135, 138};
+    for (int j = 0; j < 5; ++j)
+        EXPECT_EQ(Registers()[j], notes[j] < 128 ? notes[j] * 256 : notes[j] * 256 - 65536) << j;
+}
+
+TEST_F(NoteEngineTest, ReleaseWaitsTheReleaseDelayWhilePumpingEvents) {
+    const struct {
+        int32_t sustain;
+        int deliveries;  // the clock moves 500 µs a reading
+    } cases[] = {{0, 0}, {-5, 0}, {500, 0}, {501, 1}, {2500, 4}};
+    p.panel.chordType = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sustain);
+        p.pump.deliveries = 0;
+        p.state.SustainTime = c.sustain;
+        Press(0, 'A');
+        Release(0, 'A');
+        EXPECT_EQ(p.pump.deliveries, c.deliveries);
+    }
+}
+
+TEST_F(NoteEngineTest, ReleaseWaitOnTheRealClockEnds) {
+    SteadyClock steady;
+    NoteEngine engine{p.state, *p.midi, p.panel, p.pump, steady};
+    p.state.SustainTime = 2500;
+    SendNoteOn(engine, 0, 'A');
+    const auto start = std::chrono::steady_clock::now();
+    SendNoteOff(engine, 0, 'A');
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(2500));
+    EXPECT_EQ(sent(), Cat(On({48}, 100), Off({48})));
+}
+
+TEST_F(NoteEngineTest, PressInsideAReleaseWaitPlaysAtOnceAndKeepsSounding) {
+    p.panel.chordType = 1;
+    p.state.SustainTime = 2000;
+    Press(0, 'A');                                    // 48 52 55 60
+    p.pump.events.push_back([&] { Press(2, 'D'); });  // 50 54 57 62, inside A's wait
+    Release(0, 'A');
+    EXPECT_EQ(sent(), Cat(Cat(On({48, 52, 55, 60}, 100), On({50, 54, 57, 62}, 100)),
+                          Off({48, 52, 55, 60})));
+    // The registers hold the chord struck last.
+    EXPECT_EQ(p.state.ChordNote1, 50 * 256);
+    p.device->messages.clear();
+    Release(2, 'D');
+    EXPECT_EQ(sent(), Off({50, 54, 57, 62}));
+}
+
+TEST_F(NoteEngineTest, OverlappingReleasesCompleteInReverseOrder) {
+    p.panel.chordType = 0;
+    p.state.SustainTime = 2000;
+    Press(0, 'A');
+    Press(4, 'G');
+    p.device->messages.clear();
+    p.pump.events.push_back([&] { Release(4, 'G'); });  // arrives while A's release waits
+    Release(0, 'A');
+    EXPECT_EQ(sent(), Off({52, 48}));
+}
+
+TEST_F(NoteEngineTest, SameKeyPressedAgainInsideItsOwnReleaseWait) {
+    p.panel.chordType = 0;
+    p.state.SustainTime = 2000;
+    Press(0, 'A');
+    p.pump.events.push_back([&] {
+        p.state.OctaveShift = 24;
+        Press(0, 'A');  // 60
+    });
+    Release(0, 'A');
+    EXPECT_EQ(sent(), Cat(On({48, 60}, 100), Off({48})));
+    p.device->messages.clear();
+    Release(0, 'A');
+    EXPECT_EQ(sent(), Off({60}));
+    p.device->messages.clear();
+    Release(0, 'A');  // nothing recorded any more
+    EXPECT_EQ(sent(), Words{});
+}
+
+// Counts every note on and off per note number: each note that went on must go off once.
+void ExpectEveryNoteOffExactlyOnce(const Words& words) {
+    std::map<int, int> balance;
+    int ons = 0;
+    for (uint32_t w : words) {
+        const int note = (w >> 8) & 0x7F;
+        if ((w & 0xF0) == 0x90) ++balance[note], ++ons;
+        if ((w & 0xF0) == 0x80) --balance[note];
+    }
+    EXPECT_GT(ons, 0);
+    for (auto [note, left] : balance) EXPECT_EQ(left, 0) << "note " << note;
+}
+
+TEST_F(NoteEngineTest, NoStuckNotesWhateverChangesWhileKeysAreHeld) {
+    const struct {
+        const char* what;
+        std::function<void(NoteEngineTest&)> play;
+    } cases[] = {
+        {"legato chords",
+         [](NoteEngineTest& t) {
+             t.p.panel.chordType = 1;
+             t.Press(0, 'A');
+             t.Press(4, 'G');
+             t.Release(0, 'A');
+             t.Release(4, 'G');
+         }},
+        {"chord type from Major to Note",
+         [](NoteEngineTest& t) {
+             t.p.panel.chordType = 1;
+             t.Press(0, 'A');
+             t.p.panel.chordType = 0;
+             t.Release(0, 'A');
+         }},
+        {"chord type from Note to Major 9th",
+         [](NoteEngineTest& t) {
+             t.p.panel.chordType = 8;
+             t.Press(3, 'F');
+             t.Release(3, 'F');
+             t.p.panel.chordType = 0;
+             t.Press(0, 'A');
+             t.p.panel.chordType = 8;
+             t.Release(0, 'A');
+         }},
+        {"octave changed",
+         [](NoteEngineTest& t) {
+             t.Press(0, 'A');
+             t.p.state.OctaveShift = 36;
+             t.Release(0, 'A');
+         }},
+        {"transposition changed",
+         [](NoteEngineTest& t) {
+             t.p.panel.chordType = 2;
+             t.Press(0, 'A');
+             t.p.panel.transposition = "5";
+             t.Release(0, 'A');
+         }},
+        {"layout switched: same key code, another key index",
+         [](NoteEngineTest& t) {
+             t.Press(0, 'A');
+             t.p.state.ModeII = true;
+             t.Release(9, 'A');
+         }},
+        {"chord type cleared",
+         [](NoteEngineTest& t) {
+             t.p.panel.chordType = 10;
+             t.Press(0, 'A');
+             t.p.panel.chordType = -1;
+             t.Release(0, 'A');
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.device->messages.clear();
+        p.panel = {};
+        p.state.OctaveShift = 12;
+        c.play(*this);
+        ExpectEveryNoteOffExactlyOnce(sent());
+        EXPECT_TRUE(p.state.NotesSentByKey.empty());
+    }
+}
+
+TEST_F(NoteEngineTest, ReleaseOfAKeyThatSentNothingSendsNothing) {
+    p.panel.chordType = -1;
+    Press(0, 'A');
+    p.panel.chordType = 1;
+    Release(0, 'A');
+    Release(3, 'F');  // never pressed
+    EXPECT_EQ(sent(), Words{});
+}
+
+TEST_F(NoteEngineTest, TwoPlayersSideBySideShareNothing) {
+    test::TestPlayer other("second-player");
+    other.state.Velocity = 64;
+    p.panel.chordType = 0;
+    Press(0, 'A');
+    SendNoteOn(*other.engine, 1, 'A');
+    EXPECT_EQ(sent(), On({48}, 100));
+    EXPECT_EQ(other.device->messages, On({37}, 64));
+    EXPECT_EQ(p.state.NotesSentByKey.at('A'), std::vector<uint8_t>{48});
+}
+
+}  // namespace
+}  // namespace vornic

@@ -1,0 +1,42 @@
+#pragma once
+// The program-wide state of the player: one plain struct, owned by the program and handed by
+// reference to the engine and the windows, so two players can live side by side in a test.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/midi/MidiSystem.h"
+
+namespace vornic {
+
+struct PlayerState {
+    // The open MIDI mapper; 0 until opened, and kept after the close (a later reset or close
+    // on it is harmless).
+    midi::HMIDIOUT hMidiOut = 0;
+    // Semitones added to every note: (octave button index - 3) * 12.
+    int16_t OctaveShift = 0;
+    // Note-on velocity, 0-127.
+    int16_t Velocity = 0;
+    // Release delay in microseconds.
+    int32_t SustainTime = 0;
+    // Current layout: false mode I, true mode II.
+    bool ModeII = false;
+    // The most recently struck chord, root first: note number * 256 each, never cleared.
+    int16_t ChordNote1 = 0;
+    int16_t ChordNote2 = 0;
+    int16_t ChordNote3 = 0;
+    int16_t ChordNote4 = 0;
+    int16_t ChordNote5 = 0;
+    // Held-key flags of mode I and mode II.
+    std::array<bool, 16> KeyHeld{};
+    std::array<bool, 29> KeyHeldII{};
+    // The stored settings are not yet restored.
+    bool FirstActivate = true;
+    // For each note key that is down (by key code), the notes its press sent and its release
+    // will stop, whatever the chord type, octave, transposition or layout by then.
+    std::map<int, std::vector<uint8_t>> NotesSentByKey;
+};
+
+}  // namespace vornic
