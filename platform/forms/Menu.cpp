@@ -1,0 +1,65 @@
+#include "platform/forms/Menu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+#include "platform/forms/Twips.h"
+
+namespace vornic::forms {
+
+MenuItem::MenuItem(QString name, QAction* action, QObject* parent)
+    : QObject(parent), name_(std::move(name)), action_(action) {
+    if (IsSeparator()) return;
+    action_->setCheckable(true);
+    // Qt flips a checkable item before telling; the mark is the program's to change.
+    connect(action_, &QAction::triggered, this, [this] {
+        action_->setChecked(checked_);
+        emit Click();
+    });
+}
+
+QString MenuItem::Caption() const {
+    return IsSeparator() ? QStringLiteral("-") : action_->text();
+}
+bool MenuItem::IsSeparator() const {
+    return action_->isSeparator();
+}
+
+void MenuItem::SetChecked(bool checked) {
+    checked_ = checked;
+    if (!IsSeparator()) action_->setChecked(checked);
+}
+
+bool MenuItem::Enabled() const {
+    return action_->isEnabled();
+}
+void MenuItem::SetEnabled(bool enabled) {
+    action_->setEnabled(enabled);
+}
+
+Menu::Menu(const QString& caption, QObject* parent)
+    : QObject(parent), menu_(std::make_unique<QMenu>(caption)) {}
+
+Menu::~Menu() = default;
+
+MenuItem* Menu::AddItem(const QString& name, const QString& caption) {
+    QAction* action =
+        caption == QLatin1String("-") ? menu_->addSeparator() : menu_->addAction(caption);
+    auto* item = new MenuItem(name, action, this);
+    items_.push_back(item);
+    return item;
+}
+
+MenuItem* Menu::Item(const QString& name) const {
+    for (MenuItem* item : items_)
+        if (item->Name() == name) return item;
+    return nullptr;
+}
+
+void PopupMenu(QWidget& owner, Menu& menu, float x, float y) {
+    const QPoint at = owner.mapToGlobal(QPoint(TwipsToPixelsX(x), TwipsToPixelsY(y)));
+    menu.Widget()->exec(at);
+}
+
+}  // namespace vornic::forms

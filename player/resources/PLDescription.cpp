@@ -1,0 +1,95 @@
+#include "player/resources/PLDescription.h"
+
+#include <array>
+
+namespace vornic::resources {
+namespace {
+
+using enum ControlKind;
+using enum TextAlign;
+using enum BuiltIn;
+
+// clang-format off
+constexpr ControlDescription kControls[] = {
+    // name       idx  kind        left  top  width height tooltip                      caption              align  shown  picture
+    {"Image10",   -1, Image,       825,   60, 1920, 270, "Menu",                      "",                  Left,   true,  None},
+    {"Image8",     0, Image,      4395,   90,  450, 165, "Mode I - Space",            "",                  Left,   true,  None},
+    {"Image8",     1, Image,      4860,   90,  450, 165, "Mode II - Space",           "",                  Left,   true,  None},
+    {"Image7",    -1, Image,      5520,  105,  315, 135, "Minimize",                  "",                  Left,   true,  None},
+    {"Image1",    -1, Image,      5865,  105,  315, 135, "Close",                     "",                  Left,   true,  None},
+    {"Label1",    -1, Label,       945,  480, 2775, 165, "",                          "Acoustic Piano 1",  Left,   true,  None},
+    {"Image2",    -1, Image,      3765,  480,  300, 165, "Select Instrument",         "",                  Left,   true,  Roll},
+    {"Label2",    -1, Label,      4215,  480, 1635, 165, "",                          "note",              Center, true,  None},
+    {"Image3",    -1, Image,      5865,  480,  300, 165, "Select Chord - Left/Right", "",                  Left,   true,  Roll},
+    {"mVOL",      -1, SliderHost,  885,  750, 1140, 270, "Volume",                    "",                  Left,   true,  None},
+    {"Sus",       -1, SliderHost, 2760,  750, 1140, 270, "Sustain",                   "",                  Left,   true,  None},
+    {"Image9",    -1, Image,      4665,  795,  450, 165, "Panic STOP - Esc",          "",                  Left,   true,  None},
+    {"Label3",    -1, Label,      5250,  795,  285, 165, "",                          "0",                 Center, true,  None},
+    {"Image5",    -1, Image,      5565,  795,  300, 165, "Pitch Down - PgDown",       "",                  Left,   true,  Roll},
+    {"Image6",    -1, Image,      5865,  795,  300, 165, "Pitch Up - PgUp",           "",                  Left,   true,  RollUp},
+    {"Image4",     0, Image,      1020, 1140,  300, 165, "Octave",                    "",                  Left,   true,  Octave},
+    {"Image4",     1, Image,      1395, 1140,  300, 165, "Octave",                    "",                  Left,   true,  Octave},
+    {"Image4",     2, Image,      1770, 1140,  300, 165, "Octave",                    "",                  Left,   true,  Octave},
+    {"Image4",     3, Image,      2145, 1140,  300, 165, "Octave",                    "",                  Left,   true,  OctaveHome},
+    {"Image4",     4, Image,      2520, 1140,  300, 165, "Octave",                    "",                  Left,   true,  Octave},
+    {"Image4",     5, Image,      2895, 1140,  300, 165, "Octave",                    "",                  Left,   true,  Octave},
+    {"Image4",     6, Image,      3270, 1140,  300, 165, "Octave",                    "",                  Left,   true,  Octave},
+    {"Image4",     7, Image,      3645, 1140,  300, 165, "Octave",                    "",                  Left,   true,  Octave},
+    {"Image4",     8, Image,      4020, 1140,  300, 165, "Octave",                    "",                  Left,   true,  Octave},
+    {"Label4",    -1, Label,      4440, 1140, 1530, 165, "MIDI device",               "MIDI device",       Center, true,  None},
+    {"Picture1",  -1, PictureBox, 2085, 1575,  900, 135, "",                          "",                  Left,   true,  None},
+    // The lists lie outside the face here; every activation moves them to their places.
+    {"List1",     -1, ListBox,    6660,   90, 3180, 750, "",                          "",                  Left,   false, None},
+    {"List2",     -1, ListBox,    6645,  915, 1965, 750, "",                          "",                  Left,   false, None},
+};
+
+constexpr int kIndicatorLeft[30] = {
+    2280, 2475, 2565, 2760, 2880, 3180, 3375, 3480, 3675, 3780,
+    3975, 4080, 4380, 4575, 4680, 4875, 4980, 5280, 5475, 5580,
+    5775, 5880, 6075, 6180, 6480, 6690, 6780, 6975, 7080, 7380,
+};
+// clang-format on
+
+constexpr QRgb kIndicatorLight = 0xFFC0C0C0;  // RGB(192,192,192)
+constexpr QRgb kIndicatorGrey = 0xFF808080;   // RGB(128,128,128)
+
+constexpr bool BlackKey(int index) {
+    const int inOctave = index % 12;
+    return inOctave == 1 || inOctave == 3 || inOctave == 6 || inOctave == 8 || inOctave == 10;
+}
+
+constexpr std::array<IndicatorDescription, 30> MakeIndicators() {
+    std::array<IndicatorDescription, 30> out{};
+    for (int i = 0; i < 30; ++i) {
+        out[static_cast<size_t>(i)] =
+            BlackKey(i)
+                ? IndicatorDescription{i,
+                                       true,
+                                       kIndicatorLeft[i],
+                                       2100,
+                                       60,
+                                       705,
+                                       kIndicatorGrey,
+                                       true,
+                                       kIndicatorLight}
+                : IndicatorDescription{
+                      i, false, kIndicatorLeft[i], 2955, 165, 405, kIndicatorLight, false, 0};
+    }
+    return out;
+}
+
+constexpr std::array<IndicatorDescription, 30> kIndicators = MakeIndicators();
+
+}  // namespace
+
+std::span<const ControlDescription> PLControls() {
+    return kControls;
+}
+bool IsBlackKey(int index) {
+    return BlackKey(index);
+}
+std::span<const IndicatorDescription> PLIndicators() {
+    return kIndicators;
+}
+
+}  // namespace vornic::resources

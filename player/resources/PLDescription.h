@@ -1,0 +1,52 @@
+#pragma once
+// The description of the main window PL: its size, every control with its place, size, look,
+// tooltip and caption, and the thirty key indicators SD. Places and sizes in twips.
+
+#include <QColor>
+#include <span>
+
+namespace vornic::resources {
+
+inline constexpr int kPLWidth = 8625;   // twips; 575 pixels
+inline constexpr int kPLHeight = 3510;  // twips; 234 pixels
+inline constexpr const char* kPLCaption = "Vornic";
+inline constexpr QRgb kPLBackColor = 0xFF808080;    // RGB(128,128,128)
+inline constexpr QRgb kLabelColor = 0xFF404040;     // RGB(64,64,64)
+inline constexpr QRgb kListBackColor = 0xFF68A0D2;  // RGB(104,160,210)
+inline constexpr QRgb kKeyColour = 0xFFFF00FF;      // RGB(255,0,255): cut out of the window
+inline constexpr const char* kFontFamily = "Arial";
+inline constexpr double kFontPoints = 6.75;
+
+enum class ControlKind { Image, Label, ListBox, PictureBox, SliderHost };
+enum class TextAlign { Left, Center };
+// The picture a control carries in the description itself.
+enum class BuiltIn { None, Roll, RollUp, Octave, OctaveHome };
+
+struct ControlDescription {
+    const char* name;
+    int index;  // element of a control array, or -1
+    ControlKind kind;
+    int left, top, width, height;
+    const char* tooltip;
+    const char* caption;
+    TextAlign align;
+    bool visible;
+    BuiltIn picture;
+};
+
+std::span<const ControlDescription> PLControls();
+
+// The key indicators: index i is the note i semitones above the keyboard's lowest C.
+struct IndicatorDescription {
+    int index;
+    bool blackKey;
+    int left, top, width, height;
+    QRgb border;
+    bool filled;
+    QRgb fill;
+};
+
+bool IsBlackKey(int index);
+std::span<const IndicatorDescription> PLIndicators();
+
+}  // namespace vornic::resources

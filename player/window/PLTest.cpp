@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QTemporaryDir>
+
+#include "platform/forms/Picture.h"
+#include "player/resources/SkinCatalogue.h"
+#include "player/window/LoadSkinPicture.h"
+#include "player/window/PL.h"
+#include "player/window/TransparentWinFace.h"
+
+QT_BEGIN_NAMESPACE
+// Readable rectangles in failure messages.
+inline void PrintTo(const QRect& r, std::ostream* os) {
+    *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
+}
+QT_END_NAMESPACE
+
+namespace vornic {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "window_pl_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class PLWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        App();
+        pl = std::make_unique<PL>();
+    }
+    std::unique_ptr<PL> pl;
+};
+
+TEST_F(PLWindow, IsABorderlessPanelOf575By234) {
+    EXPECT_EQ(pl->size(), QSize(575, 234));
+    EXPECT_TRUE(pl->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(pl->windowTitle(), "Vornic");
+    EXPECT_FALSE(pl->windowIcon().isNull());
+    EXPECT_EQ(pl->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+}
+
+TEST_F(PLWindow, EveryControlSitsAtItsPlaceInPixels) {
+    struct Case {
+        const char* name;
+        int index;
+        QRect pixels;
+        const char* tooltip;
+        bool visible;
+    } cases[] = {
+        {"Image10", -1, {55, 4, 128, 18}, "Menu", true},
+        {"Image8", 0, {293, 6, 30, 11}, "Mode I - Space", true},
+        {"Image8", 1, {324, 6, 30, 11}, "Mode II - Space", true},
+        {"Image7", -1, {368, 7, 21, 9}, "Minimize", true},
+        {"Image1", -1, {391, 7, 21, 9}, "Close", true},
+        {"Label1", -1, {63, 32, 185, 11}, "", true},
+        {"Image2", -1, {251, 32, 20, 11}, "Select Instrument", true},
+        {"Label2", -1, {281, 32, 109, 11}, "", true},
+        {"Image3", -1, {391, 32, 20, 11}, "Select Chord - Left/Right", true},
+        {"mVOL", -1, {59, 50, 76, 18}, "Volume", true},
+        {"Sus", -1, {184, 50, 76, 18}, "Sustain", true},
+        {"Image9", -1, {311, 53, 30, 11}, "Panic STOP - Esc", true},
+        {"Label3", -1, {350, 53, 19, 11}, "", true},
+        {"Image5", -1, {371, 53, 20, 11}, "Pitch Down - PgDown", true},
+        {"Image6", -1, {391, 53, 20, 11}, "Pitch Up - PgUp", true},
+        {"Image4", 0, {68, 76, 20, 11}, "Octave", true},
+        {"Image4", 1, {93, 76, 20, 11}, "Octave", true},
+        {"Image4", 2, {118, 76, 20, 11}, "Octave", true},
+        {"Image4", 3, {143, 76, 20, 11}, "Octave", true},
+        {"Image4", 4, {168, 76, 20, 11}, "Octave", true},
+        {"Image4", 5, {193, 76, 20, 11}, "Octave", true},
+        {"Image4", 6, {218, 76, 20, 11}, "Octave", true},
+        {"Image4", 7, {243, 76, 20, 11}, "Octave", true},
+        {"Image4", 8, {268, 76, 20, 11}, "Octave", true},
+        {"Label4", -1, {296, 76, 102, 11}, "MIDI device", true},
+        {"Picture1", -1, {139, 105, 60, 9}, "", true},
+        {"List1", -1, {444, 6, 212, 50}, "", false},
+        {"List2", -1, {443, 61, 131, 50}, "", false},
+    };
+    int found = 0;
+    for (const Case& c : cases) {
+        QWidget* control = pl->ControlNamed(c.name, c.index);
+        ASSERT_NE(control, nullptr) << c.name << c.index;
+        ++found;
+        EXPECT_EQ(control->geometry(), c.pixels) << c.name << c.index;
+        EXPECT_EQ(control->toolTip(), c.tooltip) << c.name << c.index;
+        EXPECT_EQ(control->isVisibleTo(pl.get()), c.visible) << c.name << c.index;
+    }
+    // The named members are those controls.
+    EXPECT_EQ(pl->Image10, pl->ControlNamed("Image10"));
+    EXPECT_EQ(pl->Image8(1), pl->ControlNamed("Image8", 1));
+    EXPECT_EQ(pl->Image4.Count(), 9);
+    EXPECT_EQ(pl->Image4(8), pl->ControlNamed("Image4", 8));
+    EXPECT_EQ(pl->Image4(9), nullptr);
+    for (auto* member :
+         {static_cast<QWidget*>(pl->Image7), static_cast<QWidget*>(pl->Image1),
+          static_cast<QWidget*>(pl->Image2), static_cast<QWidget*>(pl->Image3),
+          static_cast<QWidget*>(pl->Image5), static_cast<QWidget*>(pl->Image6),
+          static_cast<QWidget*>(pl->Image9), static_cast<QWidget*>(pl->Label1),
+          static_cast<QWidget*>(pl->Label2), static_cast<QWidget*>(pl->Label3),
+          static_cast<QWidget*>(pl->Label4), static_cast<QWidget*>(pl->Picture1),
+          static_cast<QWidget*>(pl->List1), static_cast<QWidget*>(pl->List2), pl->mVOL, pl->Sus})
+        EXPECT_NE(member, nullptr);
+    // After the 28 controls come the 30 indicators; nothing else sits on the face.
+    EXPECT_EQ(found, 28);
+    EXPECT_EQ(pl->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 28 + 30);
+}
+
+TEST_F(PLWindow, IndicatorsFormAKeyboardFromCToF) {
+    const int whiteLeft[] = {152, 171, 192, 212, 232, 252, 272, 292, 312,
+                             332, 352, 372, 392, 412, 432, 452, 472, 492};
+    const int blackLeft[] = {165, 184, 225, 245, 265, 305, 325, 365, 385, 405, 446, 465};
+    int white = 0, black = 0;
+    ASSERT_EQ(pl->SD.Count(), 30);
+    for (int i = 0; i < 30; ++i) {
+        const forms::Shape* sd = pl->SD(i);
+        ASSERT_NE(sd, nullptr);
+        EXPECT_EQ(sd->Index(), i);
+        EXPECT_FALSE(sd->isVisibleTo(pl.get())) << i;
+        EXPECT_TRUE(sd->testAttribute(Qt::WA_TransparentForMouseEvents));
+        const bool isBlack =
+            i % 12 == 1 || i % 12 == 3 || i % 12 == 6 || i % 12 == 8 || i % 12 == 10;
+        if (isBlack) {
+            EXPECT_EQ(sd->geometry(), QRect(blackLeft[black++], 140, 4, 47)) << i;
+            EXPECT_EQ(sd->FillColor(), QColor(192, 192, 192)) << i;
+            EXPECT_EQ(sd->BorderColor(), QColor(128, 128, 128)) << i;
+        } else {
+            EXPECT_EQ(sd->geometry(), QRect(whiteLeft[white++], 197, 11, 27)) << i;
+            EXPECT_FALSE(sd->FillColor().isValid()) << i << ": the key's art shows through";
+            EXPECT_EQ(sd->BorderColor(), QColor(192, 192, 192)) << i;
+        }
+    }
+    EXPECT_EQ(white, 18);
+    EXPECT_EQ(black, 12);
+}
+
+TEST_F(PLWindow, LabelsAndListsHaveTheirLook) {
+    struct Case {
+        forms::Label* label;
+        const char* caption;
+    } cases[] = {{pl->Label1, "Acoustic Piano 1"},
+                 {pl->Label2, "note"},
+                 {pl->Label3, "0"},
+                 {pl->Label4, "MIDI device"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.label->Caption(), c.caption);
+        EXPECT_EQ(c.label->font().family(), "Arial");
+        EXPECT_DOUBLE_EQ(c.label->font().pointSizeF(), 6.75);
+        EXPECT_FALSE(c.label->autoFillBackground());
+    }
+    // fontconfig serves "Arial" with its metric twin.
+    EXPECT_EQ(QFontInfo(pl->Label1->font()).family(), "Liberation Sans");
+    for (forms::ListBox* list : {pl->List1, pl->List2}) {
+        EXPECT_EQ(list->palette().color(QPalette::Base), QColor(104, 160, 210));
+        EXPECT_EQ(list->palette().color(QPalette::Text), QColor(64, 64, 64));
+        EXPECT_DOUBLE_EQ(list->font().pointSizeF(), 6.75);
+    }
+    EXPECT_EQ(pl->Picture1->focusPolicy(), Qt::StrongFocus);
+}
+
+TEST_F(PLWindow, BuiltInPicturesSitOnTheirButtons) {
+    const QImage roll = pl->Image2->Picture();
+    ASSERT_EQ(roll.size(), QSize(20, 11));
+    EXPECT_EQ(pl->Image3->Picture(), roll);
+    EXPECT_EQ(pl->Image5->Picture(), roll);
+    EXPECT_NE(pl->Image6->Picture(), roll);
+    EXPECT_EQ(pl->Image6->Picture().size(), QSize(20, 11));
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(pl->Image4(i)->Picture().size(), QSize(20, 11));
+        if (i != 3) {
+            EXPECT_EQ(pl->Image4(i)->Picture(), pl->Image4(0)->Picture()) << i;
+        }
+    }
+    EXPECT_NE(pl->Image4(3)->Picture(), pl->Image4(0)->Picture());
+    for (forms::Image* none :
+         {pl->Image1, pl->Image7, pl->Image8(0), pl->Image8(1), pl->Image9, pl->Image10})
+        EXPECT_FALSE(none->HasPicture());
+}
+
+// --- the skin ---
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray Bmp(int w, int h, QRgb colour) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return out;
+}
+
+TEST_F(PLWindow, ABadSkinFileLeavesThePreviousPicture) {
+    QTemporaryDir skin;
+    const QByteArray good = Bmp(20, 11, qRgb(1, 2, 3));
+    QByteArray absurd = good;
+    absurd[18] = absurd[19] = absurd[20] = '\x7f';  // width far beyond any screen
+    Write(skin.filePath("good.bmp"), good);
+    Write(skin.filePath("truncated.bmp"), good.left(good.size() / 2));
+    Write(skin.filePath("text.bmp"), "not a bitmap");
+    Write(skin.filePath("absurd.bmp"), absurd);
+    QDir(skin.path()).mkdir("folder.bmp");
+
+    const QImage builtIn = pl->Image2->Picture();
+    for (const char* bad : {"missing.bmp", "truncated.bmp", "text.bmp", "absurd.bmp", "folder.bmp",
+                            "../good.bmp", ""}) {
+        EXPECT_FALSE(LoadSkinPicture(pl->Image2, bad, skin.path())) << bad;
+        EXPECT_EQ(pl->Image2->Picture(), builtIn) << bad;
+    }
+    ASSERT_TRUE(LoadSkinPicture(pl->Image2, "good.bmp", skin.path()));
+    const QImage loaded = pl->Image2->Picture();
+    EXPECT_EQ(loaded.pixel(0, 0), qRgb(1, 2, 3));
+    for (const char* bad : {"missing.bmp", "truncated.bmp", "text.bmp", "absurd.bmp"}) {
+        EXPECT_FALSE(LoadSkinPicture(pl->Image2, bad, skin.path()));
+        EXPECT_EQ(pl->Image2->Picture(), loaded) << bad;
+    }
+
+    // The window's background the same way.
+    EXPECT_FALSE(LoadSkinPicture(pl.get(), "truncated.bmp", skin.path()));
+    EXPECT_FALSE(pl->HasPicture());
+    EXPECT_TRUE(LoadSkinPicture(pl.get(), "good.bmp", skin.path()));
+    EXPECT_FALSE(LoadSkinPicture(pl.get(), "absurd.bmp", skin.path()));
+    EXPECT_EQ(pl->Picture().pixel(0, 0), qRgb(1, 2, 3));
+    EXPECT_FALSE(LoadSkinPicture(static_cast<forms::Image*>(nullptr), "good.bmp", skin.path()));
+}
+
+TEST_F(PLWindow, ClearingAPictureShowsTheArtAgainAndKeepsTheHotSpot) {
+    ASSERT_TRUE(LoadSkinPicture(pl->Image9, "stopd.bmp"));
+    EXPECT_TRUE(pl->Image9->HasPicture());
+    ClearPicture(pl->Image9);
+    EXPECT_FALSE(pl->Image9->HasPicture());
+    EXPECT_EQ(pl->Image9->geometry(), QRect(311, 53, 30, 11));
+    ClearPicture(nullptr);  // nothing to clear: nothing happens
+}
+
+TEST_F(PLWindow, TheSkinFolderHoldsTheWholeCatalogueAtItsSizes) {
+    EXPECT_EQ(SkinFolder(), QCoreApplication::applicationDirPath() + "/skin");
+    int files = 0;
+    for (const auto& file : resources::SkinCatalogue()) {
+        const auto picture = forms::LoadPicture(SkinFolder() + "/" + file.name);
+        ASSERT_TRUE(picture.has_value()) << file.name;
+        EXPECT_EQ(picture->size(), QSize(file.width, file.height)) << file.name;
+        ++files;
+    }
+    EXPECT_EQ(files, 17);
+    // Every state of a button looks different from the others it switches between.
+    const auto pic = [](const char* name) {
+        return *forms::LoadPicture(SkinFolder() + "/" + name);
+    };
+    const char* const groups[][3] = {{"roll.bmp", "roll_.bmp", nullptr},
+                                     {"rollu.bmp", "rollu_.bmp", nullptr},
+                                     {"but.bmp", "but_.bmp", "butl.bmp"},
+                                     {"bI.bmp", "bId.bmp", "bI_.bmp"},
+                                     {"bII.bmp", "bIId.bmp", "bII_.bmp"}};
+    for (const auto& group : groups)
+        for (int a = 0; a < 3 && group[a]; ++a)
+            for (int b = a + 1; b < 3 && group[b]; ++b)
+                EXPECT_NE(pic(group[a]), pic(group[b])) << group[a] << " " << group[b];
+}
+
+TEST_F(PLWindow, TheOutlineFollowsMainBmp) {
+    ASSERT_TRUE(LoadSkinPicture(pl.get(), "main.bmp"));
+    const QImage face = pl->Picture();
+    const auto region = MakeWindowRegion(face, qRgb(255, 0, 255));
+    ASSERT_TRUE(region.has_value());
+    pl->SetWindowRegion(region);
+    const QRegion mask = pl->mask();
+    int cut = 0;
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x) {
+            const bool key = (face.pixel(x, y) & RGB_MASK) == 0xFF00FF;
+            cut += key;
+            ASSERT_EQ(mask.contains(QPoint(x, y)), !key) << x << "," << y;
+        }
+    // A shaped outline: the corners are cut, the face is not.
+    EXPECT_GT(cut, 4 * 20);
+    for (QPoint corner : {QPoint(0, 0), QPoint(574, 0), QPoint(0, 233), QPoint(574, 233)})
+        EXPECT_FALSE(mask.contains(corner));
+    // Every control and indicator lies on the face.
+    for (QWidget* child : pl->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isVisibleTo(pl.get()) || child->objectName().startsWith("SD")) {
+            EXPECT_TRUE(mask.contains(child->geometry())) << child->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(PLWindow, TheKeyboardArtLinesUpWithTheIndicators) {
+    ASSERT_TRUE(LoadSkinPicture(pl.get(), "main.bmp"));
+    const QImage face = pl->Picture();
+    for (const forms::Shape* sd : pl->SD) {
+        const QRect r = sd->geometry();
+        const bool black = sd->FillColor().isValid();
+        // Inside an indicator the art is one key: light across a white key's indicator, dark
+        // down a black key's; a key edge or a neighbouring key would break the run.
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y = r.top() + 1; y < r.bottom(); y += 3) {
+                const int grey = qGray(face.pixel(x, y));
+                if (black) {
+                    EXPECT_LT(grey, 70) << "SD(" << sd->Index() << ") at " << x << "," << y;
+                } else {
+                    EXPECT_GT(grey, 90) << "SD(" << sd->Index() << ") at " << x << "," << y;
+                }
+            }
+    }
+}
+
+}  // namespace
+}  // namespace vornic
