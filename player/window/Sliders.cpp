@@ -46,7 +46,10 @@ com::TwipsRect FillOf(QWidget* place) {
 
 Slider::Slider(QWidget* place, registry::Registry& reg) {
     if (!place) return;
-    control_ = com::HostedControl::Create(dravex::kProgIdVPosBar, place, FillOf(place), reg);
+    // By class identifier, as a compiled form names its controls: it needs no registration
+    // when the library lies beside the program.
+    control_ = com::HostedControl::Create(com::GuidToString(dravex::CLSID_VPosBar), place,
+                                          FillOf(place), reg);
     if (!control_ || !control_->widget()) return;
     focusWatch_ = std::make_unique<FocusWatch>(*this);
     focusWatch_->Watch(control_->widget());
