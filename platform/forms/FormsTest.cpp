@@ -199,6 +199,22 @@ TEST_F(Forms, EmptyRegionHidesEverythingAndNoRegionKeepsTheRectangle) {
     EXPECT_TRUE(form.mask().isEmpty());
 }
 
+TEST_F(Forms, ATranslucentFormLeavesEverythingOutsideItsRegionClear) {
+    // What a Wayland session gets, where the mask alone would not cut the outline.
+    Form form;
+    form.setAttribute(Qt::WA_TranslucentBackground);
+    form.resize(4, 2);
+    QImage picture(4, 2, QImage::Format_RGB32);
+    picture.fill(qRgb(255, 0, 255));
+    picture.setPixel(1, 0, qRgb(9, 9, 9));
+    form.SetPicture(picture);
+    form.SetWindowRegion(QRegion(1, 0, 1, 1));
+    const QImage drawn = form.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(drawn.pixel(1, 0), qRgb(9, 9, 9));
+    for (QPoint outside : {QPoint(0, 0), QPoint(2, 0), QPoint(3, 1)})
+        EXPECT_EQ(qAlpha(drawn.pixel(outside)), 0) << outside.x() << "," << outside.y();
+}
+
 // --- controls ---
 
 TEST_F(Forms, MouseEventsCarryIndexButtonShiftAndTwips) {

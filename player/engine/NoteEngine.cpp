@@ -44,14 +44,19 @@ void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode) {
                             &s.ChordNote5};
     for (int j = 0; j < chord.size; ++j) *registers[j] = RegisterOf(notes[j]);
 
-    std::vector<uint8_t>& sent = s.NotesSentByKey[keyCode];
+    std::vector<uint8_t> sent;
     for (int j = 0; j < chord.size; ++j) {
         if (notes[j] < 0 || notes[j] > 127) continue;
         const auto note = static_cast<uint8_t>(notes[j]);
         engine.midi.midiOutShortMsg(s.hMidiOut, NoteOnMessage(note, velocity));
         sent.push_back(note);
     }
-    if (sent.empty()) s.NotesSentByKey.erase(keyCode);
+    // Added to what the key may still have on (a press whose release never came, say after a
+    // layout switch), so one release stops it all.
+    if (!sent.empty()) {
+        auto& record = s.NotesSentByKey[keyCode];
+        record.insert(record.end(), sent.begin(), sent.end());
+    }
 }
 
 void SendNoteOff(NoteEngine& engine, int16_t keyIndex, int keyCode) {

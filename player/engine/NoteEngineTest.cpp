@@ -274,6 +274,13 @@ TEST_F(NoteEngineTest, NoStuckNotesWhateverChangesWhileKeysAreHeld) {
              t.p.state.ModeII = true;
              t.Release(9, 'A');
          }},
+        {"a second press before the release (its release was lost to a layout switch)",
+         [](NoteEngineTest& t) {
+             t.Press(0, 'A');
+             t.p.state.OctaveShift = 24;
+             t.Press(0, 'A');
+             t.Release(0, 'A');
+         }},
         {"chord type cleared",
          [](NoteEngineTest& t) {
              t.p.panel.chordType = 10;

@@ -1,0 +1,35 @@
+// vornic: the computer keyboard as a MIDI keyboard.
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/session/CloseRequests.h"
+#include "player/window/Player.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vornic"));
+    QApplication::setDesktopFileName(QStringLiteral("vornic"));
+    // The main window's shut-down ends the process itself; a hidden window is no reason to.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    vornic::Player::Options options;
+    options.addresses = {QStringLiteral(VORNIC_WEB_ADDRESS),
+                         QStringLiteral(VORNIC_CONTACT_ADDRESS)};
+    // Ending the program ends the process at once: no further handler runs, nothing more is
+    // saved. What was written is already in the store, and the MIDI output is closed.
+    options.endProgram = [] {
+        std::fflush(nullptr);
+        std::_Exit(EXIT_SUCCESS);
+    };
+    vornic::Player player(std::move(options));
+    if (!player.Start()) return EXIT_SUCCESS;
+
+    // Requests from the system (signals, the end of the desktop session) close the window the
+    // way its Close button does, so the settings are saved and no note keeps sounding.
+    vornic::session::CloseRequests closeRequests;
+    QObject::connect(&closeRequests, &vornic::session::CloseRequests::CloseRequested,
+                     [&player](int) { player.RequestClose(); });
+    return app.exec();
+}

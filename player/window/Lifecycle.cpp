@@ -1,0 +1,203 @@
+#include "player/window/Lifecycle.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/forms/Twips.h"
+#include "player/engine/PlayerState.h"
+#include "player/resources/StringTable.h"
+#include "player/window/LoadSkinPicture.h"
+#include "player/window/PL.h"
+#include "player/window/RG.h"
+#include "player/window/TransparentWinFace.h"
+
+namespace vornic {
+
+using registry::HKEY_CURRENT_USER;
+using registry::HKEY_LOCAL_MACHINE;
+using Slider = LifecycleCalls::Slider;
+
+namespace {
+
+std::vector<QRect> DesktopScreens() {
+    std::vector<QRect> screens;
+    for (const QScreen* s : QGuiApplication::screens()) screens.push_back(s->geometry());
+    return screens;
+}
+
+}  // namespace
+
+Lifecycle::Lifecycle(PL& pl, PlayerState& state, registry::Registry& reg, LifecycleCalls& calls,
+                     std::function<void()> endProgram)
+    : pl_(pl),
+      state_(state),
+      reg_(reg),
+      calls_(calls),
+      endProgram_(std::move(endProgram)),
+      screens_(DesktopScreens()) {}
+
+void Lifecycle::End() {
+    ended_ = true;
+    if (endProgram_) endProgram_();
+}
+
+bool Lifecycle::Load() {
+    state_.FirstActivate = true;
+    LoadSkinPicture(&pl_, "main.bmp");
+    if (auto region = MakeWindowRegion(pl_.Picture(), kKeyColour)) pl_.SetWindowRegion(region);
+    const std::string track = (SkinFolder() + QStringLiteral("/pot.bmp")).toStdString();
+    calls_.ASelBackground1(Slider::mVOL, track, kTrackTopPos);
+    calls_.ASelBackground1(Slider::Sus, track, kTrackTopPos);
+    // Once more, now that the region is cut and the sliders are skinned.
+    LoadSkinPicture(&pl_, "main.bmp");
+    const Variant device = ReadRegString(reg_, HKEY_CURRENT_USER, kMidiMapKey, "CurrentInstrument");
+    const auto deviceName = device.toText();
+    pl_.Label4->SetCaption(deviceName ? QString::fromStdString(deviceName.value) : QString());
+    calls_.Image4_MouseUp(kStartOctaveButton);
+
+    if (calls_.CheckPrevInstance()) {
+        End();
+        return false;
+    }
+    if (!calls_.CheckMidiDevices()) {
+        End();
+        return false;
+    }
+    if (!calls_.OpenMidiOut()) {
+        End();
+        return false;
+    }
+
+    for (int i = 0; i < resources::kInstrumentNamesCount; ++i) {
+        pl_.List1->AddItem(resources::LoadResString(resources::kInstrumentNamesFirst + i));
+    }
+    pl_.Label1->SetCaption(pl_.List1->List(0));
+    pl_.List1->SetListIndex(0);
+    for (int i = 0; i < resources::kChordNamesCount; ++i) {
+        pl_.List2->AddItem(resources::LoadResString(resources::kChordNamesFirst + i));
+    }
+    pl_.Label2->SetCaption(pl_.List2->List(0));
+    pl_.List2->SetListIndex(0);
+    state_.KeyHeld.fill(false);
+    return true;
+}
+
+void Lifecycle::Activate() {
+    if (ended_) return;
+    pl_.List1->Move(885, 660);
+    pl_.List2->Move(4200, 660);
+    // Only the first activation sets the sliders: a later one (closing the About window) must
+    // not throw away the volume and release the user chose.
+    if (!state_.FirstActivate) return;
+    calls_.gRange(Slider::mVOL, Variant::Int32(kVolumeRange));
+    calls_.ASetValue(Slider::mVOL, Variant::Int32(kVolumeDefault));
+    calls_.mVOL_OnScroll();
+    calls_.gRange(Slider::Sus, Variant::Int32(kSustainRange));
+    calls_.ASetValue(Slider::Sus, Variant::Int32(kSustainDefault));
+    calls_.Sus_OnScroll();
+    Restore();
+}
+
+Variant Lifecycle::ReadSetting(const char* name) const {
+    return ReadRegString(reg_, HKEY_LOCAL_MACHINE, kSetupKey, name);
+}
+
+// Each step stands alone: a value that was never stored leaves the step's default, a value
+// that does not convert (or that a control refuses) leaves that step undone, and the handler
+// steps still run with the state as it is.
+void Lifecycle::Restore() {
+    RestorePlace();
+
+    LoadSkinPicture(pl_.Image8(0), "bI_.bmp");
+    LoadSkinPicture(pl_.Image8(1), "bII.bmp");
+    const Variant mode = ReadSetting("ModeL");
+    if (!mode.isEmpty()) {
+        if (auto index = mode.toInt16()) calls_.Image8_MouseUp(index.value);
+    }
+
+    const Variant instr = ReadSetting("Instr");
+    if (!instr.isEmpty()) {
+        if (auto index = instr.toInt16()) pl_.List1->SetListIndex(index.value);
+    }
+    calls_.List1_MouseUp();
+
+    const Variant chord = ReadSetting("Chord");
+    if (!chord.isEmpty()) {
+        if (auto index = chord.toInt16()) pl_.List2->SetListIndex(index.value);
+    }
+    pl_.Label2->SetCaption(pl_.List2->Text());
+
+    const Variant vol = ReadSetting("Vol");
+    if (!vol.isEmpty()) calls_.ASetValue(Slider::mVOL, vol);
+    calls_.mVOL_OnScroll();
+    const Variant sus = ReadSetting("Sus");
+    if (!sus.isEmpty()) calls_.ASetValue(Slider::Sus, sus);
+    calls_.Sus_OnScroll();
+
+    const Variant octave = ReadSetting("Octave");
+    if (!octave.isEmpty()) {
+        if (auto shift = octave.toInt16()) state_.OctaveShift = shift.value;
+    }
+    const double button = RoundHalfEven(state_.OctaveShift / 12.0 + 3);
+    calls_.Image4_MouseUp(static_cast<int>(button));
+
+    state_.FirstActivate = false;
+}
+
+void Lifecycle::RestorePlace() {
+    float top = pl_.Top();
+    float left = pl_.Left();
+    bool stored = false;
+    const Variant topText = ReadSetting("Top");
+    if (!topText.isEmpty()) {
+        if (auto v = topText.toSingle()) {
+            top = v.value;
+            stored = true;
+        }
+    }
+    const Variant leftText = ReadSetting("Left");
+    if (!leftText.isEmpty()) {
+        if (auto v = leftText.toSingle()) {
+            left = v.value;
+            stored = true;
+        }
+    }
+    if (!stored) return;
+    // A borderless window wholly off every screen (a monitor since unplugged) could never be
+    // reached again: it stays where it was first shown.
+    const QRect pixels(forms::TwipsToPixelsX(left), forms::TwipsToPixelsY(top), pl_.width(),
+                       pl_.height());
+    if (!OnSomeScreen(pixels)) return;
+    pl_.SetTop(top);
+    pl_.SetLeft(left);
+}
+
+bool Lifecycle::OnSomeScreen(const QRect& pixels) const {
+    for (const QRect& screen : screens_) {
+        if (screen.intersects(pixels)) return true;
+    }
+    return false;
+}
+
+void Lifecycle::WriteSetting(const char* name, const std::string& text) {
+    WriteRegString(reg_, HKEY_LOCAL_MACHINE, kSetupKey, name, text);
+}
+
+void Lifecycle::QueryUnload(bool& /*cancel*/, int /*unloadMode*/) {
+    if (ended_) return;
+    WriteSetting("Top", FormatGeneral(pl_.Top()));
+    WriteSetting("Left", FormatGeneral(pl_.Left()));
+    WriteSetting("ModeL", state_.ModeII ? "1" : "0");
+    WriteSetting("Instr", std::to_string(pl_.List1->ListIndex()));
+    WriteSetting("Chord", std::to_string(pl_.List2->ListIndex()));
+    const auto vol = calls_.BValue(Slider::mVOL).toText();
+    if (vol) WriteSetting("Vol", vol.value);
+    const auto sus = calls_.BValue(Slider::Sus).toText();
+    if (sus) WriteSetting("Sus", sus.value);
+    WriteSetting("Octave", FormatSigned(state_.OctaveShift));
+    calls_.midiOutReset();
+    calls_.midiOutClose();
+    End();
+}
+
+}  // namespace vornic

@@ -1,0 +1,429 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <map>
+
+#include "platform/forms/Twips.h"
+#include "player/engine/PlayerState.h"
+#include "player/window/Lifecycle.h"
+#include "player/window/PL.h"
+#include "player/window/RG.h"
+
+namespace vornic {
+namespace {
+
+using registry::HKEY_CURRENT_USER;
+using registry::HKEY_LOCAL_MACHINE;
+using Slider = LifecycleCalls::Slider;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "lifecycle_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+const char* Name(Slider s) {
+    return s == Slider::mVOL ? "mVOL" : "Sus";
+}
+
+std::string Show(const Variant& v) {
+    if (v.isEmpty()) return "empty";
+    auto t = v.toText();
+    return v.kind() == Variant::Kind::Text ? "\"" + v.text() + "\"" : t.value;
+}
+
+// Everything the lifecycle calls outside the window, written down in order. The sound
+// handlers do what the real ones do to the state the lifecycle reads back.
+class RecordingCalls : public LifecycleCalls {
+  public:
+    RecordingCalls(PL& pl, PlayerState& state) : pl_(pl), state_(state) {}
+
+    std::vector<std::string> log;
+    bool prevInstance = false, devices = true, opens = true;
+    std::map<Slider, int32_t> value{{Slider::mVOL, 0}, {Slider::Sus, 0}};
+
+    bool CheckPrevInstance() override { return Log("CheckPrevInstance"), prevInstance; }
+    bool CheckMidiDevices() override { return Log("CheckMidiDevices"), devices; }
+    bool OpenMidiOut() override { return Log("OpenMidiOut"), opens; }
+    void midiOutReset() override { Log("midiOutReset"); }
+    void midiOutClose() override { Log("midiOutClose"); }
+    void Image4_MouseUp(int index) override {
+        Log("Image4_MouseUp " + std::to_string(index));
+        state_.OctaveShift = static_cast<int16_t>((index - 3) * 12);
+    }
+    void Image8_MouseUp(int index) override {
+        Log("Image8_MouseUp " + std::to_string(index));
+        if (index == 0 || index == 1) state_.ModeII = index == 1;
+    }
+    void List1_MouseUp() override {
+        if (pl_.List1->ListIndex() < 0) pl_.List1->SetListIndex(0);
+        Log("List1_MouseUp " + std::to_string(pl_.List1->ListIndex()));
+    }
+    void mVOL_OnScroll() override {
+        Log("mVOL_OnScroll");
+        state_.Velocity = static_cast<int16_t>(RoundHalfEven(value[Slider::mVOL] / 1000.0));
+    }
+    void Sus_OnScroll() override {
+        Log("Sus_OnScroll");
+        state_.SustainTime = static_cast<int32_t>(RoundHalfEven(value[Slider::Sus] / 100.0));
+    }
+    void ASelBackground1(Slider s, const std::string& path, int16_t topPos) override {
+        Log(std::string("ASelBackground1 ") + Name(s) + " " + path.substr(path.rfind('/') + 1) +
+            " " + std::to_string(topPos));
+        trackPath = path;
+    }
+    void gRange(Slider s, const Variant& range) override {
+        Log(std::string("gRange ") + Name(s) + " " + Show(range));
+    }
+    bool ASetValue(Slider s, const Variant& v) override {
+        Log(std::string("ASetValue ") + Name(s) + " " + Show(v));
+        auto n = v.toInt32();
+        if (!n) return false;
+        value[s] = n.value;
+        return true;
+    }
+    Variant BValue(Slider s) override { return Variant::Int32(value[s]); }
+
+    std::string trackPath;
+
+  private:
+    void Log(std::string s) { log.push_back(std::move(s)); }
+    PL& pl_;
+    PlayerState& state_;
+};
+
+class LifecycleTest : public ::testing::Test {
+  protected:
+    LifecycleTest() : reg(dir.filePath("registry.db").toStdString()), calls(pl, state) {}
+
+    Lifecycle Make() {
+        Lifecycle life(pl, state, reg, calls, [this] { ++ends; });
+        life.SetScreens({QRect(0, 0, 1280, 800)});
+        return life;
+    }
+    void Store(const char* name, const char* text) {
+        WriteRegString(reg, HKEY_LOCAL_MACHINE, kSetupKey, name, text);
+    }
+    std::string Stored(const char* name) {
+        const Variant v = ReadRegString(reg, HKEY_LOCAL_MACHINE, kSetupKey, name);
+        return v.isEmpty() ? "<absent>" : v.text();
+    }
+    // The log from the first entry that starts with `from`.
+    std::vector<std::string> LogFrom(const std::string& from) {
+        auto it = std::find_if(calls.log.begin(), calls.log.end(),
+                               [&](const std::string& s) { return s.rfind(from, 0) == 0; });
+        return {it, calls.log.end()};
+    }
+
+    QApplication& app = App();  // before any widget
+    QTemporaryDir dir;
+    registry::Registry reg;
+    PL pl;
+    PlayerState state;
+    RecordingCalls calls;
+    int ends = 0;
+};
+
+TEST_F(LifecycleTest, LoadRunsItsStepsInOrderAndFillsTheLists) {
+    WriteRegString(reg, HKEY_CURRENT_USER, kMidiMapKey, "CurrentInstrument", "Vornic Synthesizer");
+    state.KeyHeld.fill(true);
+    state.KeyHeldII.fill(true);
+    state.FirstActivate = false;
+    Lifecycle life = Make();
+    ASSERT_TRUE(life.Load());
+
+    EXPECT_EQ(calls.log, (std::vector<std::string>{
+                             "ASelBackground1 mVOL pot.bmp 35",
+                             "ASelBackground1 Sus pot.bmp 35",
+                             "Image4_MouseUp 4",
+                             "CheckPrevInstance",
+                             "CheckMidiDevices",
+                             "OpenMidiOut",
+                         }));
+    EXPECT_TRUE(QString::fromStdString(calls.trackPath).endsWith("/skin/pot.bmp"));
+    EXPECT_TRUE(state.FirstActivate);
+    EXPECT_EQ(state.OctaveShift, 12);
+    EXPECT_EQ(pl.Label4->Caption(), "Vornic Synthesizer");
+    ASSERT_EQ(pl.List1->ListCount(), 128);
+    EXPECT_EQ(pl.List1->List(0), "000 - Acoustic Grand Piano");
+    EXPECT_EQ(pl.List1->List(25), "025 - Steel Guitar");
+    EXPECT_EQ(pl.List1->List(127), "127 - Gunshot");
+    EXPECT_EQ(pl.List1->ListIndex(), 0);
+    EXPECT_EQ(pl.Label1->Caption(), "000 - Acoustic Grand Piano");
+    ASSERT_EQ(pl.List2->ListCount(), 11);
+    EXPECT_EQ(pl.List2->List(10), "Octave");
+    EXPECT_EQ(pl.List2->ListIndex(), 0);
+    EXPECT_EQ(pl.Label2->Caption(), "Note");
+    for (bool held : state.KeyHeld) EXPECT_FALSE(held);
+    for (bool held : state.KeyHeldII) EXPECT_TRUE(held);  // mode II flags are left alone
+    EXPECT_EQ(ends, 0);
+}
+
+TEST_F(LifecycleTest, AFailedCheckEndsTheProgramAtOnceWithNothingSaved) {
+    struct Case {
+        bool prev, devices, opens;
+        const char* lastCall;
+    } cases[] = {
+        {true, true, true, "CheckPrevInstance"},
+        {false, false, true, "CheckMidiDevices"},
+        {false, true, false, "OpenMidiOut"},
+    };
+    for (const Case& c : cases) {
+        PL window;
+        PlayerState st;
+        RecordingCalls rec(window, st);
+        rec.prevInstance = c.prev;
+        rec.devices = c.devices;
+        rec.opens = c.opens;
+        int ended = 0;
+        Lifecycle life(window, st, reg, rec, [&] { ++ended; });
+        EXPECT_FALSE(life.Load());
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(rec.log.back(), c.lastCall);
+        EXPECT_EQ(window.List1->ListCount(), 0);
+        // Whatever events still arrive change nothing and save nothing.
+        life.Activate();
+        bool cancel = false;
+        life.QueryUnload(cancel, 0);
+        EXPECT_EQ(rec.log.back(), c.lastCall);
+        EXPECT_EQ(Stored("Top"), "<absent>");
+        EXPECT_EQ(ended, 1);
+    }
+}
+
+TEST_F(LifecycleTest, FirstRunKeepsEveryDefaultAndSendsInstrumentZero) {
+    Lifecycle life = Make();
+    ASSERT_TRUE(life.Load());
+    pl.SetLeft(3000);
+    pl.SetTop(1500);
+    const float left = pl.Left(), top = pl.Top();
+    life.Activate();
+
+    EXPECT_EQ(LogFrom("gRange"), (std::vector<std::string>{
+                                     "gRange mVOL 127000",
+                                     "ASetValue mVOL 127000",
+                                     "mVOL_OnScroll",
+                                     "gRange Sus 250000",
+                                     "ASetValue Sus 50000",
+                                     "Sus_OnScroll",
+                                     "List1_MouseUp 0",
+                                     "mVOL_OnScroll",
+                                     "Sus_OnScroll",
+                                     "Image4_MouseUp 4",
+                                 }));
+    EXPECT_EQ(state.Velocity, 127);
+    EXPECT_EQ(state.SustainTime, 500);
+    EXPECT_EQ(state.OctaveShift, 12);
+    EXPECT_FALSE(state.ModeII);
+    EXPECT_FALSE(state.FirstActivate);
+    EXPECT_EQ(pl.Left(), left);
+    EXPECT_EQ(pl.Top(), top);
+    EXPECT_EQ(pl.List1->Geometry().left, 885);
+    EXPECT_EQ(pl.List1->Geometry().top, 660);
+    EXPECT_EQ(pl.List2->Geometry().left, 4200);
+    EXPECT_EQ(pl.List2->Geometry().top, 660);
+}
+
+TEST_F(LifecycleTest, StoredSettingsComeBackThroughTheHandlers) {
+    Store("Top", "1200");
+    Store("Left", "2400");
+    Store("ModeL", "1");
+    Store("Instr", "25");
+    Store("Chord", "3");
+    Store("Vol", "64000");
+    Store("Sus", "120000");
+    Store("Octave", " 24");
+    Lifecycle life = Make();
+    ASSERT_TRUE(life.Load());
+    life.Activate();
+
+    EXPECT_EQ(LogFrom("Image8_MouseUp"), (std::vector<std::string>{
+                                             "Image8_MouseUp 1",
+                                             "List1_MouseUp 25",
+                                             "ASetValue mVOL \"64000\"",
+                                             "mVOL_OnScroll",
+                                             "ASetValue Sus \"120000\"",
+                                             "Sus_OnScroll",
+                                             "Image4_MouseUp 5",
+                                         }));
+    EXPECT_TRUE(state.ModeII);
+    EXPECT_EQ(pl.List2->ListIndex(), 3);
+    EXPECT_EQ(pl.Label2->Caption(), "Major 7th");
+    EXPECT_EQ(state.Velocity, 64);
+    EXPECT_EQ(state.SustainTime, 1200);
+    EXPECT_EQ(state.OctaveShift, 24);
+    EXPECT_EQ(pl.Top(), 1200);
+    EXPECT_EQ(pl.Left(), 2400);
+}
+
+TEST_F(LifecycleTest, OctaveSnapsToTheNearestButtonHalvesToEven) {
+    struct Case {
+        const char* stored;
+        int button;
+    } cases[] = {{" 24", 5},
+                 {"6", 4},
+                 {"-6", 2},
+                 {"-36", 0},
+                 {" 60", 8},
+                 {" 0", 3},
+                 {"18", 4} /* 4.5 -> 4 */,
+                 {"x", 4},
+                 {"", 4},
+                 {"99999", 4}};
+    for (const Case& c : cases) {
+        PL window;
+        PlayerState st;
+        RecordingCalls rec(window, st);
+        Lifecycle life(window, st, reg, rec, [] {});
+        Store("Octave", c.stored);
+        ASSERT_TRUE(life.Load());
+        life.Activate();
+        EXPECT_EQ(rec.log.back(), "Image4_MouseUp " + std::to_string(c.button))
+            << "\"" << c.stored << "\"";
+    }
+}
+
+TEST_F(LifecycleTest, UnusableValuesLeaveTheirStepUndone) {
+    Store("ModeL", "");      // present but empty: the conversion refuses it
+    Store("Instr", "200");   // outside the list: refused, entry 0 stays
+    Store("Chord", "zwei");  // does not convert
+    Store("Vol", "loud");    // the slider refuses it and keeps 127000
+    Store("Sus", "");
+    Store("Top", "north");
+    Lifecycle life = Make();
+    ASSERT_TRUE(life.Load());
+    const float top = pl.Top();
+    life.Activate();
+    for (const std::string& line : calls.log) EXPECT_NE(line.rfind("Image8_MouseUp", 0), 0u);
+    EXPECT_FALSE(state.ModeII);
+    EXPECT_EQ(pl.List1->ListIndex(), 0);
+    EXPECT_EQ(pl.List2->ListIndex(), 0);
+    EXPECT_EQ(pl.Label2->Caption(), "Note");
+    EXPECT_EQ(state.Velocity, 127);
+    EXPECT_EQ(state.SustainTime, 500);
+    EXPECT_EQ(pl.Top(), top);
+}
+
+TEST_F(LifecycleTest, LaterActivationsMoveTheListsAndKeepTheSliders) {
+    Lifecycle life = Make();
+    ASSERT_TRUE(life.Load());
+    life.Activate();
+    calls.value[Slider::mVOL] = 90000;  // the user moved both sliders
+    calls.value[Slider::Sus] = 10000;
+    pl.List1->Move(6660, 90);
+    pl.List2->Move(6645, 915);
+    calls.log.clear();
+
+    life.Activate();  // the About window closed
+    EXPECT_TRUE(calls.log.empty()) << calls.log.front();
+    EXPECT_EQ(calls.value[Slider::mVOL], 90000);
+    EXPECT_EQ(calls.value[Slider::Sus], 10000);
+    EXPECT_EQ(pl.List1->Geometry().left, 885);
+    EXPECT_EQ(pl.List2->Geometry().left, 4200);
+}
+
+TEST_F(LifecycleTest, APlaceWhollyOffEveryScreenKeepsTheFirstShownPlace) {
+    struct Case {
+        const char* top;
+        const char* left;
+        bool restored;
+    } cases[] = {
+        {"1500", "3000", true},
+        {"-1500", "-3000", true},   // partly off the screen: restored there
+        {"0", "30000", true},       // on the second screen
+        {"0", "60000", false},      // right of both screens
+        {"-9000", "0", false},      // above them
+        {"20000", "20000", false},  // below them
+    };
+    for (const Case& c : cases) {
+        PL window;
+        PlayerState st;
+        RecordingCalls rec(window, st);
+        Lifecycle life(window, st, reg, rec, [] {});
+        life.SetScreens({QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)});
+        Store("Top", c.top);
+        Store("Left", c.left);
+        ASSERT_TRUE(life.Load());
+        const float top = window.Top(), left = window.Left();
+        life.Activate();
+        if (c.restored) {
+            EXPECT_EQ(window.Top(), std::stof(c.top)) << c.top << "," << c.left;
+            EXPECT_EQ(window.Left(), std::stof(c.left)) << c.top << "," << c.left;
+        } else {
+            EXPECT_EQ(window.Top(), top) << c.top << "," << c.left;
+            EXPECT_EQ(window.Left(), left) << c.top << "," << c.left;
+        }
+    }
+}
+
+TEST_F(LifecycleTest, QueryUnloadWritesTheEightTextsThenResetsClosesAndEnds) {
+    Lifecycle life = Make();
+    ASSERT_TRUE(life.Load());
+    life.Activate();
+    pl.SetTop(2880);
+    pl.SetLeft(-450);
+    state.ModeII = true;
+    pl.List1->SetListIndex(25);
+    pl.List2->SetListIndex(10);
+    calls.value[Slider::mVOL] = 64000;
+    calls.value[Slider::Sus] = 0;
+    state.OctaveShift = 0;
+    calls.log.clear();
+    bool cancel = false;
+    life.QueryUnload(cancel, 0);
+
+    EXPECT_EQ(Stored("Top"), "2880");
+    EXPECT_EQ(Stored("Left"), "-450");
+    EXPECT_EQ(Stored("ModeL"), "1");
+    EXPECT_EQ(Stored("Instr"), "25");
+    EXPECT_EQ(Stored("Chord"), "10");
+    EXPECT_EQ(Stored("Vol"), "64000");
+    EXPECT_EQ(Stored("Sus"), "0");
+    EXPECT_EQ(Stored("Octave"), " 0");
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"midiOutReset", "midiOutClose"}));
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(cancel);
+
+    state.OctaveShift = -24;
+    life.QueryUnload(cancel, 0);  // the program has ended: nothing more is written
+    EXPECT_EQ(Stored("Octave"), " 0");
+}
+
+TEST_F(LifecycleTest, WhatOneRunSavesTheNextRestoresExactly) {
+    {
+        Lifecycle life = Make();
+        ASSERT_TRUE(life.Load());
+        life.Activate();
+        pl.SetTop(1230);
+        pl.SetLeft(4560);
+        calls.value[Slider::mVOL] = 101000;
+        calls.value[Slider::Sus] = 33300;
+        pl.List1->SetListIndex(0);
+        pl.List2->SetListIndex(5);
+        state.OctaveShift = -12;
+        bool cancel = false;
+        life.QueryUnload(cancel, 0);
+    }
+    PL window;
+    PlayerState st;
+    RecordingCalls rec(window, st);
+    Lifecycle life(window, st, reg, rec, [] {});
+    life.SetScreens({QRect(0, 0, 1280, 800)});
+    ASSERT_TRUE(life.Load());
+    life.Activate();
+    EXPECT_EQ(window.Top(), 1230);
+    EXPECT_EQ(window.Left(), 4560);
+    EXPECT_EQ(rec.value[Slider::mVOL], 101000);
+    EXPECT_EQ(rec.value[Slider::Sus], 33300);
+    EXPECT_EQ(window.List1->ListIndex(), 0);
+    EXPECT_EQ(window.List2->ListIndex(), 5);
+    EXPECT_EQ(st.OctaveShift, -12);
+    EXPECT_EQ(st.Velocity, 101);
+    EXPECT_EQ(st.SustainTime, 333);
+}
+
+}  // namespace
+}  // namespace vornic

@@ -1,0 +1,45 @@
+#pragma once
+// The window Mnu: the About window, and the owner of the popup menu m_mnu that the main
+// window's Menu button opens. Created hidden on first use; shown only modally.
+
+#include <QString>
+
+#include "platform/forms/Controls.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Menu.h"
+
+namespace vornic {
+
+class Mnu : public forms::Form {
+    Q_OBJECT
+  public:
+    // `contact` is the maker's address shown after "E-Mail: ".
+    explicit Mnu(const QString& contact, QWidget* parent = nullptr);
+
+    // The popup menu and its items.
+    forms::Menu* m_mnu = nullptr;
+    forms::MenuItem* m_ontop = nullptr;
+    forms::MenuItem* fghdf = nullptr;
+    forms::MenuItem* m_web = nullptr;
+    forms::MenuItem* fasfasf = nullptr;
+    forms::MenuItem* m_about = nullptr;
+
+    // The About window's controls.
+    forms::PictureBox* Picture1 = nullptr;
+    forms::Label* Label1 = nullptr;
+    forms::Line* Line2 = nullptr;
+    forms::Line* Line1 = nullptr;
+    forms::Label* Label8 = nullptr;
+    forms::Label* Label3 = nullptr;
+    forms::Line* Line3 = nullptr;
+    forms::Line* Line4 = nullptr;
+    forms::CommandButton* Command1 = nullptr;
+
+    // Command1 Click: the window is hidden, not destroyed, so the next About shows it again.
+    void Command1_Click();
+
+    static constexpr int kClientWidth = 3525;  // twips
+    static constexpr int kClientHeight = 2880;
+};
+
+}  // namespace vornic
