@@ -1,0 +1,72 @@
+// A key event delivered to the main window, up to the note ons handed to the device: Qt's
+// delivery to Picture1, the key translation and repeat filter, the layout, the held flag, the
+// indicator and the note engine.
+#include <benchmark/benchmark.h>
+
+#include <QKeyEvent>
+
+#include "player/window/HandlersTestSupport.h"
+
+namespace {
+
+using namespace vornic;
+
+void Deliver(QWidget* to, QEvent::Type type) {
+    QKeyEvent event(type, Qt::Key_A, Qt::NoModifier);
+    QCoreApplication::sendEvent(to, &event);
+}
+
+// The press of A with the chord type Major 9th: five note ons. The release runs untimed.
+void BM_KeyPressToFiveNoteOns(benchmark::State& state) {
+    test::HandlersPlayer p("bench-key-press");
+    p.pl->List2->SetListIndex(8);
+    QWidget* picture1 = p.pl->Picture1;
+    for (auto _ : state) {
+        Deliver(picture1, QEvent::KeyPress);
+        state.PauseTiming();
+        if (p.device->messages.size() != 5) state.SkipWithError("not five note ons");
+        Deliver(picture1, QEvent::KeyRelease);
+        p.device->messages.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 5);
+}
+BENCHMARK(BM_KeyPressToFiveNoteOns);
+
+// Press and release together, no release delay: ten messages.
+void BM_KeyPressAndReleaseFiveNoteChord(benchmark::State& state) {
+    test::HandlersPlayer p("bench-key-pair");
+    p.pl->List2->SetListIndex(8);
+    QWidget* picture1 = p.pl->Picture1;
+    for (auto _ : state) {
+        Deliver(picture1, QEvent::KeyPress);
+        Deliver(picture1, QEvent::KeyRelease);
+        if (p.device->messages.size() > 100000) p.device->messages.clear();
+    }
+    state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(BM_KeyPressAndReleaseFiveNoteChord);
+
+// A repeat of a held key: it stops at the held flag.
+void BM_RepeatOfAHeldKey(benchmark::State& state) {
+    test::HandlersPlayer p("bench-key-repeat");
+    QWidget* picture1 = p.pl->Picture1;
+    Deliver(picture1, QEvent::KeyPress);
+    for (auto _ : state) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(picture1, &repeat);
+    }
+    if (p.device->messages.size() != 1) state.SkipWithError("a repeat played");
+}
+BENCHMARK(BM_RepeatOfAHeldKey);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The window is never shown; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

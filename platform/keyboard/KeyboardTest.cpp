@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <vector>
+
+#include "platform/keyboard/AutoRepeat.h"
+#include "platform/keyboard/VirtualKeys.h"
+
+namespace vornic::keyboard {
+namespace {
+
+// X11 keycodes are PC scan codes + 8.
+constexpr uint32_t X11(uint32_t pcScanCode) {
+    return pcScanCode + 8;
+}
+
+struct TranslationCase {
+    const char* what;
+    KeyFacts key;
+    int16_t expected;
+};
+
+TEST(VirtualKeys, TranslatesByLayoutLetterThenByPhysicalKey) {
+    const Qt::KeyboardModifiers none;
+    const std::vector<TranslationCase> cases = {
+        {"letter", {Qt::Key_A, none, X11(30), 8}, 65},
+        {"Z on QWERTZ sits where US has Y", {Qt::Key_Z, none, X11(21), 8}, 90},
+        {"Y on QWERTZ sits where US has Z", {Qt::Key_Y, none, X11(44), 8}, 89},
+        {"Shift+A plays like A", {Qt::Key_A, Qt::ShiftModifier, X11(30), 8}, 65},
+        {"digit", {Qt::Key_7, none, X11(8), 8}, 55},
+        {"Shift+1 gives the digit", {Qt::Key_Exclam, Qt::ShiftModifier, X11(2), 8}, 49},
+        {"AZERTY digit row unshifted", {Qt::Key_Ampersand, none, X11(2), 8}, 49},
+        {"Czech digit row letter", {0x011A /* E with caron */, none, X11(3), 8}, 50},
+        {"Cyrillic EF at US A", {0x0424, none, X11(30), 8}, 65},
+        {"Cyrillic YA at US Z", {0x042F, none, X11(44), 8}, 90},
+        {"Greek SIGMA at US S", {0x03A3, none, X11(31), 8}, 83},
+        {"Latin letter with no US twin", {Qt::Key_Odiaeresis, none, X11(39), 8}, 0},
+        {"AZERTY comma where US has M", {Qt::Key_Comma, none, X11(50), 8}, 0},
+        {"Cyrillic letter without a scan code", {0x0424, none, 0, 8}, 0},
+        {"Cyrillic letter, platform numbers unknown", {0x0424, none, X11(30), -1}, 0},
+        {"PC scan codes (offset 0)", {0x0424, none, 30, 0}, 65},
+        {"keypad digit", {Qt::Key_1, Qt::KeypadModifier, X11(79), 8}, 0},
+        {"Space", {Qt::Key_Space, none, X11(57), 8}, 32},
+        {"Esc", {Qt::Key_Escape, none, X11(1), 8}, 27},
+        {"Page Up", {Qt::Key_PageUp, none, 0, -1}, 33},
+        {"Page Down", {Qt::Key_PageDown, none, 0, -1}, 34},
+        {"Left", {Qt::Key_Left, none, 0, -1}, 37},
+        {"Up", {Qt::Key_Up, none, 0, -1}, 38},
+        {"Right", {Qt::Key_Right, none, 0, -1}, 39},
+        {"Down", {Qt::Key_Down, none, 0, -1}, 40},
+        {"F1 has no use", {Qt::Key_F1, none, 0, -1}, 0},
+        {"F2", {Qt::Key_F2, none, 0, -1}, 113},
+        {"F10", {Qt::Key_F10, none, 0, -1}, 121},
+        {"F11 has no use", {Qt::Key_F11, none, 0, -1}, 0},
+        {"Shift alone", {Qt::Key_Shift, Qt::ShiftModifier, X11(42), 8}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(VirtualKeyOf(c.key), c.expected) << c.what;
+}
+
+TEST(VirtualKeys, UsKeyboardCoversDigitRowAndThreeLetterRows) {
+    const char* rows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    const uint32_t firstScan[] = {2, 16, 30, 44};
+    int letters = 0;
+    for (int r = 0; r < 4; ++r)
+        for (int i = 0; rows[r][i]; ++i, ++letters)
+            EXPECT_EQ(UsKeyAtScanCode(firstScan[r] + static_cast<uint32_t>(i)), rows[r][i]);
+    EXPECT_EQ(letters, 36);
+    EXPECT_EQ(UsKeyAtScanCode(12), 0);  // minus
+    EXPECT_EQ(UsKeyAtScanCode(0), 0);
+}
+
+TEST(VirtualKeys, ShiftState) {
+    EXPECT_EQ(ShiftStateOf({}), 0);
+    EXPECT_EQ(ShiftStateOf(Qt::ShiftModifier), 1);
+    EXPECT_EQ(ShiftStateOf(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier), 7);
+}
+
+QKeyEvent Key(QEvent::Type type, int key, bool autoRepeat, uint32_t scan = X11(30)) {
+    return QKeyEvent(type, key, Qt::NoModifier, scan, 0, 0, QString(), autoRepeat);
+}
+
+TEST(KeyInput, PressesPassRepeatsIncluded) {
+    const KeyInput input([](uint32_t) { return std::optional<bool>(true); });
+    auto first = input.Down(Key(QEvent::KeyPress, Qt::Key_A, false));
+    auto repeat = input.Down(Key(QEvent::KeyPress, Qt::Key_A, true));
+    ASSERT_TRUE(first && repeat);
+    EXPECT_EQ(first->keyCode, 65);
+    EXPECT_EQ(repeat->keyCode, 65);
+    EXPECT_FALSE(input.Down(Key(QEvent::KeyPress, Qt::Key_Shift, false)));
+}
+
+TEST(KeyInput, OnlyReleasesOfKeysReallyUpPass) {
+    struct Case {
+        const char* what;
+        bool markedRepeat;
+        std::optional<bool> serverSaysDown;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"marked as a repeat by Qt", true, false, false},
+        {"not marked, but the key is still down", false, true, false},
+        {"not marked and up", false, false, true},
+        {"not marked, the server cannot tell", false, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> asked;
+        const KeyInput input([&](uint32_t scan) {
+            asked.push_back(scan);
+            return c.serverSaysDown;
+        });
+        const auto up = input.Up(Key(QEvent::KeyRelease, Qt::Key_A, c.markedRepeat, X11(30)));
+        EXPECT_EQ(up.has_value(), c.passes) << c.what;
+        if (!c.markedRepeat) {
+            EXPECT_EQ(asked, std::vector<uint32_t>{X11(30)}) << c.what;
+        }
+    }
+}
+
+TEST(KeyInput, WithoutWindowSystemEveryRealReleasePasses) {
+    // Offscreen there is no server to ask: the release is taken as it comes.
+    EXPECT_FALSE(IsKeyDownNow(X11(30)).has_value());
+    EXPECT_FALSE(EnableDetectableAutoRepeat());
+    const KeyInput input;
+    const auto up = input.Up(Key(QEvent::KeyRelease, Qt::Key_P, false));
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->keyCode, 80);
+}
+
+}  // namespace
+}  // namespace vornic::keyboard

@@ -1,0 +1,103 @@
+#include "platform/keyboard/VirtualKeys.h"
+
+#include <QChar>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <array>
+#include <utility>
+
+namespace vornic::keyboard {
+
+namespace {
+
+// Keys that are named rather than typed.
+constexpr std::array<std::pair<int, int16_t>, 17> kNamedKeys{{
+    {Qt::Key_Space, vk::kSpace},
+    {Qt::Key_Escape, vk::kEscape},
+    {Qt::Key_PageUp, vk::kPageUp},
+    {Qt::Key_PageDown, vk::kPageDown},
+    {Qt::Key_Left, vk::kLeft},
+    {Qt::Key_Up, vk::kUp},
+    {Qt::Key_Right, vk::kRight},
+    {Qt::Key_Down, vk::kDown},
+    {Qt::Key_F2, vk::kF1 + 1},
+    {Qt::Key_F3, vk::kF1 + 2},
+    {Qt::Key_F4, vk::kF1 + 3},
+    {Qt::Key_F5, vk::kF1 + 4},
+    {Qt::Key_F6, vk::kF1 + 5},
+    {Qt::Key_F7, vk::kF1 + 6},
+    {Qt::Key_F8, vk::kF1 + 7},
+    {Qt::Key_F9, vk::kF1 + 8},
+    {Qt::Key_F10, vk::kF1 + 9},
+}};
+
+// The main block of a US keyboard by PC scan code (set 1, the same numbers as Linux evdev).
+constexpr std::array<std::pair<uint32_t, char>, 36> kUsKeys{{
+    {2, '1'},  {3, '2'},  {4, '3'},  {5, '4'},  {6, '5'},  {7, '6'},  {8, '7'},  {9, '8'},
+    {10, '9'}, {11, '0'}, {16, 'Q'}, {17, 'W'}, {18, 'E'}, {19, 'R'}, {20, 'T'}, {21, 'Y'},
+    {22, 'U'}, {23, 'I'}, {24, 'O'}, {25, 'P'}, {30, 'A'}, {31, 'S'}, {32, 'D'}, {33, 'F'},
+    {34, 'G'}, {35, 'H'}, {36, 'J'}, {37, 'K'}, {38, 'L'}, {44, 'Z'}, {45, 'X'}, {46, 'C'},
+    {47, 'V'}, {48, 'B'}, {49, 'N'}, {50, 'M'},
+}};
+
+bool IsDigit(int16_t code) {
+    return code >= '0' && code <= '9';
+}
+
+// A letter of a script other than Latin: such a layout gets the US letters of its keys.
+bool IsNonLatinLetter(int qtKey) {
+    if (qtKey <= 0 || qtKey > 0xFFFF) return false;
+    const QChar c(static_cast<char16_t>(qtKey));
+    return c.isLetter() && c.script() != QChar::Script_Latin && c.script() != QChar::Script_Common;
+}
+
+}  // namespace
+
+int16_t UsKeyAtScanCode(uint32_t pcScanCode) {
+    for (const auto& [scan, key] : kUsKeys)
+        if (scan == pcScanCode) return key;
+    return vk::kNone;
+}
+
+int16_t VirtualKeyOf(const KeyFacts& key) {
+    // The numeric keypad has codes of its own that no table uses.
+    if (key.modifiers & Qt::KeypadModifier) return vk::kNone;
+    if (key.qtKey >= Qt::Key_A && key.qtKey <= Qt::Key_Z) return static_cast<int16_t>(key.qtKey);
+    if (key.qtKey >= Qt::Key_0 && key.qtKey <= Qt::Key_9) return static_cast<int16_t>(key.qtKey);
+    for (const auto& [qtKey, code] : kNamedKeys)
+        if (qtKey == key.qtKey) return code;
+
+    if (key.scanCodeOffset < 0 || key.scanCode < static_cast<uint32_t>(key.scanCodeOffset))
+        return vk::kNone;
+    const int16_t us = UsKeyAtScanCode(key.scanCode - static_cast<uint32_t>(key.scanCodeOffset));
+    // The digit row gives its digit whatever the layout puts on it; the letter keys give their
+    // US letter only when the layout's own letter is not a Latin one.
+    if (IsDigit(us)) return us;
+    if (us != vk::kNone && IsNonLatinLetter(key.qtKey)) return us;
+    return vk::kNone;
+}
+
+int ScanCodeOffsetOfPlatform() {
+    static const int offset = [] {
+        const QString name = QGuiApplication::platformName();
+        if (name == QLatin1String("xcb") || name.startsWith(QLatin1String("wayland"))) return 8;
+        if (name == QLatin1String("windows")) return 0;
+        return -1;
+    }();
+    return offset;
+}
+
+int16_t VirtualKeyOf(const QKeyEvent& event) {
+    return VirtualKeyOf(KeyFacts{event.key(), event.modifiers(), event.nativeScanCode(),
+                                 ScanCodeOffsetOfPlatform()});
+}
+
+int16_t ShiftStateOf(Qt::KeyboardModifiers modifiers) {
+    int16_t shift = 0;
+    if (modifiers & Qt::ShiftModifier) shift |= 1;
+    if (modifiers & Qt::ControlModifier) shift |= 2;
+    if (modifiers & Qt::AltModifier) shift |= 4;
+    return shift;
+}
+
+}  // namespace vornic::keyboard

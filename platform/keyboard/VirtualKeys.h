@@ -1,0 +1,57 @@
+#pragma once
+// Key codes as the player's key tables know them: the virtual-key codes of the other desktop
+// system (A-Z 65-90, digits 48-57, F2-F10 113-121, arrows 37-40, Page Up/Down 33/34, Space 32,
+// Esc 27). Letters follow what the keyboard layout produces, so Z is the key labelled Z wherever
+// it sits; the digit row always gives the digits (as the other system does, shifted or not, on
+// AZERTY or Czech keyboards too); and a layout whose letter keys give no Latin letter (Cyrillic,
+// Greek, ...) plays by the physical key as a US keyboard labels it.
+
+#include <QString>
+#include <Qt>
+#include <cstdint>
+
+class QKeyEvent;
+
+namespace vornic::keyboard {
+
+namespace vk {
+inline constexpr int16_t kNone = 0;
+inline constexpr int16_t kSpace = 32;
+inline constexpr int16_t kEscape = 27;
+inline constexpr int16_t kPageUp = 33;
+inline constexpr int16_t kPageDown = 34;
+inline constexpr int16_t kLeft = 37;
+inline constexpr int16_t kUp = 38;
+inline constexpr int16_t kRight = 39;
+inline constexpr int16_t kDown = 40;
+inline constexpr int16_t kDigit0 = 48;
+inline constexpr int16_t kLetterA = 65;
+inline constexpr int16_t kF1 = 112;
+}  // namespace vk
+
+// What of a key event the translation looks at.
+struct KeyFacts {
+    int qtKey = 0;
+    Qt::KeyboardModifiers modifiers;
+    // The physical key as the platform numbers it (nativeScanCode), 0 when unknown.
+    uint32_t scanCode = 0;
+    // What the platform adds to the PC scan code of a key: 8 for X11 and Wayland keycodes,
+    // 0 for PC scan codes; -1 when the platform's numbers are of another kind.
+    int scanCodeOffset = -1;
+};
+
+// The key code of a key event, kNone for a key the player has no use for.
+int16_t VirtualKeyOf(const KeyFacts& key);
+int16_t VirtualKeyOf(const QKeyEvent& event);
+
+// The scan-code offset of the running platform (see KeyFacts).
+int ScanCodeOffsetOfPlatform();
+
+// The key on a US keyboard at this PC scan code, when it is a letter or a digit of the main
+// block; kNone otherwise.
+int16_t UsKeyAtScanCode(uint32_t pcScanCode);
+
+// The shift state of the handlers: 1 Shift, 2 Ctrl, 4 Alt.
+int16_t ShiftStateOf(Qt::KeyboardModifiers modifiers);
+
+}  // namespace vornic::keyboard

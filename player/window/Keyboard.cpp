@@ -1,0 +1,144 @@
+#include "player/window/Keyboard.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+
+#include "platform/keyboard/VirtualKeys.h"
+#include "player/window/PL.h"
+#include "player/window/SoundControls.h"
+
+namespace vornic {
+
+Keyboard::Keyboard(PlayerState& state, PL& pl, NoteEngine& engine, SoundControls& controls)
+    : state_(state), pl_(pl), engine_(engine), controls_(controls) {}
+
+Keyboard::~Keyboard() = default;
+
+void Keyboard::Connect() {
+    keyboard::EnableDetectableAutoRepeat();
+    if (pl_.Picture1) {
+        connect(pl_.Picture1, &forms::PictureBox::KeyDown, this, [this](QKeyEvent* event) {
+            if (auto key = input_.Down(*event)) Picture1_KeyDown(key->keyCode, key->shift);
+        });
+        connect(pl_.Picture1, &forms::PictureBox::KeyUp, this, [this](QKeyEvent* event) {
+            if (auto key = input_.Up(*event)) Picture1_KeyUp(key->keyCode, key->shift);
+        });
+    }
+    pl_.installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { KeepFocusOnPicture1(now); });
+}
+
+bool Keyboard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &pl_ && event->type() == QEvent::WindowDeactivate) ReleaseHeldKeys();
+    return QObject::eventFilter(watched, event);
+}
+
+void Keyboard::KeepFocusOnPicture1(QWidget* now) {
+    if (!now || !pl_.Picture1 || now == pl_.Picture1) return;
+    if (now->window() == &pl_ && pl_.isAncestorOf(now)) pl_.Picture1->SetFocus();
+}
+
+void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t) {
+    if (keyCode == keyboard::vk::kSpace) controls_.Image8_MouseUp(state_.ModeII ? 0 : 1);
+    if (keyCode == keyboard::vk::kEscape) controls_.Image9_MouseUp();
+    // Space may just have switched the layout.
+    if (state_.ModeII)
+        SendKeyDownII(keyCode);
+    else
+        SendKeyDownI(keyCode);
+}
+
+void Keyboard::Picture1_KeyUp(int16_t keyCode, int16_t) {
+    if (state_.ModeII)
+        SendKeyUpII(keyCode);
+    else
+        SendKeyUpI(keyCode);
+}
+
+void Keyboard::SendKeyDownI(int16_t keyCode) {
+    KeyDown(kModeI, state_.KeyHeld.data(), keyCode);
+}
+void Keyboard::SendKeyUpI(int16_t keyCode) {
+    KeyUp(kModeI, state_.KeyHeld.data(), keyCode);
+}
+void Keyboard::SendKeyDownII(int16_t keyCode) {
+    KeyDown(kModeII, state_.KeyHeldII.data(), keyCode);
+}
+void Keyboard::SendKeyUpII(int16_t keyCode) {
+    KeyUp(kModeII, state_.KeyHeldII.data(), keyCode);
+}
+
+void Keyboard::KeyDown(const KeyLayout& layout, bool* held, int16_t keyCode) {
+    if (const auto index = NoteIndexOf(layout, keyCode)) {
+        // A repeat of a held key does nothing.
+        if (held[*index]) return;
+        ShowIndicator(*index, true);
+        held[*index] = true;
+        SendNoteOn(engine_, *index, keyCode);
+        return;
+    }
+    if (const ControlKey* key = ControlKeyOf(layout, keyCode)) RunControlKey(*key);
+}
+
+void Keyboard::KeyUp(const KeyLayout& layout, bool* held, int16_t keyCode) {
+    const auto index = NoteIndexOf(layout, keyCode);
+    if (!index) return;
+    ShowIndicator(*index, false);
+    held[*index] = false;
+    SendNoteOff(engine_, *index, keyCode);
+}
+
+void Keyboard::RunControlKey(const ControlKey& key) {
+    switch (key.action) {
+        case ControlAction::PreviousInstrument:
+            controls_.PreviousInstrument();
+            break;
+        case ControlAction::NextInstrument:
+            controls_.NextInstrument();
+            break;
+        case ControlAction::PreviousChord:
+            controls_.PreviousChordType();
+            break;
+        case ControlAction::NextChord:
+            controls_.NextChordType();
+            break;
+        case ControlAction::PitchUp:
+            controls_.Image6_MouseUp();
+            break;
+        case ControlAction::PitchDown:
+            controls_.Image5_MouseUp();
+            break;
+        case ControlAction::Octave:
+            controls_.Image4_MouseUp(key.octaveIndex);
+            break;
+    }
+}
+
+void Keyboard::ShowIndicator(int16_t index, bool lit) {
+    if (forms::Shape* indicator = pl_.SD(index)) indicator->setVisible(lit);
+}
+
+void Keyboard::ReleaseHeldKeys() {
+    // A release waits while window events run, and a deactivation may arrive inside it.
+    if (releasing_) return;
+    releasing_ = true;
+    struct Layout {
+        const KeyLayout& keys;
+        bool* held;
+        int count;
+        void (Keyboard::*up)(int16_t);
+    };
+    const Layout layouts[] = {
+        {kModeI, state_.KeyHeld.data(), kModeIKeyCount, &Keyboard::SendKeyUpI},
+        {kModeII, state_.KeyHeldII.data(), kModeIIKeyCount, &Keyboard::SendKeyUpII},
+    };
+    for (const Layout& layout : layouts)
+        for (int16_t index = 0; index < layout.count; ++index)
+            if (layout.held[index])
+                if (const auto code = KeyCodeOf(layout.keys, index)) (this->*layout.up)(*code);
+    releasing_ = false;
+}
+
+}  // namespace vornic

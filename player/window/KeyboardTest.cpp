@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <string>
+
+#include "player/engine/KeyLayouts.h"
+#include "player/window/HandlersTestSupport.h"
+
+namespace vornic {
+namespace {
+
+using test::NoteOffs;
+using test::NoteOns;
+using Words = std::vector<uint32_t>;
+
+constexpr int16_t kSpace = 32, kEsc = 27, kPageUp = 33, kPageDown = 34;
+constexpr int16_t kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kF2 = 113;
+
+class KeyboardTest : public testing::Test {
+  protected:
+    KeyboardTest() : p(testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+
+    void Down(int16_t code) { p.keyboard->Picture1_KeyDown(code, 0); }
+    void Up(int16_t code) { p.keyboard->Picture1_KeyUp(code, 0); }
+    void Tap(int16_t code) {
+        Down(code);
+        Up(code);
+    }
+    PlayerState& state() { return p.state; }
+    QString Label(forms::Label* label) { return label->Caption(); }
+
+    test::HandlersPlayer p;
+};
+
+// Every note key of both layouts, pressed and released with the default octave (button 4) and
+// transposition 0: key index i plays note 48 + i.
+TEST_F(KeyboardTest, EveryNoteKeyPlaysItsIndexWithTheDefaultOctave) {
+    struct Layout {
+        bool modeII;
+        std::string keys;  // from the lowest note up
+    };
+    for (const Layout& layout :
+         {Layout{false, "AWSEDFTGZHUJKOLP"}, Layout{true, "YSXDCVGBHNJMQ2W3ER5T6Z7UI9O0P"}}) {
+        p.sound->Image8_MouseUp(layout.modeII ? 1 : 0);
+        const auto& held = layout.modeII ? std::span<const bool>(state().KeyHeldII)
+                                         : std::span<const bool>(state().KeyHeld);
+        for (size_t i = 0; i < layout.keys.size(); ++i) {
+            SCOPED_TRACE(std::string(layout.modeII ? "mode II " : "mode I ") + layout.keys[i]);
+            const auto code = static_cast<int16_t>(layout.keys[i]);
+            const int note = 48 + static_cast<int>(i);
+            Down(code);
+            EXPECT_EQ(p.TakeSent(), NoteOns({note}));
+            EXPECT_TRUE(p.Lit(static_cast<int>(i)));
+            EXPECT_TRUE(held[i]);
+            Up(code);
+            EXPECT_EQ(p.TakeSent(), NoteOffs({note}));
+            EXPECT_FALSE(p.Lit(static_cast<int>(i)));
+            EXPECT_FALSE(held[i]);
+        }
+    }
+    for (int i = 0; i < 30; ++i) EXPECT_FALSE(p.Lit(i)) << i;
+}
+
+TEST_F(KeyboardTest, ControlKeysOfBothLayouts) {
+    struct Case {
+        const char* what;
+        bool modeII;
+        int16_t code;
+        int instrument;  // List1 index after the key, from 5
+        int chordType;   // List2 index after the key, from 5
+        const char* transposition;
+        int16_t octaveShift;  // from 12
+        Words sent;
+    };
+    const Case cases[] = {
+        {"Up", false, kUp, 4, 5, "0", 12, {ProgramChangeMessage(4)}},
+        {"Down", false, kDown, 6, 5, "0", 12, {ProgramChangeMessage(6)}},
+        {"Left", false, kLeft, 5, 4, "0", 12, {}},
+        {"Right", false, kRight, 5, 6, "0", 12, {}},
+        {"Page Up", false, kPageUp, 5, 5, "1", 12, {}},
+        {"Page Down", false, kPageDown, 5, 5, "-1", 12, {}},
+        {"1 in mode I", false, '1', 5, 5, "0", -36, {}},
+        {"5 in mode I", false, '5', 5, 5, "0", 12, {}},
+        {"9 in mode I", false, '9', 5, 5, "0", 60, {}},
+        {"F2 in mode I", false, kF2, 5, 5, "0", 12, {}},
+        {"Up in mode II", true, kUp, 4, 5, "0", 12, {ProgramChangeMessage(4)}},
+        {"Down in mode II", true, kDown, 6, 5, "0", 12, {ProgramChangeMessage(6)}},
+        {"Left in mode II", true, kLeft, 5, 4, "0", 12, {}},
+        {"Right in mode II", true, kRight, 5, 6, "0", 12, {}},
+        {"Page Up in mode II", true, kPageUp, 5, 5, "1", 12, {}},
+        {"Page Down in mode II", true, kPageDown, 5, 5, "-1", 12, {}},
+        {"F2 in mode II", true, kF2, 5, 5, "0", -36, {}},
+        {"F10 in mode II", true, kF2 + 8, 5, 5, "0", 60, {}},
+        {"1 in mode II", true, '1', 5, 5, "0", 12, {}},
+        {"4 in mode II", true, '4', 5, 5, "0", 12, {}},
+        {"8 in mode II", true, '8', 5, 5, "0", 12, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.sound->Image8_MouseUp(c.modeII ? 1 : 0);
+        p.pl->List1->SetListIndex(5);
+        p.pl->Label1->SetCaption(p.pl->List1->Text());
+        p.pl->List2->SetListIndex(5);
+        p.pl->Label2->SetCaption(p.pl->List2->Text());
+        p.pl->Label3->SetCaption("0");
+        p.sound->Image4_MouseUp(4);
+        p.TakeSent();
+
+        Down(c.code);
+        EXPECT_EQ(p.pl->List1->ListIndex(), c.instrument);
+        EXPECT_EQ(p.pl->List2->ListIndex(), c.chordType);
+        EXPECT_EQ(Label(p.pl->Label1), p.pl->List1->Text());
+        EXPECT_EQ(Label(p.pl->Label2), p.pl->List2->Text());
+        EXPECT_EQ(Label(p.pl->Label3), c.transposition);
+        EXPECT_EQ(state().OctaveShift, c.octaveShift);
+        // The release of a control key does nothing.
+        Up(c.code);
+        EXPECT_EQ(p.TakeSent(), c.sent);
+        EXPECT_EQ(state().OctaveShift, c.octaveShift);
+    }
+}
+
+TEST_F(KeyboardTest, ListEndsStopTheArrowKeys) {
+    struct Case {
+        const char* what;
+        forms::ListBox* list;
+        int from;
+        int16_t code;
+        int to;
+        Words sent;
+    };
+    const Case cases[] = {
+        {"Up at the first instrument", p.pl->List1, 0, kUp, 0, {}},
+        {"Down at the last instrument", p.pl->List1, 127, kDown, 127, {}},
+        {"Down at the one before", p.pl->List1, 126, kDown, 127, {ProgramChangeMessage(127)}},
+        {"Up with no instrument selected", p.pl->List1, -1, kUp, -1, {}},
+        {"Down with no instrument selected", p.pl->List1, -1, kDown, 0, {ProgramChangeMessage(0)}},
+        {"Left at Note", p.pl->List2, 0, kLeft, 0, {}},
+        {"Right at Octave", p.pl->List2, 10, kRight, 10, {}},
+        {"Right with no chord type", p.pl->List2, -1, kRight, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.list->SetListIndex(c.from);
+        Down(c.code);
+        EXPECT_EQ(c.list->ListIndex(), c.to);
+        EXPECT_EQ(p.TakeSent(), c.sent);
+    }
+}
+
+TEST_F(KeyboardTest, HeldNoteKeyPlaysOnceWhileControlKeysRepeat) {
+    for (int i = 0; i < 5; ++i) Down('A');
+    EXPECT_EQ(p.TakeSent(), NoteOns({48}));
+    Up('A');
+    EXPECT_EQ(p.TakeSent(), NoteOffs({48}));
+
+    for (int i = 0; i < 3; ++i) Down(kPageUp);
+    EXPECT_EQ(Label(p.pl->Label3), "3");
+}
+
+// The window system's repeats reach Picture1 as press/release pairs marked as repeats: the
+// releases are dropped, the presses pass (and the held flag stops them).
+TEST_F(KeyboardTest, RepeatedReleasesFromTheWindowSystemAreDropped) {
+    auto send = [&](QEvent::Type type, int key, bool repeat) {
+        QKeyEvent event(type, key, Qt::NoModifier, 0, 0, 0, QString(), repeat);
+        QCoreApplication::sendEvent(p.pl->Picture1, &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_A, false);
+    for (int i = 0; i < 4; ++i) {
+        send(QEvent::KeyRelease, Qt::Key_A, true);
+        send(QEvent::KeyPress, Qt::Key_A, true);
+    }
+    EXPECT_EQ(p.TakeSent(), NoteOns({48}));
+    EXPECT_TRUE(p.Lit(0));
+    send(QEvent::KeyRelease, Qt::Key_A, false);
+    EXPECT_EQ(p.TakeSent(), NoteOffs({48}));
+    EXPECT_FALSE(p.Lit(0));
+
+    // Control keys do repeat.
+    send(QEvent::KeyPress, Qt::Key_PageDown, false);
+    for (int i = 0; i < 4; ++i) {
+        send(QEvent::KeyRelease, Qt::Key_PageDown, true);
+        send(QEvent::KeyPress, Qt::Key_PageDown, true);
+    }
+    send(QEvent::KeyRelease, Qt::Key_PageDown, false);
+    EXPECT_EQ(Label(p.pl->Label3), "-5");
+}
+
+TEST_F(KeyboardTest, SpaceSwitchesTheLayoutAndPlaysNothing) {
+    Tap(kSpace);
+    EXPECT_TRUE(state().ModeII);
+    Tap(kSpace);
+    EXPECT_FALSE(state().ModeII);
+    EXPECT_TRUE(p.sent().empty());
+}
+
+TEST_F(KeyboardTest, KeyHeldAcrossASwitchToALayoutWithoutIt) {
+    Down('A');  // mode I index 0
+    Tap(kSpace);
+    Up('A');  // mode II has no A: nothing happens
+    EXPECT_EQ(p.TakeSent(), NoteOns({48}));
+    EXPECT_TRUE(p.Lit(0));
+    EXPECT_TRUE(state().KeyHeld[0]);
+
+    Tap(kSpace);
+    Down('A');  // its flag is still set: nothing
+    EXPECT_TRUE(p.sent().empty());
+    Up('A');
+    EXPECT_EQ(p.TakeSent(), NoteOffs({48}));
+    EXPECT_FALSE(p.Lit(0));
+    EXPECT_FALSE(state().KeyHeld[0]);
+}
+
+TEST_F(KeyboardTest, KeyHeldAcrossASwitchToALayoutWhereItHasAnotherIndex) {
+    for (int chordType : {0, 1}) {
+        SCOPED_TRACE(chordType);
+        p.pl->List2->SetListIndex(chordType);
+        p.sound->Image8_MouseUp(0);
+        Down('S');  // mode I index 2: note 50 (and its chord)
+        const Words on = p.TakeSent();
+        Tap(kSpace);
+        Up('S');  // mode II index 1
+        // The release is that of index 1, but it stops exactly the notes the press sent.
+        Words off;
+        for (uint32_t word : on) off.push_back(NoteOffMessage((word >> 8) & 0x7F));
+        EXPECT_EQ(p.TakeSent(), off);
+        EXPECT_FALSE(p.Lit(1));
+        EXPECT_FALSE(state().KeyHeldII[1]);
+        // The old indicator and flag stay as they were.
+        EXPECT_TRUE(p.Lit(2));
+        EXPECT_TRUE(state().KeyHeld[2]);
+        // Back in mode I the next press does nothing; its release clears the flag.
+        Tap(kSpace);
+        Down('S');
+        Up('S');
+        EXPECT_TRUE(p.TakeSent().empty());
+        EXPECT_FALSE(p.Lit(2));
+        EXPECT_FALSE(state().KeyHeld[2]);
+    }
+}
+
+TEST_F(KeyboardTest, PanicWithKeysHeldLeavesFlagsAndIndicators) {
+    Down('A');
+    Down('S');
+    p.TakeSent();
+    Down(kEsc);
+    EXPECT_EQ(p.device->resets, 1);
+    EXPECT_EQ(p.TakeSent().size(), static_cast<size_t>(midi::kResetMessageCount));
+    EXPECT_TRUE(p.Lit(0) && p.Lit(2));
+    EXPECT_TRUE(state().KeyHeld[0] && state().KeyHeld[2]);
+    Up(kEsc);
+    Up('A');
+    Up('S');
+    EXPECT_EQ(p.TakeSent(), (Words{NoteOffMessage(48), NoteOffMessage(50)}));
+    EXPECT_FALSE(p.Lit(0) || p.Lit(2));
+}
+
+TEST_F(KeyboardTest, ReleaseOfAKeyNeverSeenPressed) {
+    p.pl->SD(0)->show();
+    Up('A');
+    EXPECT_FALSE(p.Lit(0));
+    EXPECT_FALSE(state().KeyHeld[0]);
+    EXPECT_TRUE(p.sent().empty());  // nothing was sent for it, so nothing stops
+}
+
+TEST_F(KeyboardTest, LosingTheWindowReleasesEveryHeldKeyOfBothLayouts) {
+    Down('A');  // mode I index 0
+    Tap(kSpace);
+    Down('P');  // mode II index 28: note 76
+    Down('2');  // mode II index 13: note 61
+    p.TakeSent();
+
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(p.pl.get(), &deactivate);
+    EXPECT_EQ(p.TakeSent(), (Words{NoteOffMessage(48), NoteOffMessage(61), NoteOffMessage(76)}));
+    for (int i : {0, 13, 28}) EXPECT_FALSE(p.Lit(i)) << i;
+    EXPECT_FALSE(state().KeyHeld[0] || state().KeyHeldII[13] || state().KeyHeldII[28]);
+
+    // The keys play again at once, and a late real release finds nothing left to stop.
+    Down('P');
+    EXPECT_EQ(p.TakeSent(), NoteOns({76}));
+    Up('P');
+    Up('A');
+    EXPECT_EQ(p.TakeSent(), NoteOffs({76}));
+}
+
+TEST_F(KeyboardTest, OnlyPicture1KeepsTheKeyboardFocus) {
+    p.pl->show();
+    p.pl->activateWindow();
+    QApplication::setActiveWindow(p.pl.get());
+    p.pl->Picture1->SetFocus();
+    ASSERT_TRUE(p.pl->Picture1->hasFocus());
+
+    // A click never moves the focus to another control of the panel...
+    for (QWidget* w : p.pl->findChildren<QWidget*>()) {
+        if (w == p.pl->Picture1) continue;
+        EXPECT_FALSE(w->focusPolicy() & Qt::ClickFocus)
+            << w->metaObject()->className() << " " << w->objectName().toStdString();
+    }
+    // ...and focus moved there anyway comes back.
+    for (QWidget* w : {static_cast<QWidget*>(p.pl->List1), static_cast<QWidget*>(p.pl->List2),
+                       p.sliders->mVOL.Widget()}) {
+        ASSERT_NE(w, nullptr);
+        w->show();
+        w->setFocus();
+        EXPECT_TRUE(p.pl->Picture1->hasFocus()) << w->objectName().toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace vornic

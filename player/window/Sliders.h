@@ -1,0 +1,63 @@
+#pragma once
+// The two sliders of the main window, mVOL (velocity) and Sus (release time): VPosBar controls
+// of the slider library, created by class through the control hosting into the places PL keeps
+// for them, and called late-bound by operation number.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/com/Com.h"
+#include "platform/com/ControlHost.h"
+#include "platform/registry/Registry.h"
+#include "platform/variant/Variant.h"
+
+class QWidget;
+
+namespace vornic {
+
+class PL;
+
+class Slider {
+  public:
+    // A VPosBar filling `place` (PL's mVOL or Sus). When the control cannot be created the
+    // slider is still there, and every call on it fails without a word.
+    Slider(QWidget* place, registry::Registry& reg);
+    ~Slider();
+    Slider(const Slider&) = delete;
+    Slider& operator=(const Slider&) = delete;
+
+    bool IsCreated() const { return control_ != nullptr; }
+    // The control's widget (null when it was not created).
+    QWidget* Widget() const;
+
+    // gRange write: the value at the far end of the track.
+    void SetRange(const Variant& range);
+    Variant Range();
+    // Places the thumb for the value and makes BValue read it; raises no OnScroll.
+    com::HRESULT ASetValue(const Variant& value);
+    // Loads a skin picture into the track, the thumb's top TopPos twips below the track's.
+    void ASelBackground1(const std::string& path, int16_t topPos);
+    // The value in range units; an error value when the call fails.
+    Variant BValue();
+
+    // The user moved the slider (raised from inside the control's mouse handlers).
+    void OnScroll(std::function<void()> handler);
+    // The control (or a part of it) received the keyboard focus.
+    void OnGotFocus(std::function<void()> handler);
+
+  private:
+    class FocusWatch;
+    std::unique_ptr<com::HostedControl> control_;
+    std::function<void()> gotFocus_;
+    std::unique_ptr<FocusWatch> focusWatch_;
+};
+
+// Both sliders of PL, created with the window.
+struct Sliders {
+    Sliders(PL& pl, registry::Registry& reg);
+    Slider mVOL;
+    Slider Sus;
+};
+
+}  // namespace vornic

@@ -1,0 +1,271 @@
+#include "player/window/SoundControls.h"
+
+#include "platform/variant/Variant.h"
+#include "player/engine/MidiMessages.h"
+#include "player/window/LoadSkinPicture.h"
+#include "player/window/PL.h"
+#include "player/window/Sliders.h"
+
+namespace vornic {
+
+namespace {
+
+constexpr int kOctaveButtons = 9;
+constexpr int kLastInstrument = 127;
+constexpr int kLastChordType = 10;
+
+// A slider's value divided down to the stored unit, halves to the even neighbour; nothing when
+// the value cannot be read or the quotient does not fit.
+template <class Int>
+Converted<Int> Scaled(const Variant& value, double divisor) {
+    const Converted<double> v = value.toDouble();
+    if (!v) return {0, v.error};
+    const Variant quotient = Variant::Double(v.value / divisor);
+    if constexpr (sizeof(Int) == 2)
+        return quotient.toInt16();
+    else
+        return quotient.toInt32();
+}
+
+}  // namespace
+
+SoundControls::SoundControls(PlayerState& state, PL& pl, midi::MidiSystem& midi, Sliders& sliders)
+    : state_(state), pl_(pl), midi_(midi), sliders_(sliders) {}
+
+void SoundControls::Connect() {
+    using forms::Control;
+    using forms::ListBox;
+    // A click on a list must not take the keys away from Picture1: a list with the focus
+    // would eat the arrow keys and the notes would stop reaching the layouts.
+    for (ListBox* list : {pl_.List1, pl_.List2})
+        if (list) list->setFocusPolicy(Qt::NoFocus);
+
+    auto onDown = [this](Control* control, auto handler) {
+        if (control) QObject::connect(control, &Control::MouseDown, &pl_, handler);
+    };
+    auto onUp = [this](Control* control, auto handler) {
+        if (control) QObject::connect(control, &Control::MouseUp, &pl_, handler);
+    };
+    onDown(pl_.Image2, [this] { Image2_MouseDown(); });
+    onUp(pl_.Image2, [this] { Image2_MouseUp(); });
+    onDown(pl_.Image3, [this] { Image3_MouseDown(); });
+    onUp(pl_.Image3, [this] { Image3_MouseUp(); });
+    onDown(pl_.Image5, [this] { Image5_MouseDown(); });
+    onUp(pl_.Image5, [this] { Image5_MouseUp(); });
+    onDown(pl_.Image6, [this] { Image6_MouseDown(); });
+    onUp(pl_.Image6, [this] { Image6_MouseUp(); });
+    onDown(pl_.Image9, [this] { Image9_MouseDown(); });
+    onUp(pl_.Image9, [this] { Image9_MouseUp(); });
+    pl_.Image4.Connect(&Control::MouseDown, &pl_,
+                       [this](int index, int, int, float, float) { Image4_MouseDown(index); });
+    pl_.Image4.Connect(&Control::MouseUp, &pl_,
+                       [this](int index, int button, int shift, float x, float y) {
+                           Image4_MouseUp(index, button, shift, x, y);
+                       });
+    pl_.Image8.Connect(&Control::MouseDown, &pl_,
+                       [this](int index, int, int, float, float) { Image8_MouseDown(index); });
+    pl_.Image8.Connect(&Control::MouseUp, &pl_,
+                       [this](int index, int button, int shift, float x, float y) {
+                           Image8_MouseUp(index, button, shift, x, y);
+                       });
+    if (pl_.List1)
+        QObject::connect(pl_.List1, &ListBox::MouseUp, &pl_,
+                         [this](int, int button, int shift, float x, float y) {
+                             List1_MouseUp(button, shift, x, y);
+                         });
+    if (pl_.List2)
+        QObject::connect(pl_.List2, &ListBox::MouseUp, &pl_,
+                         [this](int, int button, int shift, float x, float y) {
+                             List2_MouseUp(button, shift, x, y);
+                         });
+
+    sliders_.mVOL.OnScroll([this] { mVOL_OnScroll(); });
+    sliders_.Sus.OnScroll([this] { Sus_OnScroll(); });
+    sliders_.mVOL.OnGotFocus([this] { mVOL_GotFocus(); });
+    sliders_.Sus.OnGotFocus([this] { Sus_GotFocus(); });
+}
+
+// List buttons: the list shows or hides, and in either case selects the entry its label names.
+
+void SoundControls::Image2_MouseDown() {
+    LoadSkinPicture(pl_.Image2, "roll_.bmp");
+}
+
+void SoundControls::Image2_MouseUp() {
+    LoadSkinPicture(pl_.Image2, "roll.bmp");
+    if (!pl_.List1) return;
+    pl_.List1->setHidden(!pl_.List1->isHidden());
+    if (pl_.Label1) pl_.List1->SetText(pl_.Label1->Caption());
+}
+
+void SoundControls::Image3_MouseDown() {
+    LoadSkinPicture(pl_.Image3, "roll_.bmp");
+}
+
+void SoundControls::Image3_MouseUp() {
+    LoadSkinPicture(pl_.Image3, "roll.bmp");
+    if (!pl_.List2) return;
+    pl_.List2->setHidden(!pl_.List2->isHidden());
+    if (pl_.Label2) pl_.List2->SetText(pl_.Label2->Caption());
+}
+
+// Lists: exactly one program change per release of the instrument list.
+
+void SoundControls::List1_MouseUp(int, int, float, float) {
+    forms::ListBox* list = pl_.List1;
+    if (!list) return;
+    if (list->ListIndex() < 0) list->SetListIndex(0);
+    if (pl_.Label1) pl_.Label1->SetCaption(list->Text());
+    if (list->ListIndex() >= 0) SendProgramChange(list->ListIndex());
+    list->hide();
+}
+
+void SoundControls::List2_MouseUp(int, int, float, float) {
+    if (!pl_.List2) return;
+    if (pl_.Label2) pl_.Label2->SetCaption(pl_.List2->Text());
+    pl_.List2->hide();
+}
+
+// Octave buttons.
+
+void SoundControls::Image4_MouseDown(int index) {
+    LoadSkinPicture(pl_.Image4(index), "but_.bmp");
+}
+
+void SoundControls::Image4_MouseUp(int index, int, int, float, float) {
+    for (int k = 0; k < kOctaveButtons; ++k) LoadSkinPicture(pl_.Image4(k), "but.bmp");
+    LoadSkinPicture(pl_.Image4(index), "butl.bmp");
+    // No bound is checked: any index sets the shift, unless it does not fit 16 bits.
+    const long long shift = (static_cast<long long>(index) - 3) * 12;
+    if (shift >= INT16_MIN && shift <= INT16_MAX) state_.OctaveShift = static_cast<int16_t>(shift);
+}
+
+// Transposition: the label's number one down or up, without bound.
+
+void SoundControls::Image5_MouseDown() {
+    LoadSkinPicture(pl_.Image5, "roll_.bmp");
+}
+
+void SoundControls::Image5_MouseUp() {
+    LoadSkinPicture(pl_.Image5, "roll.bmp");
+    StepTransposition(-1);
+}
+
+void SoundControls::Image6_MouseDown() {
+    LoadSkinPicture(pl_.Image6, "rollu_.bmp");
+}
+
+void SoundControls::Image6_MouseUp() {
+    LoadSkinPicture(pl_.Image6, "rollu.bmp");
+    StepTransposition(+1);
+}
+
+void SoundControls::StepTransposition(double by) {
+    if (!pl_.Label3) return;
+    const Converted<double> now = Variant::Text(pl_.Label3->Caption().toStdString()).toDouble();
+    if (!now) return;
+    pl_.Label3->SetCaption(QString::fromStdString(FormatGeneral(now.value + by)));
+}
+
+// Layout buttons.
+
+void SoundControls::Image8_MouseDown(int index) {
+    if (index == 0) LoadSkinPicture(pl_.Image8(0), "bId.bmp");
+    if (index == 1) LoadSkinPicture(pl_.Image8(1), "bIId.bmp");
+}
+
+void SoundControls::Image8_MouseUp(int index, int, int, float, float) {
+    // Held keys, lit indicators and sounding notes stay as they are.
+    if (index == 0) {
+        LoadSkinPicture(pl_.Image8(0), "bI_.bmp");
+        LoadSkinPicture(pl_.Image8(1), "bII.bmp");
+        state_.ModeII = false;
+    } else if (index == 1) {
+        LoadSkinPicture(pl_.Image8(0), "bI.bmp");
+        LoadSkinPicture(pl_.Image8(1), "bII_.bmp");
+        state_.ModeII = true;
+    }
+}
+
+// Panic: every note on every channel stops; the held flags and indicators stay.
+
+void SoundControls::Image9_MouseDown() {
+    LoadSkinPicture(pl_.Image9, "stopd.bmp");
+}
+
+void SoundControls::Image9_MouseUp() {
+    ClearPicture(pl_.Image9);
+    midi_.midiOutReset(state_.hMidiOut);
+}
+
+// Sliders: velocity 0-127 over 127000, release time 0-2500 µs over 250000.
+
+void SoundControls::mVOL_OnScroll() {
+    if (auto velocity = Scaled<int16_t>(sliders_.mVOL.BValue(), 1000))
+        state_.Velocity = velocity.value;
+    FocusToPicture1();
+}
+
+void SoundControls::Sus_OnScroll() {
+    if (auto time = Scaled<int32_t>(sliders_.Sus.BValue(), 100)) state_.SustainTime = time.value;
+    FocusToPicture1();
+}
+
+void SoundControls::mVOL_GotFocus() {
+    FocusToPicture1();
+}
+
+void SoundControls::Sus_GotFocus() {
+    FocusToPicture1();
+}
+
+void SoundControls::FocusToPicture1() {
+    if (pl_.Picture1) pl_.Picture1->SetFocus();
+}
+
+// Arrow keys.
+
+void SoundControls::PreviousInstrument() {
+    forms::ListBox* list = pl_.List1;
+    if (!list || list->ListIndex() < 1) return;
+    if (!list->SetListIndex(list->ListIndex() - 1)) return;
+    if (pl_.Label1) pl_.Label1->SetCaption(list->Text());
+    SendProgramChange(list->ListIndex());
+}
+
+void SoundControls::NextInstrument() {
+    forms::ListBox* list = pl_.List1;
+    if (!list || list->ListIndex() >= kLastInstrument) return;
+    if (!list->SetListIndex(list->ListIndex() + 1)) return;
+    if (pl_.Label1) pl_.Label1->SetCaption(list->Text());
+    SendProgramChange(list->ListIndex());
+}
+
+void SoundControls::PreviousChordType() {
+    forms::ListBox* list = pl_.List2;
+    if (!list || list->ListIndex() < 1) return;
+    if (!list->SetListIndex(list->ListIndex() - 1)) return;
+    if (pl_.Label2) pl_.Label2->SetCaption(list->Text());
+}
+
+void SoundControls::NextChordType() {
+    forms::ListBox* list = pl_.List2;
+    if (!list || list->ListIndex() >= kLastChordType) return;
+    if (!list->SetListIndex(list->ListIndex() + 1)) return;
+    if (pl_.Label2) pl_.Label2->SetCaption(list->Text());
+}
+
+void SoundControls::SendProgramChange(int index) {
+    if (index < 0 || index > kLastInstrument) return;
+    midi_.midiOutShortMsg(state_.hMidiOut, ProgramChangeMessage(static_cast<uint8_t>(index)));
+}
+
+int PanelOfPL::ChordType() const {
+    return pl_.List2 ? pl_.List2->ListIndex() : -1;
+}
+
+std::string PanelOfPL::Transposition() const {
+    return pl_.Label3 ? pl_.Label3->Caption().toStdString() : std::string("0");
+}
+
+}  // namespace vornic

@@ -1,0 +1,85 @@
+#pragma once
+// The sound controls of the main window: instrument and chord lists, octave buttons,
+// transposition, layout buttons, panic and the two sliders. Every handler is also an ordinary
+// procedure: the keyboard shortcuts and the start-up call the release and OnScroll handlers
+// with button 1, no shift, position 0, 0, and each handler uses only the arguments it names,
+// so a shortcut does exactly what the mouse does.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/midi/MidiSystem.h"
+#include "player/engine/NoteEngine.h"
+#include "player/engine/PlayerState.h"
+
+namespace vornic {
+
+class PL;
+struct Sliders;
+
+class SoundControls {
+  public:
+    SoundControls(PlayerState& state, PL& pl, midi::MidiSystem& midi, Sliders& sliders);
+
+    // Connects the panel's mouse events, the sliders' OnScroll and focus to the handlers below,
+    // and keeps the lists from taking the keyboard focus away from Picture1.
+    void Connect();
+
+    // Instrument list button and chord list button.
+    void Image2_MouseDown();
+    void Image2_MouseUp();
+    void Image3_MouseDown();
+    void Image3_MouseUp();
+    // The lists apply the selected entry when the mouse button goes up.
+    void List1_MouseUp(int button = 1, int shift = 0, float x = 0, float y = 0);
+    void List2_MouseUp(int button = 1, int shift = 0, float x = 0, float y = 0);
+    // Octave buttons 0-8.
+    void Image4_MouseDown(int index);
+    void Image4_MouseUp(int index, int button = 1, int shift = 0, float x = 0, float y = 0);
+    // Transposition down (Image5) and up (Image6).
+    void Image5_MouseDown();
+    void Image5_MouseUp();
+    void Image6_MouseDown();
+    void Image6_MouseUp();
+    // Layout buttons: 0 mode I, 1 mode II.
+    void Image8_MouseDown(int index);
+    void Image8_MouseUp(int index, int button = 1, int shift = 0, float x = 0, float y = 0);
+    // Panic.
+    void Image9_MouseDown();
+    void Image9_MouseUp();
+    // The sliders.
+    void mVOL_OnScroll();
+    void Sus_OnScroll();
+    void mVOL_GotFocus();
+    void Sus_GotFocus();
+
+    // The steps of the arrow keys: the instrument or chord type one up or down. At either end,
+    // or when the list refuses the entry, nothing happens.
+    void PreviousInstrument();
+    void NextInstrument();
+    void PreviousChordType();
+    void NextChordType();
+
+  private:
+    void StepTransposition(double by);
+    void SendProgramChange(int index);
+    void FocusToPicture1();
+
+    PlayerState& state_;
+    PL& pl_;
+    midi::MidiSystem& midi_;
+    Sliders& sliders_;
+};
+
+// What the note engine reads off the panel: the chord list's selection and the transposition.
+class PanelOfPL : public PanelReadout {
+  public:
+    explicit PanelOfPL(const PL& pl) : pl_(pl) {}
+    int ChordType() const override;
+    std::string Transposition() const override;
+
+  private:
+    const PL& pl_;
+};
+
+}  // namespace vornic
