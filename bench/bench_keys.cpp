@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QKeyEvent>
+#include <chrono>
 
 #include "player/window/HandlersTestSupport.h"
 
@@ -16,22 +17,24 @@ void Deliver(QWidget* to, QEvent::Type type) {
     QCoreApplication::sendEvent(to, &event);
 }
 
-// The press of A with the chord type Major 9th: five note ons. The release runs untimed.
+// The press of A with the chord type Major 9th: five note ons. Only the press is timed (by hand:
+// pausing the benchmark's own timer costs more than the press); the release runs untimed.
 void BM_KeyPressToFiveNoteOns(benchmark::State& state) {
     test::HandlersPlayer p("bench-key-press");
     p.pl->List2->SetListIndex(8);
     QWidget* picture1 = p.pl->Picture1;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         Deliver(picture1, QEvent::KeyPress);
-        state.PauseTiming();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         if (p.device->messages.size() != 5) state.SkipWithError("not five note ons");
         Deliver(picture1, QEvent::KeyRelease);
         p.device->messages.clear();
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * 5);
 }
-BENCHMARK(BM_KeyPressToFiveNoteOns);
+BENCHMARK(BM_KeyPressToFiveNoteOns)->UseManualTime();
 
 // Press and release together, no release delay: ten messages.
 void BM_KeyPressAndReleaseFiveNoteChord(benchmark::State& state) {
