@@ -185,7 +185,6 @@ void Line::paintEvent(QPaintEvent*) {
 
 PictureBox::PictureBox(QWidget* parent, int index) : Control(parent, index) {
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_NativeWindow, false);
 }
 
 void PictureBox::SetBackColor(const QColor& colour) {

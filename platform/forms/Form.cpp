@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -21,7 +22,8 @@ class FocusTracker : public QObject {
     Q_OBJECT
   public:
     static FocusTracker& Instance() {
-        static FocusTracker* tracker = new FocusTracker(qApp);
+        static QPointer<FocusTracker> tracker;
+        if (!tracker) tracker = new FocusTracker(qApp);
         return *tracker;
     }
 
@@ -179,6 +181,19 @@ void Form::closeEvent(QCloseEvent* event) {
 void Form::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (!event->spontaneous()) emit Hidden();
+}
+
+void Form::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the form's default button, wherever the focus is.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        for (auto* button : findChildren<CommandButton*>()) {
+            if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+                button->click();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Form::mousePressEvent(QMouseEvent* event) {

@@ -331,6 +331,21 @@ TEST_F(Forms, MenuCheckMarksChangeOnlyWhenTheProgramSaysSo) {
     EXPECT_TRUE(menu.Widget()->actions().at(0)->isChecked());
 }
 
+TEST_F(Forms, EnterPressesTheDefaultButtonWhereverTheFocusIs) {
+    Form form;
+    CommandButton ok(&form);
+    ok.setText("&OK");
+    ok.setDefault(true);
+    PictureBox elsewhere(&form);
+    int clicks = 0;
+    QObject::connect(&ok, &CommandButton::Click, [&](int) { ++clicks; });
+    form.show();
+    elsewhere.SetFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(Forms, ShapesAndLinesLetTheMouseThrough) {
     QWidget parent;
     Shape shape(&parent);

@@ -66,7 +66,7 @@ class FluidSynthOut : public MidiOutDevice {
     bool Reset() override;
     void Close() override;
 
-    // Renders frames of interleaved-free stereo output; only for the "none" audio driver.
+    // Renders frames of stereo output into two buffers; only with the "none" audio driver.
     bool Render(float* left, float* right, int frames);
     int ActiveVoices() const;
     // The audio driver that started ("none" when rendering by hand); empty when closed.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/registry/Registry.h"
+#include "tests/support/TempDir.h"
 
 namespace vornic::registry {
 namespace {
@@ -15,14 +16,9 @@ namespace fs = std::filesystem;
 class RegistryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) /
-               ("registry-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = tmp_.path();
         file_ = dir_ / "registry.db";
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::vector<fs::path> FilesInDir() const {
         std::vector<fs::path> files;
@@ -30,6 +26,7 @@ class RegistryTest : public ::testing::Test {
         return files;
     }
 
+    test::TempDir tmp_{"registry"};
     fs::path dir_, file_;
 };
 

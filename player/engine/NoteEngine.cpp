@@ -10,15 +10,15 @@ namespace vornic {
 
 namespace {
 
-std::optional<int> ReadTransposition(const PanelReadout& panel) {
+std::optional<int64_t> ReadTransposition(const PanelReadout& panel) {
     const auto t = Variant::Text(panel.Transposition()).toInt32();
     if (!t) return std::nullopt;
     return t.value;
 }
 
 // A register keeps the note number in its high byte, in 16 bits as they fall.
-int16_t RegisterOf(int note) {
-    return static_cast<int16_t>(static_cast<uint16_t>(note * 256));
+int16_t RegisterOf(int64_t note) {
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(note) * 256));
 }
 
 }  // namespace
@@ -34,7 +34,8 @@ void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode) {
 
     // Every note is worked out before any goes out; a transposition that is not a number
     // abandons the press.
-    std::array<int, 5> notes{};
+    // 64 bits: the transposition has no bound of its own.
+    std::array<int64_t, 5> notes{};
     for (int j = 0; j < chord.size; ++j) {
         const auto t = ReadTransposition(engine.panel);
         if (!t) return;

@@ -113,6 +113,8 @@ TEST_F(NoteEngineTest, PressesThatSendNothingOrSomethingPlain) {
         {"transposed down", 10, "-3", 0, 100, 5, On({38, 50}, 100)},
         {"notes above 127 are left out", 8, "0", 60, 100, 28, On({124}, 100)},
         {"notes below 0 are left out", 10, "-5", -36, 100, 0, On({7}, 100)},
+        {"the largest transposition", 8, "2147483647", 60, 100, 28, {}},
+        {"the smallest transposition", 8, "-2147483648", -36, 100, 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,8 +1,8 @@
 #include "player/window/LoadSkinPicture.h"
 
-#include <QCoreApplication>
 #include <optional>
 
+#include "platform/forms/App.h"
 #include "platform/forms/Picture.h"
 
 namespace vornic {
@@ -11,16 +11,13 @@ namespace {
 std::optional<QImage> ReadSkinFile(std::string_view fileName, const QString& folder) {
     const QString name =
         QString::fromUtf8(fileName.data(), static_cast<qsizetype>(fileName.size()));
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name == QLatin1String("..") || name == QLatin1String("."))
-        return std::nullopt;
     return forms::LoadPicture(folder + QLatin1Char('/') + name);
 }
 
 }  // namespace
 
 QString SkinFolder() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/skin");
+    return forms::AppPath() + QStringLiteral("/skin");
 }
 
 bool LoadSkinPicture(forms::Image* control, std::string_view fileName, const QString& folder) {

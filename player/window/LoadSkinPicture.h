@@ -12,8 +12,8 @@ namespace vornic {
 
 QString SkinFolder();
 
-// True when the picture was replaced. A missing control, a name that is not a plain file name,
-// or a file that is missing or not a sound bitmap change nothing.
+// True when the picture was replaced. A missing control, or a file that is missing or not a
+// sound bitmap, change nothing.
 bool LoadSkinPicture(forms::Image* control, std::string_view fileName,
                      const QString& folder = SkinFolder());
 // The window's background picture.

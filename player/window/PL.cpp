@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
+#include <QVBoxLayout>
 
 #include "player/resources/BuiltInPictures.h"
 #include "player/resources/PLDescription.h"
@@ -75,6 +76,16 @@ QWidget* MakeControl(QWidget* parent, const resources::ControlDescription& d) {
     return made;
 }
 
+template <class T>
+T* Named(const PL& pl, const char* name, int index = -1) {
+    return qobject_cast<T*>(pl.ControlNamed(QString::fromLatin1(name), index));
+}
+
+template <class T>
+void Bind(const PL& pl, T*& member, const char* name) {
+    member = Named<T>(pl, name);
+}
+
 }  // namespace
 
 PL::PL(QWidget* parent) : Form(parent) {
@@ -96,33 +107,43 @@ PL::PL(QWidget* parent) : Form(parent) {
         SD.Add(shape);
     }
 
-    auto find = [this]<class T>(const char* name, int index, T*) {
-        return qobject_cast<T*>(ControlNamed(QString::fromLatin1(name), index));
-    };
-    Image10 = find("Image10", -1, Image10);
-    Image7 = find("Image7", -1, Image7);
-    Image1 = find("Image1", -1, Image1);
-    Label1 = find("Label1", -1, Label1);
-    Image2 = find("Image2", -1, Image2);
-    Label2 = find("Label2", -1, Label2);
-    Image3 = find("Image3", -1, Image3);
-    Image9 = find("Image9", -1, Image9);
-    Label3 = find("Label3", -1, Label3);
-    Image5 = find("Image5", -1, Image5);
-    Image6 = find("Image6", -1, Image6);
-    Label4 = find("Label4", -1, Label4);
-    Picture1 = find("Picture1", -1, Picture1);
-    List1 = find("List1", -1, List1);
-    List2 = find("List2", -1, List2);
-    mVOL = find("mVOL", -1, mVOL);
-    Sus = find("Sus", -1, Sus);
-    for (int i = 0; i < 2; ++i) Image8.Add(find("Image8", i, static_cast<forms::Image*>(nullptr)));
-    for (int i = 0; i < 9; ++i) Image4.Add(find("Image4", i, static_cast<forms::Image*>(nullptr)));
+    // The members name the controls made from the description.
+    Bind(*this, Image10, "Image10");
+    Bind(*this, Image7, "Image7");
+    Bind(*this, Image1, "Image1");
+    Bind(*this, Label1, "Label1");
+    Bind(*this, Image2, "Image2");
+    Bind(*this, Label2, "Label2");
+    Bind(*this, Image3, "Image3");
+    Bind(*this, Image9, "Image9");
+    Bind(*this, Label3, "Label3");
+    Bind(*this, Image5, "Image5");
+    Bind(*this, Image6, "Image6");
+    Bind(*this, Label4, "Label4");
+    Bind(*this, Picture1, "Picture1");
+    Bind(*this, List1, "List1");
+    Bind(*this, List2, "List2");
+    Bind(*this, mVOL, "mVOL");
+    Bind(*this, Sus, "Sus");
+    for (int i = 0; i < 2; ++i) Image8.Add(Named<forms::Image>(*this, "Image8", i));
+    for (int i = 0; i < 9; ++i) Image4.Add(Named<forms::Image>(*this, "Image4", i));
 
     // A shown list is drawn over the controls it overlaps.
     List1->raise();
     List2->raise();
     CenterOnScreen();
+}
+
+void PL::HostControl(QWidget* host, QWidget* control) {
+    if (!host || !control) return;
+    auto* layout = qobject_cast<QVBoxLayout*>(host->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    layout->addWidget(control);
+    control->show();
 }
 
 QWidget* PL::ControlNamed(const QString& name, int index) const {

@@ -42,6 +42,9 @@ class PL : public forms::Form {
     QWidget* mVOL = nullptr;
     QWidget* Sus = nullptr;
 
+    // Puts a control (a slider) into its host, filling it and following its size.
+    static void HostControl(QWidget* host, QWidget* control);
+
     // A control by its designer name and element index (-1 outside an array); nothing when
     // there is no such control.
     QWidget* ControlNamed(const QString& name, int index = -1) const;

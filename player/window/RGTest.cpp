@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "player/window/RG.h"
+#include "tests/support/TempDir.h"
 
 namespace vornic {
 namespace {
@@ -12,17 +13,8 @@ namespace fs = std::filesystem;
 
 class RGTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ =
-            fs::path(::testing::TempDir()) /
-            ("rg-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        reg_ = std::make_unique<Registry>(dir_ / "registry.db");
-    }
-    void TearDown() override {
-        reg_.reset();
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { reg_ = std::make_unique<Registry>(tmp_ / "registry.db"); }
+    void TearDown() override { reg_.reset(); }
     Variant Read(std::string_view name) {
         return ReadRegString(*reg_, HKEY_LOCAL_MACHINE, kSetupKey, name);
     }
@@ -30,7 +22,7 @@ class RGTest : public ::testing::Test {
         WriteRegString(*reg_, HKEY_LOCAL_MACHINE, kSetupKey, name, text);
     }
 
-    fs::path dir_;
+    test::TempDir tmp_{"rg"};
     std::unique_ptr<Registry> reg_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/registry/Registry.h"
+#include "tests/support/TempDir.h"
 
 extern char** environ;
 
@@ -24,14 +25,7 @@ struct Result {
 
 class VornicRegTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        home_ =
-            fs::path(::testing::TempDir()) /
-            ("reg-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(home_);
-        fs::create_directories(home_);
-    }
-    void TearDown() override { fs::remove_all(home_); }
+    void SetUp() override { home_ = tmp_.path(); }
 
     fs::path Store() const { return home_ / "vornic" / "registry.db"; }
 
@@ -81,6 +75,7 @@ class VornicRegTest : public ::testing::Test {
         return r;
     }
 
+    test::TempDir tmp_{"vornic-reg"};
     fs::path home_;
 };
 

@@ -60,7 +60,7 @@ void Caption(QPainter& p, const QRect& box, const QString& text, Qt::Alignment a
              const QColor& colour = kEngrave, int pixels = 7) {
     p.save();
     QFont font = Font(pixels);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
     p.setFont(font);
     p.setPen(QColor(10, 12, 15, 170));  // engraved: a dark shadow one pixel below
     p.drawText(box.translated(0, 1), static_cast<int>(align), text);
