@@ -104,6 +104,12 @@ class Program:
         self.window = wait_for(found, timeout, what="the window %r" % name)
         return self.window
 
+    def visible_windows(self):
+        """The program's mapped top-level windows (its popup menus included)."""
+        out = self.world.xdotool("search", "--onlyvisible", "--pid", str(self.proc.pid),
+                                 check=False)
+        return [int(w) for w in out.stdout.split()]
+
     def running(self):
         return self.proc.poll() is None
 

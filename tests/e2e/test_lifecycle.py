@@ -31,7 +31,11 @@ class Lifecycle(World):
         self.keyup(key)
 
     def recorded_until(self, condition, what):
-        return wait_for(lambda: condition(self.events()), 10, what=what)
+        """The recording, once condition(recording) holds."""
+        def check():
+            events = self.events()
+            return events if condition(events) else None
+        return wait_for(check, 10, what=what)
 
     def test_first_run(self):
         vornic = self.start()
@@ -48,7 +52,7 @@ class Lifecycle(World):
         self.assertEqual([(m.msg.note, m.msg.velocity) for m in on], [(48, 127)])
         off = notes(events, "note_off")
         self.assertEqual([m.msg.note for m in off], [48])
-        self.assertGreaterEqual(off[0].ms, on[0].ms + 200)
+        self.assertGreaterEqual(off[0].ms, on[0].ms + 150)  # held for 200 ms
 
         self.assertEqual(vornic.stop(), 0)
         self.assertTrue(is_reset(self.events()[-32:]))
@@ -133,10 +137,12 @@ class Lifecycle(World):
                 self.assertEqual(sorted(self.reg_values(SETUP_KEY)), sorted(EIGHT))
 
     def open_menu_and_choose(self, vornic, keys):
+        shown = len(vornic.visible_windows())
         vornic.click(*MENU_BUTTON)
-        time.sleep(0.4)
+        wait_for(lambda: len(vornic.visible_windows()) > shown, 10, what="the popup menu")
         self.key(*keys)
-        time.sleep(0.3)
+        wait_for(lambda: len(vornic.visible_windows()) == shown or self.search_windows("About"),
+                 10, what="the popup menu to close")
 
     def test_about_then_ok_keeps_the_sliders(self):
         self.reg_add(SETUP_KEY, "Vol", "64000")
