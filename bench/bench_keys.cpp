@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <chrono>
 
+#include "platform/keyboard/AutoRepeat.h"
 #include "player/window/HandlersTestSupport.h"
 
 namespace {
@@ -63,11 +64,24 @@ void BM_RepeatOfAHeldKey(benchmark::State& state) {
 }
 BENCHMARK(BM_RepeatOfAHeldKey);
 
+// On X11 every release that Qt does not mark as a repeat asks the server whether the key is
+// still down: one round trip. Runs only with a display (DISPLAY=:N bench_keys).
+void BM_ServerKeyDownQuery(benchmark::State& state) {
+    test::App();
+    if (!keyboard::IsKeyDownNow(38)) {
+        state.SkipWithError("no X server to ask");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(keyboard::IsKeyDownNow(38));
+}
+BENCHMARK(BM_ServerKeyDownQuery);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The window is never shown; no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window is never shown; a display is used only when there is one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
