@@ -1,5 +1,6 @@
 """The computer keyboard on a real X server: held keys past the repeat delay, the keyboard after
-a click on a slider, and keys held while another window takes the focus."""
+a click on a slider, keys held while another window takes the focus, and the letters of other
+keyboard layouts."""
 
 import subprocess
 import time
@@ -42,7 +43,7 @@ class Keyboard(World):
         # Still sounding: the repeats brought no release with them.
         self.assertEqual(len(notes(self.events(), "note_off")), 0)
         self.xdotool("keyup", "a")
-        events = self.recorded(lambda ev: notes(ev, "note_off"), "the note off")
+        self.recorded(lambda ev: notes(ev, "note_off"), "the note off")
         time.sleep(0.3)  # anything late would show up now
         events = self.events()
         on, off = notes(events, "note_on"), notes(events, "note_off")
