@@ -62,20 +62,20 @@ Mnu::Mnu(const QString& contact, QWidget* parent) : Form(parent) {
     Label1->SetCaption(QStringLiteral("Vornic 1.1"));
 
     // Each shadow line with a highlight line one pixel lower draws an etched separator.
-    struct LineSpec {
+    struct EtchedLine {
         forms::Line** line;
         const char* name;
         float x1, y1, x2, y2;
         bool isShadow;
         int width;
     };
-    const LineSpec lines[] = {
+    const EtchedLine lines[] = {
         {&Line2, "Line2", -240, 870, 4920, 870, true, 1},
         {&Line1, "Line1", -510, 870, 4320, 885, false, 2},
         {&Line3, "Line3", -165, 2385, 5465, 2385, true, 1},
         {&Line4, "Line4", -180, 2400, 5450, 2400, false, 2},
     };
-    for (const LineSpec& l : lines) {
+    for (const EtchedLine& l : lines) {
         *l.line = new forms::Line(this);
         (*l.line)->setObjectName(QString::fromLatin1(l.name));
         (*l.line)->SetPoints(l.x1, l.y1, l.x2, l.y2);

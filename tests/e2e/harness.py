@@ -6,6 +6,7 @@ program, type on it with real key events (xdotool, XTEST), close it and read wha
 Everything started here is stopped again, whatever the test does.
 """
 
+import ctypes
 import os
 import re
 import shutil
@@ -23,6 +24,13 @@ DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 SYNTH_KEY = r"HKCU\Software\Brennow Software\Vornic\Synth"
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo")
+
+
+def _die_with_parent():
+    """Runs in the child before exec: it gets SIGKILL when the test process dies, however it
+    dies, so no Xvfb or vornic outlives a test run that was killed."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
 def bin_dir():
@@ -182,7 +190,8 @@ class World(unittest.TestCase):
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen, "-nolisten",
              "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=log, stderr=log, start_new_session=True)
+            pass_fds=(write_fd,), stdout=log, stderr=log, start_new_session=True,
+            preexec_fn=_die_with_parent)
         self.addCleanup(self._stop_display)
         os.close(write_fd)
         number = b""
@@ -283,7 +292,8 @@ class World(unittest.TestCase):
         env.update(extra_env or {})
         with open(log_path, "wb") as log:
             proc = subprocess.Popen([self.vornic], env=env, stdout=log, stderr=log,
-                                    cwd=self.tmp, start_new_session=True)
+                                    cwd=self.tmp, start_new_session=True,
+                                    preexec_fn=_die_with_parent)
         program = Program(self, proc, log_path)
         self.programs.append(program)
         if wait:

@@ -1,0 +1,166 @@
+// The whole program object with its real window, sliders and handlers, playing into a memory
+// device: start-up, the first activation, a key, the About window and the ways out.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "platform/forms/Pump.h"
+#include "platform/midi/MemoryMidiOut.h"
+#include "player/engine/ML.h"
+#include "player/window/Mnu.h"
+#include "player/window/Player.h"
+#include "player/window/RG.h"
+
+namespace vornic {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "player_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+struct Box {
+    std::string text, title;
+    MsgIcon icon;
+};
+
+struct RecordingBoxes : MessageBoxes {
+    std::vector<Box> shown;
+    void Show(const std::string& text, const std::string& title, MsgIcon icon) override {
+        shown.push_back({text, title, icon});
+    }
+};
+
+// One player with its own store, memory device and lock file in `dir`.
+struct TestPlayer {
+    std::shared_ptr<midi::MemoryMidiOut> device = std::make_shared<midi::MemoryMidiOut>("Test");
+    RecordingBoxes boxes;
+    int ends = 0;
+    std::unique_ptr<Player> player;
+
+    TestPlayer(registry::Registry& reg, const QString& dir) {
+        Player::Options o;
+        o.reg = &reg;
+        o.midi.builtInSynth = false;
+        o.midi.alsa = false;
+        o.midi.extraDevices = {device};
+        o.lockFile = (dir + "/vornic.lock").toStdString();
+        o.boxes = &boxes;
+        o.endProgram = [this] { ++ends; };
+        o.addresses = {"https://example.org/vornic", "maker@example.org"};
+        player = std::make_unique<Player>(std::move(o));
+    }
+    // Starts and lets the first activation run.
+    bool Start() {
+        if (!player->Start()) return false;
+        for (int i = 0; i < 20 && player->state.FirstActivate; ++i) forms::DoEvents();
+        return !player->state.FirstActivate;
+    }
+    std::vector<uint32_t> Sent() const {
+        std::vector<uint32_t> notes;  // without the resets' controller messages
+        for (uint32_t m : device->messages)
+            if ((m & 0xF0) != 0xB0) notes.push_back(m);
+        return notes;
+    }
+};
+
+class PlayerTest : public ::testing::Test {
+  protected:
+    QApplication& app = App();
+    QTemporaryDir dir;
+    registry::Registry reg{dir.filePath("registry.db").toStdString()};
+
+    std::string Stored(const char* name) {
+        const Variant v = ReadRegString(reg, registry::HKEY_LOCAL_MACHINE, kSetupKey, name);
+        return v.isEmpty() ? "<absent>" : v.text();
+    }
+};
+
+TEST_F(PlayerTest, FirstRunPlaysAtFullVolumeAndTheCloseButtonSavesAndStops) {
+    TestPlayer t(reg, dir.path());
+    ASSERT_TRUE(t.Start());
+    Player& p = *t.player;
+    EXPECT_EQ(p.pl().Label4->Caption(), "Test");
+    EXPECT_EQ(p.state.Velocity, 127);
+    EXPECT_EQ(p.state.SustainTime, 500);
+    EXPECT_EQ(p.state.OctaveShift, 12);
+    ASSERT_FALSE(t.device->messages.empty());
+    EXPECT_EQ(t.device->messages.front(), 0xC0u) << "the program change for instrument 0";
+
+    p.keyboard().Picture1_KeyDown('A');
+    p.keyboard().Picture1_KeyUp('A');
+    EXPECT_EQ(t.Sent(), (std::vector<uint32_t>{0xC0, 0x7F3090, 0x003080}));
+
+    p.chrome().Image1_MouseDown();
+    p.chrome().Image1_MouseUp();
+    EXPECT_EQ(t.ends, 1);
+    EXPECT_EQ(t.device->resets, 1) << "the shut-down's reset found the port closed";
+    EXPECT_FALSE(t.device->isOpen());
+    EXPECT_EQ(Stored("Vol"), "127000");
+    EXPECT_EQ(Stored("Sus"), "50000");
+    EXPECT_EQ(Stored("Octave"), " 12");
+    EXPECT_EQ(Stored("ModeL"), "0");
+}
+
+TEST_F(PlayerTest, ASecondCopySaysSoAndEndsWithoutTouchingTheFirst) {
+    TestPlayer first(reg, dir.path());
+    ASSERT_TRUE(first.Start());
+    const size_t sent = first.device->messages.size();
+
+    TestPlayer second(reg, dir.path());
+    EXPECT_FALSE(second.player->Start());
+    EXPECT_EQ(second.ends, 1);
+    ASSERT_EQ(second.boxes.shown.size(), 1u);
+    EXPECT_EQ(second.boxes.shown[0].text, ML::kAlreadyRunningText);
+    EXPECT_EQ(second.boxes.shown[0].title, ML::kAlreadyRunningTitle);
+    EXPECT_EQ(second.boxes.shown[0].icon, MsgIcon::Information);
+    EXPECT_FALSE(second.player->pl().isVisible());
+    EXPECT_EQ(second.device->opens, 0);
+    EXPECT_EQ(first.device->messages.size(), sent);
+    EXPECT_EQ(Stored("Top"), "<absent>");
+
+    first.player->keyboard().Picture1_KeyDown('A');
+    EXPECT_EQ(first.Sent().back(), 0x7F3090u) << "the first copy plays on";
+    first.player->keyboard().Picture1_KeyUp('A');
+}
+
+TEST_F(PlayerTest, ClosingTheAboutWindowKeepsTheUsersSliders) {
+    WriteRegString(reg, registry::HKEY_LOCAL_MACHINE, kSetupKey, "Vol", "64000");
+    WriteRegString(reg, registry::HKEY_LOCAL_MACHINE, kSetupKey, "Sus", "120000");
+    TestPlayer t(reg, dir.path());
+    ASSERT_TRUE(t.Start());
+    Player& p = *t.player;
+    EXPECT_EQ(p.state.Velocity, 64);
+    EXPECT_EQ(p.state.SustainTime, 1200);
+
+    int activations = 0;
+    QObject::connect(&p.pl(), &PL::Activate, [&] { ++activations; });
+    QTimer::singleShot(200, [&] { p.chrome().mnu().Command1->click(); });
+    p.chrome().m_about_Click();
+    for (int i = 0; i < 20 && activations == 0; ++i) forms::DoEvents();
+    EXPECT_EQ(activations, 1) << "closing About activates the main window again";
+    EXPECT_EQ(p.BValue(LifecycleCalls::Slider::mVOL).toText().value, "64000");
+    EXPECT_EQ(p.BValue(LifecycleCalls::Slider::Sus).toText().value, "120000");
+    EXPECT_EQ(p.state.Velocity, 64);
+    EXPECT_EQ(p.state.SustainTime, 1200);
+    EXPECT_EQ(p.pl().List1->Geometry().left, 885);
+}
+
+TEST_F(PlayerTest, ACloseRequestFromTheSystemSavesAndResets) {
+    TestPlayer t(reg, dir.path());
+    ASSERT_TRUE(t.Start());
+    t.player->keyboard().Picture1_KeyDown('A');  // still sounding
+    t.player->RequestClose();
+    EXPECT_EQ(t.ends, 1);
+    EXPECT_EQ(t.device->resets, 1);
+    EXPECT_EQ(Stored("Instr"), "0");
+}
+
+}  // namespace
+}  // namespace vornic
