@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QKeyEvent>
+#include <chrono>
 
+#include "platform/keyboard/AutoRepeat.h"
 #include "player/window/HandlersTestSupport.h"
 
 namespace {
@@ -16,22 +18,24 @@ void Deliver(QWidget* to, QEvent::Type type) {
     QCoreApplication::sendEvent(to, &event);
 }
 
-// The press of A with the chord type Major 9th: five note ons. The release runs untimed.
+// The press of A with the chord type Major 9th: five note ons. Only the press is timed (by hand:
+// pausing the benchmark's own timer costs more than the press); the release runs untimed.
 void BM_KeyPressToFiveNoteOns(benchmark::State& state) {
     test::HandlersPlayer p("bench-key-press");
     p.pl->List2->SetListIndex(8);
     QWidget* picture1 = p.pl->Picture1;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         Deliver(picture1, QEvent::KeyPress);
-        state.PauseTiming();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         if (p.device->messages.size() != 5) state.SkipWithError("not five note ons");
         Deliver(picture1, QEvent::KeyRelease);
         p.device->messages.clear();
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * 5);
 }
-BENCHMARK(BM_KeyPressToFiveNoteOns);
+BENCHMARK(BM_KeyPressToFiveNoteOns)->UseManualTime();
 
 // Press and release together, no release delay: ten messages.
 void BM_KeyPressAndReleaseFiveNoteChord(benchmark::State& state) {
@@ -60,11 +64,24 @@ void BM_RepeatOfAHeldKey(benchmark::State& state) {
 }
 BENCHMARK(BM_RepeatOfAHeldKey);
 
+// On X11 every release that Qt does not mark as a repeat asks the server whether the key is
+// still down: one round trip. Runs only with a display (DISPLAY=:N bench_keys).
+void BM_ServerKeyDownQuery(benchmark::State& state) {
+    test::App();
+    if (!keyboard::IsKeyDownNow(38)) {
+        state.SkipWithError("no X server to ask");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(keyboard::IsKeyDownNow(38));
+}
+BENCHMARK(BM_ServerKeyDownQuery);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The window is never shown; no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window is never shown; a display is used only when there is one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -81,7 +81,7 @@ std::optional<KeyStroke> KeyInput::Down(const QKeyEvent& event) const {
 std::optional<KeyStroke> KeyInput::Up(const QKeyEvent& event) const {
     const int16_t code = VirtualKeyOf(event);
     if (code == vk::kNone || event.isAutoRepeat()) return std::nullopt;
-    if (isKeyDownNow_) {
+    if (isKeyDownNow_ && !detectable_) {
         const std::optional<bool> down = isKeyDownNow_(event.nativeScanCode());
         if (down && *down) return std::nullopt;
     }

@@ -116,6 +116,18 @@ TEST(KeyInput, OnlyReleasesOfKeysReallyUpPass) {
     }
 }
 
+TEST(KeyInput, WithDetectableAutoRepeatTheServerIsNotAsked) {
+    int asked = 0;
+    KeyInput input([&](uint32_t) {
+        ++asked;
+        return std::optional<bool>(true);
+    });
+    input.SetDetectableAutoRepeat(true);
+    EXPECT_TRUE(input.Up(Key(QEvent::KeyRelease, Qt::Key_A, false)));
+    EXPECT_FALSE(input.Up(Key(QEvent::KeyRelease, Qt::Key_A, true)));  // still dropped
+    EXPECT_EQ(asked, 0);
+}
+
 TEST(KeyInput, WithoutWindowSystemEveryRealReleasePasses) {
     // Offscreen there is no server to ask: the release is taken as it comes.
     EXPECT_FALSE(IsKeyDownNow(X11(30)).has_value());

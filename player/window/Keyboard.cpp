@@ -16,7 +16,7 @@ Keyboard::Keyboard(PlayerState& state, PL& pl, NoteEngine& engine, SoundControls
 Keyboard::~Keyboard() = default;
 
 void Keyboard::Connect() {
-    keyboard::EnableDetectableAutoRepeat();
+    input_.SetDetectableAutoRepeat(keyboard::EnableDetectableAutoRepeat());
     if (pl_.Picture1) {
         connect(pl_.Picture1, &forms::PictureBox::KeyDown, this, [this](QKeyEvent* event) {
             if (auto key = input_.Down(*event)) Picture1_KeyDown(key->keyCode, key->shift);

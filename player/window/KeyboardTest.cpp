@@ -186,6 +186,22 @@ TEST_F(KeyboardTest, RepeatedReleasesFromTheWindowSystemAreDropped) {
     EXPECT_EQ(Label(p.pl->Label3), "-5");
 }
 
+// A release waits its delay while window events run: the same key pressed again in the
+// meantime plays at once, and the waiting release stops only what the first press sent.
+TEST_F(KeyboardTest, KeyPressedAgainWhileItsReleaseWaits) {
+    state().SustainTime = 2000;
+    Down('A');
+    p.TakeSent();
+    QCoreApplication::postEvent(p.pl->Picture1,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+    Up('A');
+    EXPECT_EQ(p.TakeSent(), (Words{NoteOnMessage(48, 100), NoteOffMessage(48)}));
+    EXPECT_TRUE(p.Lit(0));
+    EXPECT_TRUE(state().KeyHeld[0]);
+    Up('A');
+    EXPECT_EQ(p.TakeSent(), NoteOffs({48}));
+}
+
 TEST_F(KeyboardTest, SpaceSwitchesTheLayoutAndPlaysNothing) {
     Tap(kSpace);
     EXPECT_TRUE(state().ModeII);

@@ -115,8 +115,11 @@ void SoundControls::List1_MouseUp(int, int, float, float) {
     forms::ListBox* list = pl_.List1;
     if (!list) return;
     if (list->ListIndex() < 0) list->SetListIndex(0);
-    if (pl_.Label1) pl_.Label1->SetCaption(list->Text());
-    if (list->ListIndex() >= 0) SendProgramChange(list->ListIndex());
+    // An empty list has no entry to name or to send.
+    if (list->ListIndex() >= 0) {
+        if (pl_.Label1) pl_.Label1->SetCaption(list->Text());
+        SendProgramChange(list->ListIndex());
+    }
     list->hide();
 }
 

@@ -1,5 +1,6 @@
 """The computer keyboard on a real X server: held keys past the repeat delay, the keyboard after
-a click on a slider, and keys held while another window takes the focus."""
+a click on a slider, keys held while another window takes the focus, and the letters of other
+keyboard layouts."""
 
 import subprocess
 import time
@@ -42,7 +43,7 @@ class Keyboard(World):
         # Still sounding: the repeats brought no release with them.
         self.assertEqual(len(notes(self.events(), "note_off")), 0)
         self.xdotool("keyup", "a")
-        events = self.recorded(lambda ev: notes(ev, "note_off"), "the note off")
+        self.recorded(lambda ev: notes(ev, "note_off"), "the note off")
         time.sleep(0.3)  # anything late would show up now
         events = self.events()
         on, off = notes(events, "note_on"), notes(events, "note_off")
@@ -103,36 +104,27 @@ class Keyboard(World):
         subprocess.run(["setxkbmap", "-display", self.display, name], env=self.env, check=True,
                        timeout=20, capture_output=True)
 
-    def played(self, *keys):
-        """Taps the keys one by one; the notes of their note ons, None for a key that played
-        nothing."""
-        played = []
+    def assert_plays(self, keys, expected):
+        """Taps the keys one by one; their note ons are those of the notes expected, in order
+        (keys that play nothing add none)."""
         for key in keys:
-            before = len(notes(self.events(), "note_on")) if self.has_recording() else 0
             self.hold(key, 0.1)
-            time.sleep(0.3)
-            on = notes(self.events(), "note_on") if self.has_recording() else []
-            played.append(on[-1].msg.note if len(on) > before else None)
-        return played
-
-    def has_recording(self):
-        try:
-            self.events()
-            return True
-        except (OSError, EOFError):
-            return False
+        self.recorded(lambda ev: len(notes(ev, "note_off")) >= len(expected), "the note offs")
+        time.sleep(0.3)  # anything more would show up now
+        self.assertEqual([e.msg.note for e in notes(self.events(), "note_on")], expected)
 
     def test_letters_follow_the_layout(self):
         # German QWERTZ: the key that types Z sits where a US keyboard has Y.
         self.layout("de")
         self.start()
-        self.assertEqual(self.played("z", "y", "a"), [56, None, 48])
+        self.assert_plays(["z", "y", "a"], [56, 48])  # Y is no key of mode I
 
     def test_non_latin_layouts_play_by_the_key_s_place(self):
         # Russian: the keys play as a US keyboard labels them (EF sits on A, YA on Z).
         self.layout("ru")
         self.start()
-        self.assertEqual(self.played("Cyrillic_ef", "Cyrillic_ya", "Cyrillic_i"), [48, 56, None])
+        # I sits on B, no key of mode I.
+        self.assert_plays(["Cyrillic_ef", "Cyrillic_i", "Cyrillic_ya"], [48, 56])
 
 
 if __name__ == "__main__":
