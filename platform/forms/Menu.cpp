@@ -11,10 +11,9 @@ namespace vornic::forms {
 MenuItem::MenuItem(QString name, QAction* action, QObject* parent)
     : QObject(parent), name_(std::move(name)), action_(action) {
     if (IsSeparator()) return;
-    action_->setCheckable(true);
     // Qt flips a checkable item before telling; the mark is the program's to change.
     connect(action_, &QAction::triggered, this, [this] {
-        action_->setChecked(checked_);
+        SetChecked(checked_);
         emit Click();
     });
 }
@@ -28,7 +27,10 @@ bool MenuItem::IsSeparator() const {
 
 void MenuItem::SetChecked(bool checked) {
     checked_ = checked;
-    if (!IsSeparator()) action_->setChecked(checked);
+    if (IsSeparator()) return;
+    // Only a checked item is checkable: an unchecked one shows no empty box beside it.
+    action_->setCheckable(checked);
+    action_->setChecked(checked);
 }
 
 bool MenuItem::Enabled() const {

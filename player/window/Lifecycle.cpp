@@ -29,12 +29,7 @@ std::vector<QRect> DesktopScreens() {
 
 Lifecycle::Lifecycle(PL& pl, PlayerState& state, registry::Registry& reg, LifecycleCalls& calls,
                      std::function<void()> endProgram)
-    : pl_(pl),
-      state_(state),
-      reg_(reg),
-      calls_(calls),
-      endProgram_(std::move(endProgram)),
-      screens_(DesktopScreens()) {}
+    : pl_(pl), state_(state), reg_(reg), calls_(calls), endProgram_(std::move(endProgram)) {}
 
 void Lifecycle::End() {
     ended_ = true;
@@ -173,7 +168,7 @@ void Lifecycle::RestorePlace() {
 }
 
 bool Lifecycle::OnSomeScreen(const QRect& pixels) const {
-    for (const QRect& screen : screens_) {
+    for (const QRect& screen : screens_.empty() ? DesktopScreens() : screens_) {
         if (screen.intersects(pixels)) return true;
     }
     return false;

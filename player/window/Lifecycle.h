@@ -63,7 +63,8 @@ class Lifecycle {
     void Activate();
     void QueryUnload(bool& cancel, int unloadMode);
 
-    // Where the screens are, in pixels (the desktop's screens unless a test sets them).
+    // Where the screens are, in pixels; unless a test sets them, the desktop's screens at the
+    // moment of the restore.
     void SetScreens(std::vector<QRect> screens) { screens_ = std::move(screens); }
 
     // Fixed values of the lifecycle.
