@@ -1,0 +1,147 @@
+// The keyboard pieces that speak to a real X server: a virtual one (Xvfb) per test, typed on
+// with XTEST key events (xdotool), as a user's keyboard would.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QWidget>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard/AutoRepeat.h"
+
+namespace vornic::keyboard {
+namespace {
+
+constexpr uint32_t kKeycodeA = 38;  // PC scan code 30 + 8
+
+// Starts Xvfb on a display it picks itself; stops it at the end.
+class VirtualDisplay {
+  public:
+    VirtualDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[16] = {};
+        ssize_t got = 0, n;
+        while (got < 15 && (n = read(fds[0], buffer + got, 15 - got)) > 0) {
+            got += n;
+            if (buffer[got - 1] == '\n') break;
+        }
+        close(fds[0]);
+        if (got > 1) display_ = ":" + std::string(buffer, static_cast<size_t>(got - 1));
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& Name() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+void Xdotool(const std::string& args) {
+    ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args;
+}
+
+void RunEventsFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Counts the key events of the window that the player's handlers would get.
+class KeyCounter : public QWidget {
+  public:
+    int downs = 0;
+    int ups = 0;
+    int rawUps = 0;  // every release Qt delivers
+    KeyInput input;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (input.Down(*event)) ++downs;
+    }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        ++rawUps;
+        if (input.Up(*event)) ++ups;
+    }
+};
+
+class X11Keyboard : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        display_ = new VirtualDisplay;
+        ASSERT_FALSE(display_->Name().empty()) << "Xvfb did not start (tools/debian-packages.txt)";
+        setenv("DISPLAY", display_->Name().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        static int argc = 1;
+        static char name[] = "keyboard_x11_test";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        delete display_;
+    }
+    static inline VirtualDisplay* display_ = nullptr;
+    static inline QApplication* app_ = nullptr;
+};
+
+TEST_F(X11Keyboard, TheServerTellsWhetherAKeyIsDown) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    EXPECT_EQ(IsKeyDownNow(kKeycodeA), false);
+    Xdotool("keydown a");
+    EXPECT_EQ(IsKeyDownNow(kKeycodeA), true);
+    Xdotool("keyup a");
+    EXPECT_EQ(IsKeyDownNow(kKeycodeA), false);
+}
+
+// Held past the server's repeat delay (660 ms): the handlers see the presses of the repeats
+// and a single release; first without detectable auto-repeat (the server sends a release with
+// every repeat, and the filter drops them), then with it (the flag stays on the connection).
+TEST_F(X11Keyboard, AHeldKeyGivesRepeatedPressesAndOneRelease) {
+    for (bool detectable : {false, true}) {
+        SCOPED_TRACE(detectable ? "detectable auto-repeat" : "releases checked with the server");
+        KeyCounter window;
+        if (detectable) {
+            ASSERT_TRUE(EnableDetectableAutoRepeat());
+            window.input.SetDetectableAutoRepeat(true);
+        }
+        window.resize(100, 100);
+        window.show();
+        window.activateWindow();
+        RunEventsFor(300);
+        ASSERT_TRUE(window.isActiveWindow());
+
+        Xdotool("keydown a");
+        RunEventsFor(1200);
+        Xdotool("keyup a");
+        RunEventsFor(300);
+        EXPECT_GE(window.downs, 5);
+        EXPECT_EQ(window.ups, 1);
+        if (detectable)
+            EXPECT_EQ(window.rawUps, 1);
+        else
+            EXPECT_GE(window.rawUps, 5);
+    }
+}
+
+}  // namespace
+}  // namespace vornic::keyboard
