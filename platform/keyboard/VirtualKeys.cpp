@@ -60,12 +60,13 @@ int16_t UsKeyAtScanCode(uint32_t pcScanCode) {
 }
 
 int16_t VirtualKeyOf(const KeyFacts& key) {
-    // The numeric keypad has codes of its own that no table uses.
+    // Without Num Lock the keypad's arrows and page keys are the arrows and page keys.
+    for (const auto& [qtKey, code] : kNamedKeys)
+        if (qtKey == key.qtKey) return code;
+    // Its digits have codes of their own that no table uses.
     if (key.modifiers & Qt::KeypadModifier) return vk::kNone;
     if (key.qtKey >= Qt::Key_A && key.qtKey <= Qt::Key_Z) return static_cast<int16_t>(key.qtKey);
     if (key.qtKey >= Qt::Key_0 && key.qtKey <= Qt::Key_9) return static_cast<int16_t>(key.qtKey);
-    for (const auto& [qtKey, code] : kNamedKeys)
-        if (qtKey == key.qtKey) return code;
 
     if (key.scanCodeOffset < 0 || key.scanCode < static_cast<uint32_t>(key.scanCodeOffset))
         return vk::kNone;

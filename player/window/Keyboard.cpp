@@ -84,7 +84,12 @@ void Keyboard::KeyDown(const KeyLayout& layout, bool* held, int16_t keyCode) {
 
 void Keyboard::KeyUp(const KeyLayout& layout, bool* held, int16_t keyCode) {
     const auto index = NoteIndexOf(layout, keyCode);
-    if (!index) return;
+    if (!index) {
+        // A note key of the other layout, held across a switch: its notes stop all the same.
+        // Its flag and indicator stay with the layout that set them.
+        if (state_.NotesSentByKey.contains(keyCode)) SendNoteOff(engine_, -1, keyCode);
+        return;
+    }
     ShowIndicator(*index, false);
     held[*index] = false;
     SendNoteOff(engine_, *index, keyCode);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <span>
 #include <string>
 
 #include "player/engine/KeyLayouts.h"
@@ -210,21 +211,38 @@ TEST_F(KeyboardTest, SpaceSwitchesTheLayoutAndPlaysNothing) {
     EXPECT_TRUE(p.sent().empty());
 }
 
+// The release still stops the notes the press sent (whatever the layout by then), while the
+// flag and indicator of the old layout stay as they were.
 TEST_F(KeyboardTest, KeyHeldAcrossASwitchToALayoutWithoutIt) {
-    Down('A');  // mode I index 0
-    Tap(kSpace);
-    Up('A');  // mode II has no A: nothing happens
-    EXPECT_EQ(p.TakeSent(), NoteOns({48}));
-    EXPECT_TRUE(p.Lit(0));
-    EXPECT_TRUE(state().KeyHeld[0]);
+    struct Case {
+        int16_t code;
+        bool modeII;  // the layout the key is pressed in
+        int index;    // its index there
+        int note;
+    };
+    for (const Case& c : {Case{'A', false, 0, 48},     // mode II has no A
+                          Case{'2', true, 13, 61}}) {  // mode I has 2 as an octave key
+        SCOPED_TRACE(c.code);
+        p.sound->Image8_MouseUp(c.modeII ? 1 : 0);
+        const auto held =
+            c.modeII ? std::span<bool>(state().KeyHeldII) : std::span<bool>(state().KeyHeld);
+        const int16_t octaveShift = state().OctaveShift;
+        Down(c.code);
+        EXPECT_EQ(p.TakeSent(), NoteOns({c.note}));
+        Tap(kSpace);
+        Up(c.code);
+        EXPECT_EQ(p.TakeSent(), NoteOffs({c.note}));
+        EXPECT_EQ(state().OctaveShift, octaveShift);  // a release runs no control key
+        EXPECT_TRUE(p.Lit(c.index));
+        EXPECT_TRUE(held[c.index]);
 
-    Tap(kSpace);
-    Down('A');  // its flag is still set: nothing
-    EXPECT_TRUE(p.sent().empty());
-    Up('A');
-    EXPECT_EQ(p.TakeSent(), NoteOffs({48}));
-    EXPECT_FALSE(p.Lit(0));
-    EXPECT_FALSE(state().KeyHeld[0]);
+        Tap(kSpace);
+        Down(c.code);  // its flag is still set: nothing
+        Up(c.code);    // nothing left to stop; the flag and indicator clear
+        EXPECT_TRUE(p.sent().empty());
+        EXPECT_FALSE(p.Lit(c.index));
+        EXPECT_FALSE(held[c.index]);
+    }
 }
 
 TEST_F(KeyboardTest, KeyHeldAcrossASwitchToALayoutWhereItHasAnotherIndex) {

@@ -92,10 +92,7 @@ void SoundControls::Image2_MouseDown() {
 }
 
 void SoundControls::Image2_MouseUp() {
-    LoadSkinPicture(pl_.Image2, "roll.bmp");
-    if (!pl_.List1) return;
-    pl_.List1->setHidden(!pl_.List1->isHidden());
-    if (pl_.Label1) pl_.List1->SetText(pl_.Label1->Caption());
+    ToggleList(pl_.Image2, pl_.List1, pl_.Label1);
 }
 
 void SoundControls::Image3_MouseDown() {
@@ -103,10 +100,14 @@ void SoundControls::Image3_MouseDown() {
 }
 
 void SoundControls::Image3_MouseUp() {
-    LoadSkinPicture(pl_.Image3, "roll.bmp");
-    if (!pl_.List2) return;
-    pl_.List2->setHidden(!pl_.List2->isHidden());
-    if (pl_.Label2) pl_.List2->SetText(pl_.Label2->Caption());
+    ToggleList(pl_.Image3, pl_.List2, pl_.Label2);
+}
+
+void SoundControls::ToggleList(forms::Image* button, forms::ListBox* list, forms::Label* label) {
+    LoadSkinPicture(button, "roll.bmp");
+    if (!list) return;
+    list->setHidden(!list->isHidden());
+    if (label) list->SetText(label->Caption());
 }
 
 // Lists: exactly one program change per release of the instrument list.
@@ -229,33 +230,30 @@ void SoundControls::FocusToPicture1() {
 // Arrow keys.
 
 void SoundControls::PreviousInstrument() {
-    forms::ListBox* list = pl_.List1;
-    if (!list || list->ListIndex() < 1) return;
-    if (!list->SetListIndex(list->ListIndex() - 1)) return;
-    if (pl_.Label1) pl_.Label1->SetCaption(list->Text());
-    SendProgramChange(list->ListIndex());
+    if (StepList(pl_.List1, pl_.Label1, -1, kLastInstrument))
+        SendProgramChange(pl_.List1->ListIndex());
 }
 
 void SoundControls::NextInstrument() {
-    forms::ListBox* list = pl_.List1;
-    if (!list || list->ListIndex() >= kLastInstrument) return;
-    if (!list->SetListIndex(list->ListIndex() + 1)) return;
-    if (pl_.Label1) pl_.Label1->SetCaption(list->Text());
-    SendProgramChange(list->ListIndex());
+    if (StepList(pl_.List1, pl_.Label1, +1, kLastInstrument))
+        SendProgramChange(pl_.List1->ListIndex());
 }
 
 void SoundControls::PreviousChordType() {
-    forms::ListBox* list = pl_.List2;
-    if (!list || list->ListIndex() < 1) return;
-    if (!list->SetListIndex(list->ListIndex() - 1)) return;
-    if (pl_.Label2) pl_.Label2->SetCaption(list->Text());
+    StepList(pl_.List2, pl_.Label2, -1, kLastChordType);
 }
 
 void SoundControls::NextChordType() {
-    forms::ListBox* list = pl_.List2;
-    if (!list || list->ListIndex() >= kLastChordType) return;
-    if (!list->SetListIndex(list->ListIndex() + 1)) return;
-    if (pl_.Label2) pl_.Label2->SetCaption(list->Text());
+    StepList(pl_.List2, pl_.Label2, +1, kLastChordType);
+}
+
+bool SoundControls::StepList(forms::ListBox* list, forms::Label* label, int by, int last) {
+    if (!list) return false;
+    // No entry selected counts as -1: one step down stops there, one step up selects the first.
+    const int to = list->ListIndex() + by;
+    if (to < 0 || to > last || !list->SetListIndex(to)) return false;
+    if (label) label->SetCaption(list->Text());
+    return true;
 }
 
 void SoundControls::SendProgramChange(int index) {

@@ -14,6 +14,12 @@
 
 namespace vornic {
 
+namespace forms {
+class Image;
+class Label;
+class ListBox;
+}  // namespace forms
+
 class PL;
 struct Sliders;
 
@@ -61,6 +67,11 @@ class SoundControls {
     void NextChordType();
 
   private:
+    // A list button's release: the list shows or hides and selects the entry the label names.
+    void ToggleList(forms::Image* button, forms::ListBox* list, forms::Label* label);
+    // Selects the entry `by` away from the list's selection and names it on the label; false
+    // (nothing changed) past either end, at 0 or `last`, or when the list refuses the entry.
+    bool StepList(forms::ListBox* list, forms::Label* label, int by, int last);
     void StepTransposition(double by);
     void SendProgramChange(int index);
     void FocusToPicture1();

@@ -100,6 +100,16 @@ class Keyboard(World):
         self.assertEqual(len(notes(events, "note_on")), 2)
         self.assertEqual(len(notes(events, "note_off")), 2)
 
+    def test_key_held_across_a_layout_switch_stops_on_release(self):
+        self.start()
+        self.xdotool("keydown", "a")
+        self.recorded(lambda ev: notes(ev, "note_on"), "the note on")
+        self.xdotool("key", "space")  # mode II, which has no A
+        self.xdotool("keyup", "a")
+        events = self.recorded(lambda ev: notes(ev, "note_off"), "the note off in mode II")
+        self.assertEqual([e.msg.note for e in notes(events, "note_on")], [48])
+        self.assertEqual([e.msg.note for e in notes(events, "note_off")], [48])
+
     def layout(self, name):
         subprocess.run(["setxkbmap", "-display", self.display, name], env=self.env, check=True,
                        timeout=20, capture_output=True)
