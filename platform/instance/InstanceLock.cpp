@@ -50,7 +50,9 @@ bool InstanceLock::Acquire() {
         if (fd_ < 0) return false;
     }
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EINTR) return false;
+        if (errno == EINTR) continue;
+        takenElsewhere_ = errno == EWOULDBLOCK;
+        return false;
     }
     held_ = true;
     return true;
@@ -59,7 +61,8 @@ bool InstanceLock::Acquire() {
 bool InstanceLock::HeldElsewhere() {
     if (held_) return false;
     if (Acquire()) return false;
-    return fd_ >= 0;  // the file opened, and the lock is taken
+    // Only a lock that somebody holds counts: a file system without locks lets the copy run.
+    return takenElsewhere_;
 }
 
 }  // namespace vornic::instance

@@ -30,6 +30,7 @@ class InstanceLock {
     std::filesystem::path file_;
     int fd_ = -1;
     bool held_ = false;
+    bool takenElsewhere_ = false;  // the last attempt found the lock held by another holder
 };
 
 }  // namespace vornic::instance
