@@ -408,6 +408,18 @@ TEST_F(SliderHost, DisabledSliderIgnoresTheMouseButNotTheHost) {
     EXPECT_EQ(scrolls, 1);
 }
 
+TEST_F(SliderHost, AEnabledIsTheSlidersOwnFlagNotTheHostWindows) {
+    Ready(0);
+    host->setEnabled(false);
+    Variant v;
+    EXPECT_EQ(bar->Get(DISPID_AEnabled, &v), S_OK);
+    EXPECT_EQ(v, Variant::Bool(true));
+    EXPECT_EQ(bar->Put(DISPID_AEnabled, Variant::Bool(false)), S_OK);
+    EXPECT_EQ(bar->Put(DISPID_AEnabled, Variant::Bool(true)), S_OK);
+    host->setEnabled(true);
+    EXPECT_TRUE(thumb->isEnabled() && track->isEnabled());
+}
+
 TEST_F(SliderHost, SkinPictureAndMissingFile) {
     Ready(60000);
     // A missing file: the track keeps its picture and size, the thumb still goes to the start

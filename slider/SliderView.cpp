@@ -121,7 +121,8 @@ void SliderView::setPicturesEnabled(bool enabled) {
 }
 
 bool SliderView::picturesEnabled() const {
-    return thumb_->isEnabled() && track_->isEnabled();
+    // The pictures' own flags: a host that disables its window does not change them.
+    return thumb_->isEnabledTo(this) && track_->isEnabledTo(this);
 }
 
 QWidget* SliderView::thumbPicture() const {
