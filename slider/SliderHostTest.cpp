@@ -418,6 +418,12 @@ TEST_F(SliderHost, AEnabledIsTheSlidersOwnFlagNotTheHostWindows) {
     EXPECT_EQ(bar->Put(DISPID_AEnabled, Variant::Bool(true)), S_OK);
     host->setEnabled(true);
     EXPECT_TRUE(thumb->isEnabled() && track->isEnabled());
+
+    // Once the host window has taken the pictures with it, a write fails and changes nothing.
+    host.reset();
+    EXPECT_EQ(bar->Put(DISPID_AEnabled, Variant::Bool(false)), E_FAIL);
+    EXPECT_EQ(bar->Get(DISPID_AEnabled, &v), S_OK);
+    EXPECT_EQ(v, Variant::Bool(true));
 }
 
 TEST_F(SliderHost, SkinPictureAndMissingFile) {
