@@ -490,6 +490,30 @@ TEST_F(SliderHost, AHostMayDestroyTheControlFromItsOwnEvent) {
     EXPECT_TRUE(host->findChildren<QWidget*>().isEmpty());
 }
 
+TEST_F(SliderHost, AHostMayDeleteThePanelHoldingTheSliderFromItsEvent) {
+    auto* panel = new QWidget(host.get());
+    panel->setGeometry(0, 0, 300, 150);
+    panel->show();
+    HRESULT hr = E_FAIL;
+    bar =
+        HostedControl::Create(kVPosBarClsid, panel, {1500, 750, 1140, 270}, Registry::User(), &hr);
+    ASSERT_TRUE(bar) << StatusText(hr);
+    bar->Put(DISPID_gRange, Variant::Int32(127000));
+    track = bar->widget()->findChild<QWidget*>("PTT1");
+    bar->OnEvent(DISPID_OnScroll, [&] {
+        ++scrolls;
+        delete panel;  // the slider's widget goes with it, inside its own mouse handler
+    });
+    const QPoint at = InWindow(60, kTrackRow);
+    QTest::mousePress(host->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(host->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(scrolls, 1);
+    EXPECT_EQ(bar->widget(), nullptr);
+    Variant v;
+    EXPECT_EQ(bar->Get(DISPID_BValue, &v), S_OK);
+    EXPECT_EQ(v, Variant::Int32(127000));  // p 900 lies in the far band: 810 x 157 > range
+}
+
 TEST_F(SliderHost, LibraryCanUnloadOnceEveryObjectIsGone) {
     Ready(0);
     void* lib = dlopen(fs::canonical(DRAVEX_PATH).c_str(), RTLD_NOW | RTLD_NOLOAD);
