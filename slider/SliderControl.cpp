@@ -150,10 +150,11 @@ HRESULT SliderControl::GetAEnabled(const Args&, Variant* result) {
 }
 
 HRESULT SliderControl::PutAEnabled(const Args& args, Variant*) {
-    enabled_ = args[0].number() != 0;
     if (!view_) return E_FAIL;  // the pictures are gone with the host's window
-    view_->setPicturesEnabled(enabled_);
-    return view_->picturesEnabled() == enabled_ ? S_OK : E_FAIL;
+    const bool enabled = args[0].number() != 0;
+    view_->setPicturesEnabled(enabled);
+    enabled_ = view_->picturesEnabled();
+    return enabled_ == enabled ? S_OK : E_FAIL;
 }
 
 HRESULT SliderControl::Advise(const IID& eventIid, IDispatch* sink, uint32_t* cookie) {

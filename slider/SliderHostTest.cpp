@@ -408,6 +408,24 @@ TEST_F(SliderHost, DisabledSliderIgnoresTheMouseButNotTheHost) {
     EXPECT_EQ(scrolls, 1);
 }
 
+TEST_F(SliderHost, AEnabledIsTheSlidersOwnFlagNotTheHostWindows) {
+    Ready(0);
+    host->setEnabled(false);
+    Variant v;
+    EXPECT_EQ(bar->Get(DISPID_AEnabled, &v), S_OK);
+    EXPECT_EQ(v, Variant::Bool(true));
+    EXPECT_EQ(bar->Put(DISPID_AEnabled, Variant::Bool(false)), S_OK);
+    EXPECT_EQ(bar->Put(DISPID_AEnabled, Variant::Bool(true)), S_OK);
+    host->setEnabled(true);
+    EXPECT_TRUE(thumb->isEnabled() && track->isEnabled());
+
+    // Once the host window has taken the pictures with it, a write fails and changes nothing.
+    host.reset();
+    EXPECT_EQ(bar->Put(DISPID_AEnabled, Variant::Bool(false)), E_FAIL);
+    EXPECT_EQ(bar->Get(DISPID_AEnabled, &v), S_OK);
+    EXPECT_EQ(v, Variant::Bool(true));
+}
+
 TEST_F(SliderHost, SkinPictureAndMissingFile) {
     Ready(60000);
     // A missing file: the track keeps its picture and size, the thumb still goes to the start
@@ -470,6 +488,30 @@ TEST_F(SliderHost, AHostMayDestroyTheControlFromItsOwnEvent) {
     QTest::mouseRelease(host->windowHandle(), Qt::LeftButton, {}, at);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(host->findChildren<QWidget*>().isEmpty());
+}
+
+TEST_F(SliderHost, AHostMayDeleteThePanelHoldingTheSliderFromItsEvent) {
+    auto* panel = new QWidget(host.get());
+    panel->setGeometry(0, 0, 300, 150);
+    panel->show();
+    HRESULT hr = E_FAIL;
+    bar =
+        HostedControl::Create(kVPosBarClsid, panel, {1500, 750, 1140, 270}, Registry::User(), &hr);
+    ASSERT_TRUE(bar) << StatusText(hr);
+    bar->Put(DISPID_gRange, Variant::Int32(127000));
+    track = bar->widget()->findChild<QWidget*>("PTT1");
+    bar->OnEvent(DISPID_OnScroll, [&] {
+        ++scrolls;
+        delete panel;  // the slider's widget goes with it, inside its own mouse handler
+    });
+    const QPoint at = InWindow(60, kTrackRow);
+    QTest::mousePress(host->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(host->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(scrolls, 1);
+    EXPECT_EQ(bar->widget(), nullptr);
+    Variant v;
+    EXPECT_EQ(bar->Get(DISPID_BValue, &v), S_OK);
+    EXPECT_EQ(v, Variant::Int32(127000));  // p 900 lies in the far band: 810 x 157 > range
 }
 
 TEST_F(SliderHost, LibraryCanUnloadOnceEveryObjectIsGone) {

@@ -121,7 +121,8 @@ void SliderView::setPicturesEnabled(bool enabled) {
 }
 
 bool SliderView::picturesEnabled() const {
-    return thumb_->isEnabled() && track_->isEnabled();
+    // The pictures' own flags: a host that disables its window does not change them.
+    return thumb_->isEnabledTo(this) && track_->isEnabledTo(this);
 }
 
 QWidget* SliderView::thumbPicture() const {
@@ -132,21 +133,31 @@ QWidget* SliderView::trackPicture() const {
 }
 
 void SliderView::Pressed(bool onThumb, int button, float p) {
-    ++busy_;
-    if (onThumb)
-        model_->ThumbPress(button, p);
-    else
-        model_->TrackPress(button, p);
-    Sync();
-    --busy_;
+    Handle([&](SliderModel& model) {
+        if (onThumb)
+            model.ThumbPress(button, p);
+        else
+            model.TrackPress(button, p);
+    });
 }
 
 void SliderView::Moved(bool onThumb, int buttons, float p) {
+    Handle([&](SliderModel& model) {
+        if (onThumb)
+            model.ThumbMove(buttons, p);
+        else
+            model.TrackMove(buttons, p);
+    });
+}
+
+void SliderView::Handle(const std::function<void(SliderModel&)>& handler) {
+    // The host's event handler may destroy its window, and this view with it: keep the model
+    // for the rest of the handler and touch nothing of ours once we are gone.
+    const std::shared_ptr<SliderModel> model = model_;
+    QPointer<SliderView> alive(this);
     ++busy_;
-    if (onThumb)
-        model_->ThumbMove(buttons, p);
-    else
-        model_->TrackMove(buttons, p);
+    handler(*model);
+    if (!alive) return;
     Sync();
     --busy_;
 }

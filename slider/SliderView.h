@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "slider/SliderModel.h"
@@ -41,6 +42,7 @@ class SliderView : public QWidget {
     friend class Picture;
     void Pressed(bool onThumb, int button, float p);
     void Moved(bool onThumb, int buttons, float p);
+    void Handle(const std::function<void(SliderModel&)>& handler);
     int Px(float twips) const;
 
     std::shared_ptr<SliderModel> model_;

@@ -29,15 +29,22 @@ std::vector<fs::path> TrustedLibraryFolders() {
     return folders;
 }
 
-bool IsTrustedLibrary(const fs::path& file, const std::vector<fs::path>& folders) {
+namespace {
+// The file's real path when it lies directly in one of the folders; empty otherwise.
+fs::path TrustedRealPath(const fs::path& file, const std::vector<fs::path>& folders) {
     std::error_code ec;
     fs::path real = fs::canonical(file, ec);
-    if (ec || !fs::is_regular_file(real, ec)) return false;
+    if (ec || !fs::is_regular_file(real, ec)) return {};
     for (const fs::path& folder : folders) {
         fs::path dir = fs::canonical(folder, ec);
-        if (!ec && real.parent_path() == dir) return true;
+        if (!ec && real.parent_path() == dir) return real;
     }
-    return false;
+    return {};
+}
+}  // namespace
+
+bool IsTrustedLibrary(const fs::path& file, const std::vector<fs::path>& folders) {
+    return !TrustedRealPath(file, folders).empty();
 }
 
 HRESULT CLSIDFromProgID(registry::Registry& reg, std::string_view progId, CLSID* clsid) {
@@ -63,8 +70,9 @@ std::map<fs::path, void*>& Loaded() {
 }
 
 void* LoadTrusted(const fs::path& file) {
-    if (!IsTrustedLibrary(file)) return nullptr;
-    fs::path real = fs::canonical(file);
+    // The path checked is the path loaded: no second lookup that could land elsewhere.
+    const fs::path real = TrustedRealPath(file, TrustedLibraryFolders());
+    if (real.empty()) return nullptr;
     auto& loaded = Loaded();
     if (auto it = loaded.find(real); it != loaded.end()) return it->second;
     void* handle = dlopen(real.c_str(), RTLD_NOW | RTLD_LOCAL);
