@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -180,8 +181,12 @@ Converted<int32_t> Variant::toInt32(const NumericLocale& loc) const {
 
 Converted<bool> Variant::toBool(const NumericLocale& loc) const {
     if (kind_ == Kind::Text) {
-        if (text_ == "True" || text_ == "true") return {true};
-        if (text_ == "False" || text_ == "false") return {false};
+        std::string t(text_);
+        while (!t.empty() && IsBlank(t.front())) t.erase(t.begin());
+        while (!t.empty() && IsBlank(t.back())) t.pop_back();
+        for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (t == "true") return {true};
+        if (t == "false") return {false};
     }
     auto d = toDouble(loc);
     if (!d) return {false, d.error};

@@ -133,5 +133,30 @@ TEST(Format, SignedHasOneBlankForZeroAndPositive) {
     EXPECT_EQ(Variant::Text(FormatSigned(0)).toInt16().value, 0);
 }
 
+TEST(Variant, ConvertsToTruthValues) {
+    struct Case {
+        Variant v;
+        ConvError error;
+        bool value;
+    } cases[] = {
+        {Variant(), ConvError::None, false},
+        {Variant::Text("True"), ConvError::None, true},
+        {Variant::Text(" TRUE "), ConvError::None, true},
+        {Variant::Text("false"), ConvError::None, false},
+        {Variant::Text("-1"), ConvError::None, true},
+        {Variant::Text("0"), ConvError::None, false},
+        {Variant::Int16(2), ConvError::None, true},
+        {Variant::Text("yes"), ConvError::TypeMismatch, false},
+        {Variant::Text(""), ConvError::TypeMismatch, false},
+    };
+    for (const auto& c : cases) {
+        auto r = c.v.toBool(kDot);
+        EXPECT_EQ(r.error, c.error) << c.v.toText(kDot).value;
+        if (r) {
+            EXPECT_EQ(r.value, c.value) << c.v.toText(kDot).value;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vornic
