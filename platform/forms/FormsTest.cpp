@@ -148,6 +148,19 @@ TEST_F(Forms, LoadRunsOnceAndActivateOnlyAfterAnotherOwnWindow) {
     EXPECT_EQ(activations, 2);
 }
 
+TEST_F(Forms, ShowFormActivatesAtOnceWithoutWaitingForTheFocus) {
+    Form main;
+    main.resize(100, 100);
+    int activations = 0;
+    QObject::connect(&main, &Form::Activate, [&] { ++activations; });
+    // The desktop hands over the focus later, or never: the first activation may not wait.
+    main.ShowForm();
+    EXPECT_EQ(activations, 1);
+    WaitUntil([&] { return QGuiApplication::focusWindow() == main.windowHandle(); });
+    ASSERT_EQ(QGuiApplication::focusWindow(), main.windowHandle());
+    EXPECT_EQ(activations, 1) << "the focus that follows is part of the same activation";
+}
+
 TEST_F(Forms, ShowModalReturnsWhenHiddenAndRaisesActivateOnTheOwner) {
     Form owner, dialog;
     owner.resize(100, 100);
