@@ -173,8 +173,9 @@ void Line::paintEvent(QPaintEvent*) {
     pen.setCapStyle(Qt::FlatCap);
     painter.setPen(pen);
     const QPoint origin = pos();
-    // A one-pixel line sits on the pixel row; a wider one is centred below it.
-    const qreal shift = width_ % 2 ? 0.5 : 0.0;
+    // The line covers its own pixel row and, when wider, the rows below it: a pen is centred
+    // on its path, so the path runs half the width below the row's top edge.
+    const qreal shift = width_ / 2.0;
     painter.drawLine(
         QPointF(TwipsToPixelsX(x1_) - origin.x() + shift, TwipsToPixelsY(y1_) - origin.y() + shift),
         QPointF(TwipsToPixelsX(x2_) - origin.x() + shift,

@@ -68,6 +68,14 @@ void Form::ShowForm() {
     show();
     raise();
     activateWindow();
+    // The desktop may refuse the focus (focus-stealing prevention, Wayland without an
+    // activation token); the first show is still the window's first activation, or a close
+    // before the user clicks it would save defaults over the stored settings.
+    if (!activatedOnce_) {
+        activatedOnce_ = true;
+        awaitingFirstFocus_ = true;
+        emit Activate();
+    }
 }
 
 void Form::ShowModal(QWidget* owner) {
@@ -213,6 +221,10 @@ void Form::mouseReleaseEvent(QMouseEvent* event) {
 
 void Form::OnFocusMoved(QWindow* now, QWindow* previous) {
     if (!now || now != windowHandle()) return;
+    if (awaitingFirstFocus_) {
+        awaitingFirstFocus_ = false;
+        return;
+    }
     if (activatedOnce_ && previous == now) return;  // back from another program
     activatedOnce_ = true;
     emit Activate();

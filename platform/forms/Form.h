@@ -1,7 +1,8 @@
 #pragma once
 // A top-level window with the events the player is written against:
-// Load (once, before the first show), Activate (first show, and whenever it becomes active after
-// another window of this program was active; not when the user comes back from another program),
+// Load (once, before the first show), Activate (first show, whether or not the desktop hands the
+// window the focus, and whenever it becomes active after another window of this program was
+// active; not when the user comes back from another program),
 // QueryUnload (every close request). Places and sizes are in twips.
 
 #include <QImage>
@@ -23,7 +24,8 @@ class Form : public QWidget {
     // Raises Load unless it has run already.
     void LoadForm();
     bool IsLoaded() const { return loaded_; }
-    // Loads the form if needed, shows it and makes it the active window.
+    // Loads the form if needed, shows it and makes it the active window; the first time, it
+    // raises Activate before returning.
     void ShowForm();
     // Shows the form modal to every other window, owned by `owner`; returns once it is hidden.
     void ShowModal(QWidget* owner);
@@ -79,6 +81,8 @@ class Form : public QWidget {
 
     bool loaded_ = false;
     bool activatedOnce_ = false;
+    // ShowForm raised the first Activate; the focus that follows belongs to it.
+    bool awaitingFirstFocus_ = false;
     int pendingUnloadMode_ = static_cast<int>(UnloadMode::FormControlMenu);
     QImage picture_;
     QColor backColor_{128, 128, 128};

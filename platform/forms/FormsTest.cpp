@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPalette>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -146,6 +148,19 @@ TEST_F(Forms, LoadRunsOnceAndActivateOnlyAfterAnotherOwnWindow) {
     emit qGuiApp->focusWindowChanged(nullptr);
     emit qGuiApp->focusWindowChanged(main.windowHandle());
     EXPECT_EQ(activations, 2);
+}
+
+TEST_F(Forms, ShowFormActivatesAtOnceWithoutWaitingForTheFocus) {
+    Form main;
+    main.resize(100, 100);
+    int activations = 0;
+    QObject::connect(&main, &Form::Activate, [&] { ++activations; });
+    // The desktop hands over the focus later, or never: the first activation may not wait.
+    main.ShowForm();
+    EXPECT_EQ(activations, 1);
+    WaitUntil([&] { return QGuiApplication::focusWindow() == main.windowHandle(); });
+    ASSERT_EQ(QGuiApplication::focusWindow(), main.windowHandle());
+    EXPECT_EQ(activations, 1) << "the focus that follows is part of the same activation";
 }
 
 TEST_F(Forms, ShowModalReturnsWhenHiddenAndRaisesActivateOnTheOwner) {
@@ -355,6 +370,26 @@ TEST_F(Forms, ShapesAndLinesLetTheMouseThrough) {
     line.SetPoints(-240, 870, 4920, 870);
     EXPECT_EQ(line.geometry().left(), -17);
     EXPECT_EQ(line.geometry().top(), 57);
+}
+
+// A shadow line with a wider highlight line one pixel lower draws an etched separator: the
+// highlight must start on its own row, not cover the shadow's.
+TEST_F(Forms, AWideLineStartsOnItsRowAndGoesDown) {
+    for (int width : {1, 2, 3}) {
+        QWidget parent;
+        parent.resize(40, 30);
+        parent.setAutoFillBackground(true);
+        parent.setPalette(QPalette(Qt::white));
+        Line line(&parent);
+        line.SetPoints(0, 150, 600, 150);  // pixel row 10
+        line.SetPen(Qt::black, width);
+        const QImage image = parent.grab().toImage();
+        for (int y = 8; y < 15; ++y) {
+            const bool inked = y >= 10 && y < 10 + width;
+            EXPECT_EQ(image.pixelColor(20, y) == Qt::black, inked)
+                << "width " << width << ", row " << y;
+        }
+    }
 }
 
 }  // namespace
