@@ -115,6 +115,21 @@ TEST(Format, WritesTheGeneralForm) {
     for (const auto& c : cases) EXPECT_EQ(FormatGeneral(c.v, c.loc), c.text) << c.v;
 }
 
+TEST(Format, SinglesWriteTheDigitsASingleHolds) {
+    const float fractional = 19637.0f / 15.0f;  // a place in twips at a scale of 15 / 1.2
+    struct Case {
+        float v;
+        NumericLocale loc;
+        const char* text;
+    } cases[] = {
+        {2880.0f, kDot, "2880"},   {-15.0f, kDot, "-15"},           {808.9f, kDot, "808.9"},
+        {808.9f, kComma, "808,9"}, {fractional, kDot, "1309.1333"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Variant::Single(c.v).toText(c.loc).value, c.text) << c.v;
+    EXPECT_EQ(Variant::Text(Variant::Single(fractional).toText(kDot).value).toSingle(kDot).value,
+              fractional);
+}
+
 TEST(Format, TextsReadBackAsWritten) {
     for (double v : {2880.0, -15.0, 0.25, 808.9, 1.0 / 3, 127000.0}) {
         for (const NumericLocale& loc : {kDot, kComma}) {

@@ -5,6 +5,7 @@
 
 #include "platform/forms/Twips.h"
 #include "player/engine/PlayerState.h"
+#include "player/resources/PLDescription.h"
 #include "player/resources/StringTable.h"
 #include "player/window/LoadSkinPicture.h"
 #include "player/window/PL.h"
@@ -39,7 +40,8 @@ void Lifecycle::End() {
 bool Lifecycle::Load() {
     state_.FirstActivate = true;
     LoadSkinPicture(&pl_, "main.bmp");
-    if (auto region = MakeWindowRegion(pl_.Picture(), kKeyColour)) pl_.SetWindowRegion(region);
+    if (auto region = MakeWindowRegion(pl_.Picture(), resources::kKeyColour))
+        pl_.SetWindowRegion(region);
     const std::string track = (SkinFolder() + QStringLiteral("/pot.bmp")).toStdString();
     calls_.ASelBackground1(Slider::mVOL, track, kTrackTopPos);
     calls_.ASelBackground1(Slider::Sus, track, kTrackTopPos);
@@ -180,8 +182,10 @@ void Lifecycle::WriteSetting(const char* name, const std::string& text) {
 
 void Lifecycle::QueryUnload(bool& /*cancel*/, int /*unloadMode*/) {
     if (ended_) return;
-    WriteSetting("Top", FormatGeneral(pl_.Top()));
-    WriteSetting("Left", FormatGeneral(pl_.Left()));
+    // The place is a single: written with the digits a single holds, so a scale whose twips
+    // per pixel is not whole writes "1309.091", not the double's "1309.09094238281".
+    WriteSetting("Top", Variant::Single(pl_.Top()).toText().value);
+    WriteSetting("Left", Variant::Single(pl_.Left()).toText().value);
     WriteSetting("ModeL", state_.ModeII ? "1" : "0");
     WriteSetting("Instr", std::to_string(pl_.List1->ListIndex()));
     WriteSetting("Chord", std::to_string(pl_.List2->ListIndex()));

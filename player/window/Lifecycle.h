@@ -68,7 +68,6 @@ class Lifecycle {
     void SetScreens(std::vector<QRect> screens) { screens_ = std::move(screens); }
 
     // Fixed values of the lifecycle.
-    static constexpr QRgb kKeyColour = 0xFFFF00FF;
     static constexpr int16_t kTrackTopPos = 35;
     static constexpr int kStartOctaveButton = 4;
     static constexpr int32_t kVolumeRange = 127000;
