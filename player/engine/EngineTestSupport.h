@@ -1,8 +1,6 @@
 #pragma once
 // A player on a memory device, with a panel, a clock and an event pump the test drives.
 
-#include <unistd.h>
-
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -11,6 +9,7 @@
 #include "platform/midi/MemoryMidiOut.h"
 #include "platform/midi/MidiSystem.h"
 #include "player/engine/NoteEngine.h"
+#include "tests/support/TempDir.h"
 
 namespace vornic::test {
 
@@ -41,32 +40,38 @@ struct ScriptedPump : EventPump {
     }
 };
 
-struct TestPlayer {
-    std::filesystem::path dir;
-    std::unique_ptr<registry::Registry> reg;
+// A MIDI service in a store of its own whose only device is a memory device, opened as the
+// mapper into the given state: what every player of the tests plays into.
+struct MemoryMidi {
+    TempDir dir{"vornic-player"};
+    std::unique_ptr<registry::Registry> reg =
+        std::make_unique<registry::Registry>(dir / "registry.db");
     std::shared_ptr<midi::MemoryMidiOut> device = std::make_shared<midi::MemoryMidiOut>("Test");
     std::unique_ptr<midi::MidiSystem> midi;
-    PlayerState state;
-    FakePanel panel;
-    SteppingClock clock;
-    ScriptedPump pump;
-    std::unique_ptr<NoteEngine> engine;
 
-    explicit TestPlayer(const std::string& name) {
-        dir = std::filesystem::temp_directory_path() /
-              ("vornic-engine-" + std::to_string(getpid()) + "-" + name);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        reg = std::make_unique<registry::Registry>(dir / "registry.db");
+    explicit MemoryMidi(PlayerState& state) {
         midi::MidiSystem::Options o;
         o.builtInSynth = false;
         o.alsa = false;
         o.extraDevices = {device};
         midi = std::make_unique<midi::MidiSystem>(*reg, o);
         midi->midiOutOpen(&state.hMidiOut, midi::MIDI_MAPPER, 0, 0, midi::CALLBACK_NULL);
-        engine = std::make_unique<NoteEngine>(NoteEngine{state, *midi, panel, pump, clock});
     }
-    ~TestPlayer() { std::filesystem::remove_all(dir); }
+};
+
+struct TestPlayer {
+    PlayerState state;
+    MemoryMidi service{state};
+    std::unique_ptr<registry::Registry>& reg = service.reg;
+    std::shared_ptr<midi::MemoryMidiOut>& device = service.device;
+    std::unique_ptr<midi::MidiSystem>& midi = service.midi;
+    FakePanel panel;
+    SteppingClock clock;
+    ScriptedPump pump;
+    std::unique_ptr<NoteEngine> engine =
+        std::make_unique<NoteEngine>(NoteEngine{state, *midi, panel, pump, clock});
+
+    explicit TestPlayer(const std::string& = {}) {}
 };
 
 }  // namespace vornic::test

@@ -13,6 +13,7 @@
 #include "platform/forms/Pump.h"
 #include "platform/midi/MemoryMidiOut.h"
 #include "platform/midi/MidiSystem.h"
+#include "player/engine/EngineTestSupport.h"
 #include "player/engine/MidiMessages.h"
 #include "player/engine/NoteEngine.h"
 #include "player/window/Keyboard.h"
@@ -35,11 +36,11 @@ struct WindowPump : EventPump {
 };
 
 struct HandlersPlayer {
-    std::filesystem::path dir;
-    std::unique_ptr<registry::Registry> reg;
-    std::shared_ptr<midi::MemoryMidiOut> device = std::make_shared<midi::MemoryMidiOut>("Test");
-    std::unique_ptr<midi::MidiSystem> midi;
     PlayerState state;
+    MemoryMidi service{state};
+    std::unique_ptr<registry::Registry>& reg = service.reg;
+    std::shared_ptr<midi::MemoryMidiOut>& device = service.device;
+    std::unique_ptr<midi::MidiSystem>& midi = service.midi;
     std::unique_ptr<PL> pl;
     std::unique_ptr<Sliders> sliders;
     std::unique_ptr<SoundControls> sound;
@@ -49,20 +50,8 @@ struct HandlersPlayer {
     std::unique_ptr<NoteEngine> engine;
     std::unique_ptr<Keyboard> keyboard;
 
-    explicit HandlersPlayer(const std::string& name) {
+    explicit HandlersPlayer(const std::string& = {}) {
         App();
-        dir = std::filesystem::temp_directory_path() /
-              ("vornic-handlers-" + std::to_string(getpid()) + "-" + name);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        reg = std::make_unique<registry::Registry>(dir / "registry.db");
-        midi::MidiSystem::Options o;
-        o.builtInSynth = false;
-        o.alsa = false;
-        o.extraDevices = {device};
-        midi = std::make_unique<midi::MidiSystem>(*reg, o);
-        midi->midiOutOpen(&state.hMidiOut, midi::MIDI_MAPPER, 0, 0, midi::CALLBACK_NULL);
-
         pl = std::make_unique<PL>();
         sliders = std::make_unique<Sliders>(*pl, *reg);
         sound = std::make_unique<SoundControls>(state, *pl, *midi, *sliders);
@@ -101,7 +90,6 @@ struct HandlersPlayer {
         sound.reset();
         sliders.reset();
         pl.reset();
-        std::filesystem::remove_all(dir);
     }
 
     const std::vector<uint32_t>& sent() const { return device->messages; }
