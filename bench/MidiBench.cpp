@@ -6,7 +6,7 @@
 
 #include "platform/midi/FluidSynthOut.h"
 #include "platform/midi/MidiFileOut.h"
-#include "player/engine/EngineTestSupport.h"
+#include "tests/support/EnginePlayer.h"
 
 namespace {
 
@@ -15,11 +15,11 @@ using namespace vornic;
 // A press of a five-note chord (Major 9th): registers, five note ons through MidiSystem's
 // checks into the memory device, and the key's record of sent notes.
 void BM_SendNoteOnFiveNoteChord(benchmark::State& state) {
-    test::TestPlayer p("bench-press");
+    test::EnginePlayer p("bench-press");
     p.panel.chordType = 8;
     p.state.Velocity = 100;
     for (auto _ : state) {
-        SendNoteOn(*p.engine, 0, 'A');
+        SendNoteOn(p.engine, 0, 'A');
         p.state.NotesSentByKey.clear();
         if (p.device->messages.size() > 100000) p.device->messages.clear();
     }
@@ -29,12 +29,12 @@ BENCHMARK(BM_SendNoteOnFiveNoteChord);
 
 // Press and release of that chord with no release delay.
 void BM_PressReleaseFiveNoteChord(benchmark::State& state) {
-    test::TestPlayer p("bench-press-release");
+    test::EnginePlayer p("bench-press-release");
     p.panel.chordType = 8;
     p.state.Velocity = 100;
     for (auto _ : state) {
-        SendNoteOn(*p.engine, 0, 'A');
-        SendNoteOff(*p.engine, 0, 'A');
+        SendNoteOn(p.engine, 0, 'A');
+        SendNoteOff(p.engine, 0, 'A');
         if (p.device->messages.size() > 100000) p.device->messages.clear();
     }
 }

@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "platform/keyboard/AutoRepeat.h"
-#include "player/window/HandlersTestSupport.h"
+#include "tests/support/MemoryPlayer.h"
 
 namespace {
 
@@ -21,9 +21,9 @@ void Deliver(QWidget* to, QEvent::Type type) {
 // The press of A with the chord type Major 9th: five note ons. Only the press is timed (by hand:
 // pausing the benchmark's own timer costs more than the press); the release runs untimed.
 void BM_KeyPressToFiveNoteOns(benchmark::State& state) {
-    test::HandlersPlayer p("bench-key-press");
-    p.pl->List2->SetListIndex(8);
-    QWidget* picture1 = p.pl->Picture1;
+    test::MemoryPlayer p("bench-key-press");
+    p.pl.List2->SetListIndex(8);
+    QWidget* picture1 = p.pl.Picture1;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         Deliver(picture1, QEvent::KeyPress);
@@ -39,9 +39,9 @@ BENCHMARK(BM_KeyPressToFiveNoteOns)->UseManualTime();
 
 // Press and release together, no release delay: ten messages.
 void BM_KeyPressAndReleaseFiveNoteChord(benchmark::State& state) {
-    test::HandlersPlayer p("bench-key-pair");
-    p.pl->List2->SetListIndex(8);
-    QWidget* picture1 = p.pl->Picture1;
+    test::MemoryPlayer p("bench-key-pair");
+    p.pl.List2->SetListIndex(8);
+    QWidget* picture1 = p.pl.Picture1;
     for (auto _ : state) {
         Deliver(picture1, QEvent::KeyPress);
         Deliver(picture1, QEvent::KeyRelease);
@@ -53,8 +53,8 @@ BENCHMARK(BM_KeyPressAndReleaseFiveNoteChord);
 
 // A repeat of a held key: it stops at the held flag.
 void BM_RepeatOfAHeldKey(benchmark::State& state) {
-    test::HandlersPlayer p("bench-key-repeat");
-    QWidget* picture1 = p.pl->Picture1;
+    test::MemoryPlayer p("bench-key-repeat");
+    QWidget* picture1 = p.pl.Picture1;
     Deliver(picture1, QEvent::KeyPress);
     for (auto _ : state) {
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(), true);

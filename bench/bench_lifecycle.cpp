@@ -8,30 +8,38 @@
 #include <QTemporaryDir>
 
 #include "player/engine/PlayerState.h"
-#include "player/window/Lifecycle.h"
+#include "player/lifecycle/Lifecycle.h"
+#include "player/settings/RG.h"
 #include "player/window/PL.h"
-#include "player/window/RG.h"
 
 namespace {
 
 using namespace vornic;
 
-class NoCalls : public LifecycleCalls {
+// The port and the panel do nothing here: only the window, its skin, the store and the string
+// table are measured.
+class NoCalls : public MidiPort, public Panel {
   public:
     bool CheckPrevInstance() override { return false; }
     bool CheckMidiDevices() override { return true; }
     bool OpenMidiOut() override { return true; }
     void midiOutReset() override {}
     void midiOutClose() override {}
-    void Image4_MouseUp(int) override {}
-    void Image8_MouseUp(int) override {}
-    void List1_MouseUp() override {}
-    void mVOL_OnScroll() override {}
-    void Sus_OnScroll() override {}
-    void ASelBackground1(Slider, const std::string&, int16_t) override {}
-    void gRange(Slider, const Variant&) override {}
-    bool ASetValue(Slider, const Variant&) override { return true; }
-    Variant BValue(Slider) override { return Variant::Int32(64000); }
+    void SelectOctave(int) override {}
+    void SelectLayout(int) override {}
+    void ApplyInstrument() override {}
+    void TakeVelocity() override {}
+    void TakeReleaseTime() override {}
+    SliderCalls& mVOL() override { return slider_; }
+    SliderCalls& Sus() override { return slider_; }
+
+  private:
+    struct NoSlider : SliderCalls {
+        void ASelBackground1(const std::string&, int16_t) override {}
+        void SetRange(const Variant&) override {}
+        com::HRESULT ASetValue(const Variant&) override { return com::S_OK; }
+        Variant BValue() override { return Variant::Int32(64000); }
+    } slider_;
 };
 
 void StoreAll(registry::Registry& reg) {
@@ -49,7 +57,7 @@ void BM_LoadAndFirstActivation(benchmark::State& st) {
     for (auto _ : st) {
         PL pl;
         PlayerState state;
-        Lifecycle life(pl, state, reg, calls, [] {});
+        Lifecycle life(pl, state, reg, calls, calls, [] {});
         life.Load();
         life.Activate();
         benchmark::DoNotOptimize(state.FirstActivate);
@@ -63,7 +71,7 @@ void BM_LaterActivation(benchmark::State& st) {
     NoCalls calls;
     PL pl;
     PlayerState state;
-    Lifecycle life(pl, state, reg, calls, [] {});
+    Lifecycle life(pl, state, reg, calls, calls, [] {});
     life.Load();
     life.Activate();
     for (auto _ : st) life.Activate();
@@ -78,7 +86,7 @@ void BM_QueryUnload(benchmark::State& st) {
     PL pl;
     PlayerState state;
     for (auto _ : st) {
-        Lifecycle life(pl, state, reg, calls, [] {});
+        Lifecycle life(pl, state, reg, calls, calls, [] {});
         bool cancel = false;
         life.QueryUnload(cancel, 0);
     }

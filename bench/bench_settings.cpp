@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "player/window/RG.h"
+#include "player/settings/RG.h"
 
 namespace {
 

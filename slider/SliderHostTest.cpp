@@ -17,6 +17,7 @@
 #include "platform/com/ControlHost.h"
 #include "slider/DefaultPictures.h"
 #include "slider/Dravex2.h"
+#include "tests/support/QtApp.h"
 
 namespace vornic {
 void PrintTo(const Variant& v, std::ostream* os) {
@@ -53,10 +54,7 @@ class SliderHost : public ::testing::Test {
             fs::temp_directory_path() / ("dravex-host-" + std::to_string(getpid()));
         fs::create_directories(home);
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        static int argc = 1;
-        static char name[] = "slider_host_test";
-        static char* argv[] = {name, nullptr};
-        if (!qApp) new QApplication(argc, argv);
+        vornic::test::App();
     }
 
     void SetUp() override {

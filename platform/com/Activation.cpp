@@ -6,6 +6,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/logging/Log.h"
+
 #ifndef VORNIC_INSTALLED_LIBDIR
 #define VORNIC_INSTALLED_LIBDIR "/usr/local/lib/vornic"
 #endif
@@ -72,12 +74,19 @@ std::map<fs::path, void*>& Loaded() {
 void* LoadTrusted(const fs::path& file) {
     // The path checked is the path loaded: no second lookup that could land elsewhere.
     const fs::path real = TrustedRealPath(file, TrustedLibraryFolders());
-    if (real.empty()) return nullptr;
+    if (real.empty()) {
+        qCWarning(lcHosting, "not loading %s: it lies outside the program's folders", file.c_str());
+        return nullptr;
+    }
     auto& loaded = Loaded();
     if (auto it = loaded.find(real); it != loaded.end()) return it->second;
     void* handle = dlopen(real.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return nullptr;
+    if (!handle) {
+        qCWarning(lcHosting, "could not load %s: %s", real.c_str(), dlerror());
+        return nullptr;
+    }
     if (!dlsym(handle, "DllGetClassObject")) {
+        qCInfo(lcHosting, "%s is no control library (no DllGetClassObject)", real.c_str());
         dlclose(handle);
         return nullptr;
     }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/com/Activation.h"
+#include "platform/logging/Log.h"
 
 namespace vornic::com {
 
@@ -54,18 +55,24 @@ std::unique_ptr<HostedControl> HostedControl::Create(std::string_view progIdOrCl
                                                      registry::Registry& reg, HRESULT* why) {
     HRESULT dummy;
     HRESULT& hr = why ? *why : dummy;
+    auto fail = [&](const char* step) {
+        qCWarning(lcHosting, "the control %.*s was not created: %s failed (0x%08x)",
+                  static_cast<int>(progIdOrClsid.size()), progIdOrClsid.data(), step,
+                  static_cast<unsigned>(hr));
+        return nullptr;
+    };
     std::unique_ptr<HostedControl> c(new HostedControl);
     hr = CLSIDFromText(reg, progIdOrClsid, &c->clsid_);
-    if (Failed(hr)) return nullptr;
+    if (Failed(hr)) return fail("finding its class");
     hr = CreateInstance(reg, c->clsid_, IID_IDispatch, reinterpret_cast<void**>(&c->dispatch_));
-    if (Failed(hr)) return nullptr;
+    if (Failed(hr)) return fail("creating it");
     hr = c->dispatch_->QueryInterface(IID_IWidgetControl,
                                       reinterpret_cast<void**>(&c->widgetControl_));
-    if (Failed(hr)) return nullptr;
+    if (Failed(hr)) return fail("asking for its widget");
     QWidget* w = c->widgetControl_->Widget();
     if (!w) {
         hr = E_FAIL;
-        return nullptr;
+        return fail("making its widget");
     }
     c->host_ = host;
     w->setParent(host);

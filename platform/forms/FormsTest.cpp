@@ -22,17 +22,10 @@
 #include "platform/forms/Picture.h"
 #include "platform/forms/Pump.h"
 #include "platform/forms/Twips.h"
+#include "tests/support/QtApp.h"
 
 namespace vornic::forms {
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "forms_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 void WaitUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 200 && !done(); ++i) {
@@ -43,7 +36,7 @@ void WaitUntil(const std::function<bool()>& done) {
 
 class Forms : public ::testing::Test {
   protected:
-    void SetUp() override { App(); }
+    void SetUp() override { test::App(); }
 };
 
 TEST_F(Forms, TwipsFollowTheScreensDpi) {

@@ -3,31 +3,50 @@
 #include <alsa/asoundlib.h>
 
 #include <cstdarg>
+#include <cstdio>
 #include <mutex>
+
+#include "platform/logging/Log.h"
 
 namespace vornic::midi {
 
 namespace {
 
-void Quiet(const char*, int, const char*, int, const char*, ...) {}
+// alsa-lib's own complaints, one line each, as information: the caller says what failed.
+void ToLog(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+    if (!lcMidi().isInfoEnabled()) return;
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    qCInfo(lcMidi, "ALSA lib %s:%d:(%s) %s%s%s", file, line, function, text, err ? ": " : "",
+           err ? snd_strerror(err) : "");
+}
 
 }  // namespace
 
-void SilenceAlsaErrors() {
+void RouteAlsaLog() {
     static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(&Quiet); });
+    std::call_once(once, [] { snd_lib_error_set_handler(&ToLog); });
 }
 
 std::shared_ptr<AlsaSequencer> AlsaSequencer::Open() {
-    SilenceAlsaErrors();
+    RouteAlsaLog();
 
     snd_seq_t* seq = nullptr;
-    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return nullptr;
+    if (const int err = snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0); err < 0) {
+        qCWarning(lcMidi, "no ALSA sequencer (%s): its ports are not listed", snd_strerror(err));
+        return nullptr;
+    }
     snd_seq_set_client_name(seq, "Vornic");
     const int port = snd_seq_create_simple_port(
         seq, "Vornic", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
         SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
     if (port < 0) {
+        qCWarning(lcMidi,
+                  "the ALSA sequencer refused an output port (%s): its ports are not listed",
+                  snd_strerror(port));
         snd_seq_close(seq);
         return nullptr;
     }

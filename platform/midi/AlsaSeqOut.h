@@ -2,7 +2,7 @@
 // ALSA sequencer output: the program is the sequencer client "Vornic" with one output port that
 // other programs may subscribe to as well; every writable port of another client is a device
 // named "client:port". Where there is no sequencer (no /dev/snd/seq, as in containers) there
-// are no such devices, and nothing is printed.
+// are no such devices, and one warning says so.
 
 #include <memory>
 #include <string>
@@ -14,9 +14,9 @@ struct _snd_seq;
 
 namespace vornic::midi {
 
-// alsa-lib reports missing hardware (no /dev/snd/seq, no sound card) on stderr; to the program
-// that only means a device is not there. Silences it for the whole process.
-void SilenceAlsaErrors();
+// alsa-lib reports missing hardware (no /dev/snd/seq, no sound card) on stderr by itself; its
+// lines go to the "vornic.midi" category instead, as information, for the whole process.
+void RouteAlsaLog();
 
 // The program's sequencer client and its output port, shared by the devices that send
 // through it.

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/logging/Log.h"
 #include "platform/midi/AlsaSeqOut.h"
 #include "platform/variant/Variant.h"
 
@@ -16,16 +17,31 @@ namespace {
 
 using registry::HKEY_CURRENT_USER;
 
-// FluidSynth prints its complaints (a driver that does not start, say) on stderr; the program
-// keeps no log, and a failure shows as a device that does not open.
-void SilenceFluidSynth() {
+// FluidSynth's own lines go to the "vornic.synth" category: its errors (a driver that does not
+// start, a SoundFont that does not load) as warnings, the rest as information and debug lines.
+void ToLog(int level, const char* message, void*) {
+    switch (level) {
+        case FLUID_PANIC:
+        case FLUID_ERR:
+            qCWarning(lcSynth, "FluidSynth: %s", message);
+            break;
+        case FLUID_WARN:
+        case FLUID_INFO:
+            qCInfo(lcSynth, "FluidSynth: %s", message);
+            break;
+        default:
+            qCDebug(lcSynth, "FluidSynth: %s", message);
+    }
+}
+
+void RouteFluidSynthLog() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, nullptr, nullptr);
+            fluid_set_log_function(level, &ToLog, nullptr);
         // The JACK driver would otherwise try to start a JACK server of its own.
         setenv("JACK_NO_START_SERVER", "1", 0);
-        SilenceAlsaErrors();
+        RouteAlsaLog();
     });
 }
 
@@ -116,7 +132,7 @@ SynthSettings SynthSettings::Read(registry::Registry& reg,
 }
 
 FluidSynthOut::FluidSynthOut(SynthSettings settings) : settings_(std::move(settings)) {
-    SilenceFluidSynth();
+    RouteFluidSynthLog();
 }
 
 FluidSynthOut::~FluidSynthOut() {
@@ -140,6 +156,8 @@ bool FluidSynthOut::Open() {
 
     synth_ = new_fluid_synth(fluidSettings_);
     if (!synth_ || fluid_synth_sfload(synth_, settings_.soundFont.c_str(), 1) == FLUID_FAILED) {
+        qCWarning(lcSynth, "the SoundFont %s did not load: the synthesizer does not start",
+                  settings_.soundFont.c_str());
         Close();
         return false;
     }
@@ -157,10 +175,13 @@ bool FluidSynthOut::Open() {
             fluid_settings_setstr(fluidSettings_, "audio.file.name", settings_.audioFile.c_str());
         driver_ = new_fluid_audio_driver(fluidSettings_, synth_);
         if (driver_) {
+            qCInfo(lcSynth, "playing through the %s audio driver", driver.c_str());
             driverName_ = driver;
             return true;
         }
+        qCWarning(lcSynth, "the %s audio driver did not start", driver.c_str());
     }
+    qCWarning(lcSynth, "no audio driver started: the synthesizer does not start");
     Close();
     return false;
 }

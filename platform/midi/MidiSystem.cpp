@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/logging/Log.h"
 #include "platform/midi/AlsaSeqOut.h"
 #include "platform/midi/FluidSynthOut.h"
 #include "platform/midi/MidiFileOut.h"
@@ -25,15 +26,30 @@ MidiSystem::MidiSystem(registry::Registry& reg, Options options)
     : reg_(reg), options_(std::move(options)) {
     if (options_.soundFontFolders.empty()) options_.soundFontFolders = DefaultSoundFontFolders();
     const auto list = devices();
+    if (options_.builtInSynth && std::none_of(list.begin(), list.end(), [](const Entry& e) {
+            return e.kind == Entry::Synth;
+        }))
+        qCWarning(lcMidi, "no SoundFont found: the built-in synthesizer is not listed");
     const auto stored = storedChoice();
     const bool storedPresent = stored && std::any_of(list.begin(), list.end(), [&](const Entry& e) {
                                    return e.name == *stored;
                                });
-    if (!storedPresent) {
-        if (auto choice = mapperChoice(list))
-            reg_.SetString(registry::HKEY_CURRENT_USER, kMidiMapperKey, kMidiMapperValue,
-                           list[*choice].name);
+    if (storedPresent) {
+        qCInfo(lcMidi, "the mapper plays on \"%s\", the stored choice", stored->c_str());
+        return;
     }
+    const auto choice = mapperChoice(list);
+    if (!choice) {
+        qCWarning(lcMidi, "no MIDI output device present");
+        return;
+    }
+    if (stored)
+        qCWarning(lcMidi, "the stored choice \"%s\" is not present: the mapper plays on \"%s\"",
+                  stored->c_str(), list[*choice].name.c_str());
+    else
+        qCInfo(lcMidi, "no stored choice: the mapper plays on \"%s\"", list[*choice].name.c_str());
+    reg_.SetString(registry::HKEY_CURRENT_USER, kMidiMapperKey, kMidiMapperValue,
+                   list[*choice].name);
 }
 
 MidiSystem::~MidiSystem() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -218,7 +219,9 @@ std::string CatchStderr(F f) {
     return text.str();
 }
 
-TEST_F(MidiSystemTest, WithoutASequencerTheOtherDevicesCountAndNothingIsPrinted) {
+// alsa-lib's own complaint stays quiet (it is information); one warning of the program's says
+// why there are no ALSA ports.
+TEST_F(MidiSystemTest, WithoutASequencerTheOtherDevicesCountAndOneLineSaysWhy) {
     if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has a sequencer";
     MidiSystem::Options o = Only({std::make_shared<MemoryMidiOut>("A")});
     o.alsa = true;
@@ -228,7 +231,9 @@ TEST_F(MidiSystemTest, WithoutASequencerTheOtherDevicesCountAndNothingIsPrinted)
         count = midi.midiOutGetNumDevs();
     });
     EXPECT_EQ(count, 1u);
-    EXPECT_EQ(printed, "");
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    EXPECT_NE(printed.find("no ALSA sequencer"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
 }
 
 }  // namespace

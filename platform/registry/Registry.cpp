@@ -8,6 +8,8 @@
 #include <ctime>
 #include <system_error>
 
+#include "platform/logging/Log.h"
+
 namespace vornic::registry {
 
 namespace {
@@ -164,6 +166,8 @@ bool Registry::ensureOpen(bool forWrite) {
         bool corrupt = IsCorrupt(rc);
         closeDb();
         if (corrupt) {
+            qCWarning(lcSettings, "the store %s is unreadable: the settings keep their defaults",
+                      file_.c_str());
             broken_ = true;
             if (forWrite) return ensureOpen(true);
         }
@@ -195,7 +199,13 @@ bool Registry::startOver() {
             if (!std::filesystem::exists(aside, ec)) break;
         }
         std::filesystem::rename(file_, aside, ec);
-        if (ec) return false;
+        if (ec) {
+            qCWarning(lcSettings, "the store %s is unreadable and could not be moved aside: %s",
+                      file_.c_str(), ec.message().c_str());
+            return false;
+        }
+        qCWarning(lcSettings, "the store %s was unreadable: moved aside to %s, starting anew",
+                  file_.c_str(), aside.c_str());
         for (const char* extra : {"-journal", "-wal", "-shm"}) {
             std::filesystem::path side = file_;
             side += extra;

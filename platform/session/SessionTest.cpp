@@ -11,17 +11,10 @@
 
 #include "platform/session/CloseRequests.h"
 #include "platform/session/UrlOpener.h"
+#include "tests/support/QtApp.h"
 
 namespace vornic::session {
 namespace {
-
-QGuiApplication& App() {
-    static int argc = 1;
-    static char name[] = "session_test";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
-}
 
 // Runs the event loop until `done` or a few seconds have passed.
 template <class F>
@@ -34,7 +27,7 @@ bool PumpUntil(F done) {
 }
 
 TEST(CloseRequests, EachStopSignalBecomesOneRequestOnTheEventLoop) {
-    App();
+    test::App();
     CloseRequests requests;
     std::vector<int> got;
     QObject::connect(&requests, &CloseRequests::CloseRequested, [&](int s) { got.push_back(s); });
@@ -49,7 +42,7 @@ TEST(CloseRequests, EachStopSignalBecomesOneRequestOnTheEventLoop) {
 }
 
 TEST(CloseRequests, SignalsArrivingTogetherGiveOneRequest) {
-    App();
+    test::App();
     CloseRequests requests;
     int count = 0;
     QObject::connect(&requests, &CloseRequests::CloseRequested, [&](int) { ++count; });
@@ -62,7 +55,7 @@ TEST(CloseRequests, SignalsArrivingTogetherGiveOneRequest) {
 }
 
 TEST(CloseRequests, AfterDestructionTheSignalsHaveTheirDefaultsBack) {
-    App();
+    test::App();
     { CloseRequests requests; }
     struct sigaction now {};
     for (int sig : CloseRequests::kSignals) {
@@ -100,7 +93,7 @@ TEST(UrlOpener, OnlyWellFormedWebAddressesAreAccepted) {
 class RecordingOpener : public ::testing::Test {
   protected:
     void SetUp() override {
-        App();
+        test::App();
         ASSERT_TRUE(dir_.isValid());
         script_ = dir_.filePath("opener");
         record_ = dir_.filePath("args");
@@ -143,7 +136,7 @@ TEST_F(RecordingOpener, OtherAddressesAreNotPassedOn) {
 }
 
 TEST(UrlOpener, AMissingOpenerIsReportedAndNothingElseHappens) {
-    App();
+    test::App();
     EXPECT_FALSE(UrlOpener("/nonexistent/opener").Open("https://example.org/"));
 }
 

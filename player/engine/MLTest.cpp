@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "player/engine/EngineTestSupport.h"
 #include "player/engine/ML.h"
+#include "tests/support/EnginePlayer.h"
 
 namespace vornic {
 namespace {
@@ -36,7 +36,7 @@ TEST(ML, CheckPrevInstanceTellsTheSecondCopy) {
 }
 
 TEST(ML, CheckMidiDevicesAndOpenMidiOut) {
-    test::TestPlayer p("ml");
+    test::EnginePlayer p("ml");
     p.midi->midiOutClose(p.state.hMidiOut);
     RecordedBoxes boxes;
     PlayerState state;

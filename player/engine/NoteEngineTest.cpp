@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "player/engine/EngineTestSupport.h"
 #include "player/engine/MidiMessages.h"
 #include "player/engine/NoteEngine.h"
+#include "tests/support/EnginePlayer.h"
 
 namespace vornic {
 namespace {
@@ -33,14 +33,14 @@ class NoteEngineTest : public testing::Test {
         p.state.Velocity = 100;
     }
     const Words& sent() { return p.device->messages; }
-    void Press(int index, int code) { SendNoteOn(*p.engine, index, code); }
-    void Release(int index, int code) { SendNoteOff(*p.engine, index, code); }
+    void Press(int index, int code) { SendNoteOn(p.engine, index, code); }
+    void Release(int index, int code) { SendNoteOff(p.engine, index, code); }
     std::array<int16_t, 5> Registers() {
         return {p.state.ChordNote1, p.state.ChordNote2, p.state.ChordNote3, p.state.ChordNote4,
                 p.state.ChordNote5};
     }
 
-    test::TestPlayer p;
+    test::EnginePlayer p;
 };
 
 TEST(MidiMessages, PackedWordsAreStatusThenDataBytesLowestFirst) {
@@ -312,11 +312,11 @@ TEST_F(NoteEngineTest, ReleaseOfAKeyThatSentNothingSendsNothing) {
 }
 
 TEST_F(NoteEngineTest, TwoPlayersSideBySideShareNothing) {
-    test::TestPlayer other("second-player");
+    test::EnginePlayer other("second-player");
     other.state.Velocity = 64;
     p.panel.chordType = 0;
     Press(0, 'A');
-    SendNoteOn(*other.engine, 1, 'A');
+    SendNoteOn(other.engine, 1, 'A');
     EXPECT_EQ(sent(), On({48}, 100));
     EXPECT_EQ(other.device->messages, On({37}, 64));
     EXPECT_EQ(p.state.NotesSentByKey.at('A'), std::vector<uint8_t>{48});

@@ -4,6 +4,7 @@
 
 #include "platform/forms/App.h"
 #include "platform/forms/Picture.h"
+#include "platform/logging/Log.h"
 
 namespace vornic {
 namespace {
@@ -11,7 +12,9 @@ namespace {
 std::optional<QImage> ReadSkinFile(std::string_view fileName, const QString& folder) {
     const QString name =
         QString::fromUtf8(fileName.data(), static_cast<qsizetype>(fileName.size()));
-    return forms::LoadPicture(folder + QLatin1Char('/') + name);
+    auto picture = forms::LoadPicture(folder + QLatin1Char('/') + name);
+    if (!picture) qCWarning(lcSkin) << "could not load the skin picture" << folder + '/' + name;
+    return picture;
 }
 
 }  // namespace

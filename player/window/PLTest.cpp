@@ -12,6 +12,7 @@
 #include "player/window/LoadSkinPicture.h"
 #include "player/window/PL.h"
 #include "player/window/TransparentWinFace.h"
+#include "tests/support/QtApp.h"
 
 QT_BEGIN_NAMESPACE
 // Readable rectangles in failure messages.
@@ -23,18 +24,10 @@ QT_END_NAMESPACE
 namespace vornic {
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "window_pl_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 class PLWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        App();
+        test::App();
         pl = std::make_unique<PL>();
     }
     std::unique_ptr<PL> pl;

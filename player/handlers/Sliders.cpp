@@ -1,4 +1,4 @@
-#include "player/window/Sliders.h"
+#include "player/handlers/Sliders.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,5 +1,5 @@
 #pragma once
-// A player on a memory device, with a panel, a clock and an event pump the test drives.
+// The note engine on a memory device, with a panel, a clock and an event pump the test drives.
 
 #include <deque>
 #include <filesystem>
@@ -40,38 +40,31 @@ struct ScriptedPump : EventPump {
     }
 };
 
-// A MIDI service in a store of its own whose only device is a memory device, opened as the
-// mapper into the given state: what every player of the tests plays into.
-struct MemoryMidi {
-    TempDir dir{"vornic-player"};
-    std::unique_ptr<registry::Registry> reg =
-        std::make_unique<registry::Registry>(dir / "registry.db");
+// The note engine alone, playing through a MIDI service of its own (a store in a folder of its
+// own, a memory device opened as the mapper), with a panel, a clock and a pump the test drives.
+struct EnginePlayer {
+    TempDir dir{"vornic-engine"};
+    registry::Registry reg{dir / "registry.db"};
     std::shared_ptr<midi::MemoryMidiOut> device = std::make_shared<midi::MemoryMidiOut>("Test");
-    std::unique_ptr<midi::MidiSystem> midi;
+    std::unique_ptr<midi::MidiSystem> midi = MakeService();
+    PlayerState state;
+    FakePanel panel;
+    SteppingClock clock;
+    ScriptedPump pump;
+    NoteEngine engine{state, *midi, panel, pump, clock};
 
-    explicit MemoryMidi(PlayerState& state) {
+    explicit EnginePlayer(const std::string& = {}) {
+        midi->midiOutOpen(&state.hMidiOut, midi::MIDI_MAPPER, 0, 0, midi::CALLBACK_NULL);
+    }
+
+  private:
+    std::unique_ptr<midi::MidiSystem> MakeService() {
         midi::MidiSystem::Options o;
         o.builtInSynth = false;
         o.alsa = false;
         o.extraDevices = {device};
-        midi = std::make_unique<midi::MidiSystem>(*reg, o);
-        midi->midiOutOpen(&state.hMidiOut, midi::MIDI_MAPPER, 0, 0, midi::CALLBACK_NULL);
+        return std::make_unique<midi::MidiSystem>(reg, o);
     }
-};
-
-struct TestPlayer {
-    PlayerState state;
-    MemoryMidi service{state};
-    std::unique_ptr<registry::Registry>& reg = service.reg;
-    std::shared_ptr<midi::MemoryMidiOut>& device = service.device;
-    std::unique_ptr<midi::MidiSystem>& midi = service.midi;
-    FakePanel panel;
-    SteppingClock clock;
-    ScriptedPump pump;
-    std::unique_ptr<NoteEngine> engine =
-        std::make_unique<NoteEngine>(NoteEngine{state, *midi, panel, pump, clock});
-
-    explicit TestPlayer(const std::string& = {}) {}
 };
 
 }  // namespace vornic::test

@@ -1,18 +1,17 @@
-#include "player/window/Chrome.h"
+#include "player/handlers/Chrome.h"
 
 #include <QWindow>
 
 #include "platform/forms/Menu.h"
 #include "platform/forms/Twips.h"
-#include "player/window/Lifecycle.h"
+#include "player/settings/RG.h"
 #include "player/window/LoadSkinPicture.h"
 #include "player/window/Mnu.h"
 #include "player/window/PL.h"
-#include "player/window/RG.h"
 
 namespace vornic {
 
-Chrome::Chrome(PL& pl, registry::Registry& reg, LifecycleCalls& midi, Addresses addresses,
+Chrome::Chrome(PL& pl, registry::Registry& reg, MidiOutput& midi, Addresses addresses,
                session::UrlOpener opener)
     : pl_(pl),
       reg_(reg),

@@ -19,43 +19,21 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/variant/Variant.h"
+#include "player/engine/MidiPort.h"
+#include "player/handlers/Panel.h"
 
 namespace vornic {
 
 class PL;
 struct PlayerState;
 
-// The calls the lifecycle makes outside the window: the start-up checks, the MIDI output, the
-// sound controls' handlers (run as procedures with button 1, no shift, position 0, 0) and the
-// two sliders by their member names. The program forwards them to the real parts.
-class LifecycleCalls {
-  public:
-    enum class Slider { mVOL, Sus };
-    virtual ~LifecycleCalls() = default;
-
-    virtual bool CheckPrevInstance() = 0;
-    virtual bool CheckMidiDevices() = 0;
-    virtual bool OpenMidiOut() = 0;
-    virtual void midiOutReset() = 0;
-    virtual void midiOutClose() = 0;
-
-    virtual void Image4_MouseUp(int index) = 0;  // octave buttons
-    virtual void Image8_MouseUp(int index) = 0;  // mode buttons
-    virtual void List1_MouseUp() = 0;            // instrument list
-    virtual void mVOL_OnScroll() = 0;
-    virtual void Sus_OnScroll() = 0;
-
-    virtual void ASelBackground1(Slider s, const std::string& path, int16_t topPos) = 0;
-    virtual void gRange(Slider s, const Variant& range) = 0;
-    virtual bool ASetValue(Slider s, const Variant& value) = 0;
-    virtual Variant BValue(Slider s) = 0;
-};
-
 class Lifecycle {
   public:
-    // `endProgram` ends the process at once; tests pass one that returns, and the lifecycle
-    // then stops where the program would have ended.
-    Lifecycle(PL& pl, PlayerState& state, registry::Registry& reg, LifecycleCalls& calls,
+    // `port` runs the start-up checks and stops the output; `panel` is what the start-up and
+    // the restore set through the user's own handlers. `endProgram` ends the process at once;
+    // tests pass one that returns, and the lifecycle then stops where the program would have
+    // ended.
+    Lifecycle(PL& pl, PlayerState& state, registry::Registry& reg, MidiPort& port, Panel& panel,
               std::function<void()> endProgram);
 
     // The lifecycle's events. Load returns false when a start-up check failed.
@@ -86,7 +64,8 @@ class Lifecycle {
     PL& pl_;
     PlayerState& state_;
     registry::Registry& reg_;
-    LifecycleCalls& calls_;
+    MidiPort& port_;
+    Panel& panel_;
     std::function<void()> endProgram_;
     std::vector<QRect> screens_;
     bool ended_ = false;

@@ -11,6 +11,7 @@
 #include "platform/com/ControlHost.h"
 #include "platform/registry/Registry.h"
 #include "platform/variant/Variant.h"
+#include "player/handlers/Panel.h"
 
 class QWidget;
 
@@ -18,12 +19,12 @@ namespace vornic {
 
 class PL;
 
-class Slider {
+class Slider final : public SliderCalls {
   public:
     // A VPosBar filling `place` (PL's mVOL or Sus). When the control cannot be created the
     // slider is still there, and every call on it fails without a word.
     Slider(QWidget* place, registry::Registry& reg);
-    ~Slider();
+    ~Slider() override;
     Slider(const Slider&) = delete;
     Slider& operator=(const Slider&) = delete;
 
@@ -31,15 +32,12 @@ class Slider {
     // The control's widget (null when it was not created).
     QWidget* Widget() const;
 
-    // gRange write: the value at the far end of the track.
-    void SetRange(const Variant& range);
+    void SetRange(const Variant& range) override;
+    // gRange read.
     Variant Range();
-    // Places the thumb for the value and makes BValue read it; raises no OnScroll.
-    com::HRESULT ASetValue(const Variant& value);
-    // Loads a skin picture into the track, the thumb's top TopPos twips below the track's.
-    void ASelBackground1(const std::string& path, int16_t topPos);
-    // The value in range units; an error value when the call fails.
-    Variant BValue();
+    com::HRESULT ASetValue(const Variant& value) override;
+    void ASelBackground1(const std::string& path, int16_t topPos) override;
+    Variant BValue() override;
 
     // The user moved the slider (raised from inside the control's mouse handlers).
     void OnScroll(std::function<void()> handler);

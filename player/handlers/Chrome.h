@@ -10,10 +10,10 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/session/UrlOpener.h"
+#include "player/engine/MidiPort.h"
 
 namespace vornic {
 
-class LifecycleCalls;
 class Mnu;
 class PL;
 
@@ -25,7 +25,7 @@ class Chrome : public QObject {
         QString contact;  // shown in the About window
     };
 
-    Chrome(PL& pl, registry::Registry& reg, LifecycleCalls& midi, Addresses addresses,
+    Chrome(PL& pl, registry::Registry& reg, MidiOutput& midi, Addresses addresses,
            session::UrlOpener opener = session::UrlOpener());
     ~Chrome() override;
 
@@ -63,7 +63,7 @@ class Chrome : public QObject {
 
     PL& pl_;
     registry::Registry& reg_;
-    LifecycleCalls& midi_;
+    MidiOutput& midi_;
     Addresses addresses_;
     session::UrlOpener opener_;
     std::unique_ptr<Mnu> mnu_;

@@ -8,59 +8,22 @@
 #include <QTimer>
 
 #include "platform/forms/Pump.h"
-#include "platform/midi/MemoryMidiOut.h"
+#include "player/app/Player.h"
 #include "player/engine/ML.h"
+#include "player/settings/RG.h"
 #include "player/window/Mnu.h"
-#include "player/window/Player.h"
-#include "player/window/RG.h"
+#include "tests/support/MemoryPlayer.h"
 
 namespace vornic {
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "player_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-struct Box {
-    std::string text, title;
-    MsgIcon icon;
-};
-
-struct RecordingBoxes : MessageBoxes {
-    std::vector<Box> shown;
-    void Show(const std::string& text, const std::string& title, MsgIcon icon) override {
-        shown.push_back({text, title, icon});
-    }
-};
-
-// One player with its own store, memory device and lock file in `dir`.
-struct TestPlayer {
-    std::shared_ptr<midi::MemoryMidiOut> device = std::make_shared<midi::MemoryMidiOut>("Test");
-    RecordingBoxes boxes;
-    int ends = 0;
-    std::unique_ptr<Player> player;
-
-    TestPlayer(registry::Registry& reg, const QString& dir) {
-        Player::Options o;
-        o.reg = &reg;
-        o.midi.builtInSynth = false;
-        o.midi.alsa = false;
-        o.midi.extraDevices = {device};
-        o.lockFile = (dir + "/vornic.lock").toStdString();
-        o.boxes = &boxes;
-        o.endProgram = [this] { ++ends; };
-        o.addresses = {"https://example.org/vornic", "maker@example.org"};
-        player = std::make_unique<Player>(std::move(o));
-    }
-    // Starts and lets the first activation run.
+// A program on a memory device that the test starts and lets run its first activation.
+struct TestProgram : test::MemoryProgram {
+    using MemoryProgram::MemoryProgram;
     bool Start() {
         if (!player->Start()) return false;
-        for (int i = 0; i < 20 && player->state.FirstActivate; ++i) forms::DoEvents();
-        return !player->state.FirstActivate;
+        for (int i = 0; i < 20 && player->parts.state.FirstActivate; ++i) forms::DoEvents();
+        return !player->parts.state.FirstActivate;
     }
     std::vector<uint32_t> Sent() const {
         std::vector<uint32_t> notes;  // without the resets' controller messages
@@ -72,7 +35,7 @@ struct TestPlayer {
 
 class PlayerTest : public ::testing::Test {
   protected:
-    QApplication& app = App();
+    QApplication& app = test::App();
     QTemporaryDir dir;
     registry::Registry reg{dir.filePath("registry.db").toStdString()};
 
@@ -83,22 +46,22 @@ class PlayerTest : public ::testing::Test {
 };
 
 TEST_F(PlayerTest, FirstRunPlaysAtFullVolumeAndTheCloseButtonSavesAndStops) {
-    TestPlayer t(reg, dir.path());
+    TestProgram t(reg, dir.path().toStdString());
     ASSERT_TRUE(t.Start());
-    Player& p = *t.player;
-    EXPECT_EQ(p.pl().Label4->Caption(), "Test");
+    PlayerParts& p = t.player->parts;
+    EXPECT_EQ(p.pl.Label4->Caption(), "Test");
     EXPECT_EQ(p.state.Velocity, 127);
     EXPECT_EQ(p.state.SustainTime, 500);
     EXPECT_EQ(p.state.OctaveShift, 12);
     ASSERT_FALSE(t.device->messages.empty());
     EXPECT_EQ(t.device->messages.front(), 0xC0u) << "the program change for instrument 0";
 
-    p.keyboard().Picture1_KeyDown('A');
-    p.keyboard().Picture1_KeyUp('A');
+    p.keyboard.Picture1_KeyDown('A');
+    p.keyboard.Picture1_KeyUp('A');
     EXPECT_EQ(t.Sent(), (std::vector<uint32_t>{0xC0, 0x7F3090, 0x003080}));
 
-    p.chrome().Image1_MouseDown();
-    p.chrome().Image1_MouseUp();
+    p.chrome.Image1_MouseDown();
+    p.chrome.Image1_MouseUp();
     EXPECT_EQ(t.ends, 1);
     EXPECT_EQ(t.device->resets, 1) << "the shut-down's reset found the port closed";
     EXPECT_FALSE(t.device->isOpen());
@@ -109,53 +72,53 @@ TEST_F(PlayerTest, FirstRunPlaysAtFullVolumeAndTheCloseButtonSavesAndStops) {
 }
 
 TEST_F(PlayerTest, ASecondCopySaysSoAndEndsWithoutTouchingTheFirst) {
-    TestPlayer first(reg, dir.path());
+    TestProgram first(reg, dir.path().toStdString());
     ASSERT_TRUE(first.Start());
     const size_t sent = first.device->messages.size();
 
-    TestPlayer second(reg, dir.path());
+    TestProgram second(reg, dir.path().toStdString());
     EXPECT_FALSE(second.player->Start());
     EXPECT_EQ(second.ends, 1);
     ASSERT_EQ(second.boxes.shown.size(), 1u);
     EXPECT_EQ(second.boxes.shown[0].text, ML::kAlreadyRunningText);
     EXPECT_EQ(second.boxes.shown[0].title, ML::kAlreadyRunningTitle);
     EXPECT_EQ(second.boxes.shown[0].icon, MsgIcon::Information);
-    EXPECT_FALSE(second.player->pl().isVisible());
+    EXPECT_FALSE(second.player->parts.pl.isVisible());
     EXPECT_EQ(second.device->opens, 0);
     EXPECT_EQ(first.device->messages.size(), sent);
     EXPECT_EQ(Stored("Top"), "<absent>");
 
-    first.player->keyboard().Picture1_KeyDown('A');
+    first.player->parts.keyboard.Picture1_KeyDown('A');
     EXPECT_EQ(first.Sent().back(), 0x7F3090u) << "the first copy plays on";
-    first.player->keyboard().Picture1_KeyUp('A');
+    first.player->parts.keyboard.Picture1_KeyUp('A');
 }
 
 TEST_F(PlayerTest, ClosingTheAboutWindowKeepsTheUsersSliders) {
     WriteRegString(reg, registry::HKEY_LOCAL_MACHINE, kSetupKey, "Vol", "64000");
     WriteRegString(reg, registry::HKEY_LOCAL_MACHINE, kSetupKey, "Sus", "120000");
-    TestPlayer t(reg, dir.path());
+    TestProgram t(reg, dir.path().toStdString());
     ASSERT_TRUE(t.Start());
-    Player& p = *t.player;
+    PlayerParts& p = t.player->parts;
     EXPECT_EQ(p.state.Velocity, 64);
     EXPECT_EQ(p.state.SustainTime, 1200);
 
     int activations = 0;
-    QObject::connect(&p.pl(), &PL::Activate, [&] { ++activations; });
-    QTimer::singleShot(200, [&] { p.chrome().mnu().Command1->click(); });
-    p.chrome().m_about_Click();
+    QObject::connect(&p.pl, &PL::Activate, [&] { ++activations; });
+    QTimer::singleShot(200, [&] { p.chrome.mnu().Command1->click(); });
+    p.chrome.m_about_Click();
     for (int i = 0; i < 20 && activations == 0; ++i) forms::DoEvents();
     EXPECT_EQ(activations, 1) << "closing About activates the main window again";
-    EXPECT_EQ(p.BValue(LifecycleCalls::Slider::mVOL).toText().value, "64000");
-    EXPECT_EQ(p.BValue(LifecycleCalls::Slider::Sus).toText().value, "120000");
+    EXPECT_EQ(p.sliders.mVOL.BValue().toText().value, "64000");
+    EXPECT_EQ(p.sliders.Sus.BValue().toText().value, "120000");
     EXPECT_EQ(p.state.Velocity, 64);
     EXPECT_EQ(p.state.SustainTime, 1200);
-    EXPECT_EQ(p.pl().List1->Geometry().left, 885);
+    EXPECT_EQ(p.pl.List1->Geometry().left, 885);
 }
 
 TEST_F(PlayerTest, ACloseRequestFromTheSystemSavesAndResets) {
-    TestPlayer t(reg, dir.path());
+    TestProgram t(reg, dir.path().toStdString());
     ASSERT_TRUE(t.Start());
-    t.player->keyboard().Picture1_KeyDown('A');  // still sounding
+    t.player->parts.keyboard.Picture1_KeyDown('A');  // still sounding
     t.player->RequestClose();
     EXPECT_EQ(t.ends, 1);
     EXPECT_EQ(t.device->resets, 1);

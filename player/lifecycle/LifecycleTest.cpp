@@ -6,28 +6,17 @@
 
 #include "platform/forms/Twips.h"
 #include "player/engine/PlayerState.h"
-#include "player/window/Lifecycle.h"
+#include "player/lifecycle/Lifecycle.h"
+#include "player/settings/RG.h"
 #include "player/window/PL.h"
-#include "player/window/RG.h"
+#include "tests/support/QtApp.h"
 
 namespace vornic {
 namespace {
 
 using registry::HKEY_CURRENT_USER;
 using registry::HKEY_LOCAL_MACHINE;
-using Slider = LifecycleCalls::Slider;
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "lifecycle_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
-const char* Name(Slider s) {
-    return s == Slider::mVOL ? "mVOL" : "Sus";
-}
+enum class Slider { mVOL, Sus };
 
 std::string Show(const Variant& v) {
     if (v.isEmpty()) return "empty";
@@ -37,7 +26,7 @@ std::string Show(const Variant& v) {
 
 // Everything the lifecycle calls outside the window, written down in order. The sound
 // handlers do what the real ones do to the state the lifecycle reads back.
-class RecordingCalls : public LifecycleCalls {
+class RecordingCalls : public MidiPort, public Panel {
   public:
     RecordingCalls(PL& pl, PlayerState& state) : pl_(pl), state_(state) {}
 
@@ -50,49 +39,63 @@ class RecordingCalls : public LifecycleCalls {
     bool OpenMidiOut() override { return Log("OpenMidiOut"), opens; }
     void midiOutReset() override { Log("midiOutReset"); }
     void midiOutClose() override { Log("midiOutClose"); }
-    void Image4_MouseUp(int index) override {
+    void SelectOctave(int index) override {
         Log("Image4_MouseUp " + std::to_string(index));
         state_.OctaveShift = static_cast<int16_t>((index - 3) * 12);
     }
-    void Image8_MouseUp(int index) override {
+    void SelectLayout(int index) override {
         Log("Image8_MouseUp " + std::to_string(index));
         if (index == 0 || index == 1) state_.ModeII = index == 1;
     }
-    void List1_MouseUp() override {
+    void ApplyInstrument() override {
         if (pl_.List1->ListIndex() < 0) pl_.List1->SetListIndex(0);
         Log("List1_MouseUp " + std::to_string(pl_.List1->ListIndex()));
     }
-    void mVOL_OnScroll() override {
+    void TakeVelocity() override {
         Log("mVOL_OnScroll");
         state_.Velocity = static_cast<int16_t>(RoundHalfEven(value[Slider::mVOL] / 1000.0));
     }
-    void Sus_OnScroll() override {
+    void TakeReleaseTime() override {
         Log("Sus_OnScroll");
         state_.SustainTime = static_cast<int32_t>(RoundHalfEven(value[Slider::Sus] / 100.0));
     }
-    void ASelBackground1(Slider s, const std::string& path, int16_t topPos) override {
-        Log(std::string("ASelBackground1 ") + Name(s) + " " + path.substr(path.rfind('/') + 1) +
-            " " + std::to_string(topPos));
-        trackPath = path;
-    }
-    void gRange(Slider s, const Variant& range) override {
-        Log(std::string("gRange ") + Name(s) + " " + Show(range));
-    }
-    bool ASetValue(Slider s, const Variant& v) override {
-        Log(std::string("ASetValue ") + Name(s) + " " + Show(v));
-        auto n = v.toInt32();
-        if (!n) return false;
-        value[s] = n.value;
-        return true;
-    }
-    Variant BValue(Slider s) override { return Variant::Int32(value[s]); }
+    SliderCalls& mVOL() override { return mVOL_; }
+    SliderCalls& Sus() override { return Sus_; }
 
     std::string trackPath;
 
   private:
+    class RecordingSlider : public SliderCalls {
+      public:
+        RecordingSlider(RecordingCalls& calls, Slider which) : calls_(calls), which_(which) {}
+        void ASelBackground1(const std::string& path, int16_t topPos) override {
+            calls_.Log(std::string("ASelBackground1 ") + Name() + " " +
+                       path.substr(path.rfind('/') + 1) + " " + std::to_string(topPos));
+            calls_.trackPath = path;
+        }
+        void SetRange(const Variant& range) override {
+            calls_.Log(std::string("gRange ") + Name() + " " + Show(range));
+        }
+        com::HRESULT ASetValue(const Variant& v) override {
+            calls_.Log(std::string("ASetValue ") + Name() + " " + Show(v));
+            auto n = v.toInt32();
+            if (!n) return com::DISP_E_TYPEMISMATCH;
+            calls_.value[which_] = n.value;
+            return com::S_OK;
+        }
+        Variant BValue() override { return Variant::Int32(calls_.value[which_]); }
+
+      private:
+        const char* Name() const { return which_ == Slider::mVOL ? "mVOL" : "Sus"; }
+        RecordingCalls& calls_;
+        Slider which_;
+    };
+
     void Log(std::string s) { log.push_back(std::move(s)); }
     PL& pl_;
     PlayerState& state_;
+    RecordingSlider mVOL_{*this, Slider::mVOL};
+    RecordingSlider Sus_{*this, Slider::Sus};
 };
 
 class LifecycleTest : public ::testing::Test {
@@ -100,7 +103,7 @@ class LifecycleTest : public ::testing::Test {
     LifecycleTest() : reg(dir.filePath("registry.db").toStdString()), calls(pl, state) {}
 
     Lifecycle Make() {
-        Lifecycle life(pl, state, reg, calls, [this] { ++ends; });
+        Lifecycle life(pl, state, reg, calls, calls, [this] { ++ends; });
         life.SetScreens({QRect(0, 0, 1280, 800)});
         return life;
     }
@@ -118,7 +121,7 @@ class LifecycleTest : public ::testing::Test {
         return {it, calls.log.end()};
     }
 
-    QApplication& app = App();  // before any widget
+    QApplication& app = test::App();  // before any widget
     QTemporaryDir dir;
     registry::Registry reg;
     PL pl;
@@ -179,7 +182,7 @@ TEST_F(LifecycleTest, AFailedCheckEndsTheProgramAtOnceWithNothingSaved) {
         rec.devices = c.devices;
         rec.opens = c.opens;
         int ended = 0;
-        Lifecycle life(window, st, reg, rec, [&] { ++ended; });
+        Lifecycle life(window, st, reg, rec, rec, [&] { ++ended; });
         EXPECT_FALSE(life.Load());
         EXPECT_EQ(ended, 1);
         EXPECT_EQ(rec.log.back(), c.lastCall);
@@ -277,7 +280,7 @@ TEST_F(LifecycleTest, OctaveSnapsToTheNearestButtonHalvesToEven) {
         PL window;
         PlayerState st;
         RecordingCalls rec(window, st);
-        Lifecycle life(window, st, reg, rec, [] {});
+        Lifecycle life(window, st, reg, rec, rec, [] {});
         Store("Octave", c.stored);
         ASSERT_TRUE(life.Load());
         life.Activate();
@@ -342,7 +345,7 @@ TEST_F(LifecycleTest, APlaceWhollyOffEveryScreenKeepsTheFirstShownPlace) {
         PL window;
         PlayerState st;
         RecordingCalls rec(window, st);
-        Lifecycle life(window, st, reg, rec, [] {});
+        Lifecycle life(window, st, reg, rec, rec, [] {});
         life.SetScreens({QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)});
         Store("Top", c.top);
         Store("Left", c.left);
@@ -410,7 +413,7 @@ TEST_F(LifecycleTest, WhatOneRunSavesTheNextRestoresExactly) {
     PL window;
     PlayerState st;
     RecordingCalls rec(window, st);
-    Lifecycle life(window, st, reg, rec, [] {});
+    Lifecycle life(window, st, reg, rec, rec, [] {});
     life.SetScreens({QRect(0, 0, 1280, 800)});
     ASSERT_TRUE(life.Load());
     life.Activate();

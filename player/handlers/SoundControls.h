@@ -11,6 +11,7 @@
 #include "platform/midi/MidiSystem.h"
 #include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
+#include "player/handlers/Panel.h"
 
 namespace vornic {
 
@@ -23,7 +24,7 @@ class ListBox;
 class PL;
 struct Sliders;
 
-class SoundControls {
+class SoundControls final : public Panel {
   public:
     SoundControls(PlayerState& state, PL& pl, midi::MidiSystem& midi, Sliders& sliders);
 
@@ -65,6 +66,20 @@ class SoundControls {
     void NextInstrument();
     void PreviousChordType();
     void NextChordType();
+
+    // The handlers in words, for the keyboard and the start-up: each runs the release or
+    // OnScroll handler it names with button 1, no shift keys, position 0, 0.
+    void SelectOctave(int index) override;  // Image4_MouseUp
+    void SelectLayout(int index) override;  // Image8_MouseUp
+    void SwitchLayout();                    // the mode that is not selected now
+    void ApplyInstrument() override;        // List1_MouseUp
+    void PitchDown();                       // Image5_MouseUp
+    void PitchUp();                         // Image6_MouseUp
+    void Panic();                           // Image9_MouseUp
+    void TakeVelocity() override;           // mVOL_OnScroll
+    void TakeReleaseTime() override;        // Sus_OnScroll
+    SliderCalls& mVOL() override;
+    SliderCalls& Sus() override;
 
   private:
     // A list button's release: the list shows or hides and selects the entry the label names.

@@ -3,8 +3,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "player/window/HandlersTestSupport.h"
 #include "player/window/LoadSkinPicture.h"
+#include "tests/support/MemoryPlayer.h"
 
 namespace vornic {
 namespace {
@@ -22,10 +22,10 @@ class SoundControlsTest : public testing::Test {
         EXPECT_TRUE(LoadSkinPicture(&scratch, file)) << file;
         return scratch.Picture();
     }
-    SoundControls& sound() { return *p.sound; }
-    PL& pl() { return *p.pl; }
+    SoundControls& sound() { return p.sound; }
+    PL& pl() { return p.pl; }
 
-    test::HandlersPlayer p;
+    test::MemoryPlayer p;
 };
 
 TEST_F(SoundControlsTest, InstrumentListReleaseSendsOneProgramChange) {
@@ -167,10 +167,10 @@ TEST_F(SoundControlsTest, PressesShowTheirPressedPictures) {
 }
 
 TEST_F(SoundControlsTest, SlidersSetVelocityAndReleaseTimeHalvesToEven) {
-    ASSERT_TRUE(p.sliders->mVOL.IsCreated());
-    ASSERT_TRUE(p.sliders->Sus.IsCreated());
-    p.sliders->mVOL.SetRange(Variant::Int32(127000));
-    p.sliders->Sus.SetRange(Variant::Int32(250000));
+    ASSERT_TRUE(p.sliders.mVOL.IsCreated());
+    ASSERT_TRUE(p.sliders.Sus.IsCreated());
+    p.sliders.mVOL.SetRange(Variant::Int32(127000));
+    p.sliders.Sus.SetRange(Variant::Int32(250000));
     struct Case {
         Slider& slider;
         void (SoundControls::*onScroll)();
@@ -178,24 +178,24 @@ TEST_F(SoundControlsTest, SlidersSetVelocityAndReleaseTimeHalvesToEven) {
         int32_t expected;
     };
     const Case cases[] = {
-        {p.sliders->mVOL, &SoundControls::mVOL_OnScroll, 63500, 64},
-        {p.sliders->mVOL, &SoundControls::mVOL_OnScroll, 62500, 62},
-        {p.sliders->mVOL, &SoundControls::mVOL_OnScroll, 0, 0},
-        {p.sliders->mVOL, &SoundControls::mVOL_OnScroll, 127000, 127},
-        {p.sliders->Sus, &SoundControls::Sus_OnScroll, 250000, 2500},
-        {p.sliders->Sus, &SoundControls::Sus_OnScroll, 50000, 500},
-        {p.sliders->Sus, &SoundControls::Sus_OnScroll, 50050, 500},
-        {p.sliders->Sus, &SoundControls::Sus_OnScroll, 50150, 502},
+        {p.sliders.mVOL, &SoundControls::mVOL_OnScroll, 63500, 64},
+        {p.sliders.mVOL, &SoundControls::mVOL_OnScroll, 62500, 62},
+        {p.sliders.mVOL, &SoundControls::mVOL_OnScroll, 0, 0},
+        {p.sliders.mVOL, &SoundControls::mVOL_OnScroll, 127000, 127},
+        {p.sliders.Sus, &SoundControls::Sus_OnScroll, 250000, 2500},
+        {p.sliders.Sus, &SoundControls::Sus_OnScroll, 50000, 500},
+        {p.sliders.Sus, &SoundControls::Sus_OnScroll, 50050, 500},
+        {p.sliders.Sus, &SoundControls::Sus_OnScroll, 50150, 502},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         ASSERT_EQ(c.slider.ASetValue(Variant::Int32(c.value)), com::S_OK);
         (sound().*c.onScroll)();
-        const int32_t got = &c.slider == &p.sliders->mVOL ? p.state.Velocity : p.state.SustainTime;
+        const int32_t got = &c.slider == &p.sliders.mVOL ? p.state.Velocity : p.state.SustainTime;
         EXPECT_EQ(got, c.expected);
     }
     // A value whose quotient does not fit leaves the velocity as it was.
-    p.sliders->mVOL.ASetValue(Variant::Int32(2'000'000'000));
+    p.sliders.mVOL.ASetValue(Variant::Int32(2'000'000'000));
     sound().mVOL_OnScroll();
     EXPECT_EQ(p.state.Velocity, 127);
 }
@@ -205,11 +205,11 @@ TEST_F(SoundControlsTest, AClickOnASliderThenAKeyPlays) {
     pl().activateWindow();
     QApplication::setActiveWindow(&pl());
     pl().Picture1->SetFocus();
-    p.sliders->mVOL.SetRange(Variant::Int32(127000));
+    p.sliders.mVOL.SetRange(Variant::Int32(127000));
 
     // Press the left button on the middle of the track: the slider scrolls and the handler
     // picks the velocity up.
-    QWidget* slider = p.sliders->mVOL.Widget();
+    QWidget* slider = p.sliders.mVOL.Widget();
     ASSERT_NE(slider, nullptr);
     QWidget* track = slider->childAt(slider->width() / 2, slider->height() / 2);
     if (!track) track = slider;
@@ -234,10 +234,10 @@ TEST_F(SoundControlsTest, AClickOnASliderThenAKeyPlays) {
 TEST_F(SoundControlsTest, PanelReadoutFollowsTheChordListAndTransposition) {
     pl().List2->SetListIndex(9);
     pl().Label3->SetCaption("-7");
-    EXPECT_EQ(p.panel->ChordType(), 9);
-    EXPECT_EQ(p.panel->Transposition(), "-7");
+    EXPECT_EQ(p.panel.ChordType(), 9);
+    EXPECT_EQ(p.panel.Transposition(), "-7");
     pl().List2->SetListIndex(-1);
-    EXPECT_EQ(p.panel->ChordType(), -1);
+    EXPECT_EQ(p.panel.ChordType(), -1);
 }
 
 }  // namespace

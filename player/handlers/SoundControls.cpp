@@ -1,10 +1,10 @@
-#include "player/window/SoundControls.h"
+#include "player/handlers/SoundControls.h"
 
 #include "platform/variant/Variant.h"
 #include "player/engine/MidiMessages.h"
+#include "player/handlers/Sliders.h"
 #include "player/window/LoadSkinPicture.h"
 #include "player/window/PL.h"
-#include "player/window/Sliders.h"
 
 namespace vornic {
 
@@ -259,6 +259,52 @@ bool SoundControls::StepList(forms::ListBox* list, forms::Label* label, int by, 
 void SoundControls::SendProgramChange(int index) {
     if (index < 0 || index > kLastInstrument) return;
     midi_.midiOutShortMsg(state_.hMidiOut, ProgramChangeMessage(static_cast<uint8_t>(index)));
+}
+
+// The handlers in words.
+
+void SoundControls::SelectOctave(int index) {
+    Image4_MouseUp(index, 1, 0, 0, 0);
+}
+
+void SoundControls::SelectLayout(int index) {
+    Image8_MouseUp(index, 1, 0, 0, 0);
+}
+
+void SoundControls::SwitchLayout() {
+    SelectLayout(state_.ModeII ? 0 : 1);
+}
+
+void SoundControls::ApplyInstrument() {
+    List1_MouseUp(1, 0, 0, 0);
+}
+
+void SoundControls::PitchDown() {
+    Image5_MouseUp();
+}
+
+void SoundControls::PitchUp() {
+    Image6_MouseUp();
+}
+
+void SoundControls::Panic() {
+    Image9_MouseUp();
+}
+
+void SoundControls::TakeVelocity() {
+    mVOL_OnScroll();
+}
+
+void SoundControls::TakeReleaseTime() {
+    Sus_OnScroll();
+}
+
+SliderCalls& SoundControls::mVOL() {
+    return sliders_.mVOL;
+}
+
+SliderCalls& SoundControls::Sus() {
+    return sliders_.Sus;
 }
 
 int PanelOfPL::ChordType() const {

@@ -1,4 +1,4 @@
-#include "player/window/RG.h"
+#include "player/settings/RG.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,12 +1,12 @@
-#include "player/window/Keyboard.h"
+#include "player/handlers/Keyboard.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 
 #include "platform/keyboard/VirtualKeys.h"
+#include "player/handlers/SoundControls.h"
 #include "player/window/PL.h"
-#include "player/window/SoundControls.h"
 
 namespace vornic {
 
@@ -41,8 +41,8 @@ void Keyboard::KeepFocusOnPicture1(QWidget* now) {
 }
 
 void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t) {
-    if (keyCode == keyboard::vk::kSpace) controls_.Image8_MouseUp(state_.ModeII ? 0 : 1);
-    if (keyCode == keyboard::vk::kEscape) controls_.Image9_MouseUp();
+    if (keyCode == keyboard::vk::kSpace) controls_.SwitchLayout();
+    if (keyCode == keyboard::vk::kEscape) controls_.Panic();
     // Space may just have switched the layout.
     if (state_.ModeII)
         SendKeyDownII(keyCode);
@@ -110,13 +110,13 @@ void Keyboard::RunControlKey(const ControlKey& key) {
             controls_.NextChordType();
             break;
         case ControlAction::PitchUp:
-            controls_.Image6_MouseUp();
+            controls_.PitchUp();
             break;
         case ControlAction::PitchDown:
-            controls_.Image5_MouseUp();
+            controls_.PitchDown();
             break;
         case ControlAction::Octave:
-            controls_.Image4_MouseUp(key.octaveIndex);
+            controls_.SelectOctave(key.octaveIndex);
             break;
     }
 }

@@ -11,41 +11,20 @@
 
 #include "platform/forms/Menu.h"
 #include "platform/forms/Twips.h"
-#include "player/window/Chrome.h"
-#include "player/window/Lifecycle.h"
+#include "player/handlers/Chrome.h"
+#include "player/settings/RG.h"
 #include "player/window/Mnu.h"
 #include "player/window/PL.h"
-#include "player/window/RG.h"
+#include "tests/support/QtApp.h"
 
 namespace vornic {
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "chrome_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
-// Only the MIDI calls matter to the chrome.
-class MidiCalls : public LifecycleCalls {
+class MidiCalls : public MidiOutput {
   public:
     std::vector<std::string> log;
-    bool CheckPrevInstance() override { return false; }
-    bool CheckMidiDevices() override { return true; }
-    bool OpenMidiOut() override { return true; }
     void midiOutReset() override { log.push_back("midiOutReset"); }
     void midiOutClose() override { log.push_back("midiOutClose"); }
-    void Image4_MouseUp(int) override {}
-    void Image8_MouseUp(int) override {}
-    void List1_MouseUp() override {}
-    void mVOL_OnScroll() override {}
-    void Sus_OnScroll() override {}
-    void ASelBackground1(Slider, const std::string&, int16_t) override {}
-    void gRange(Slider, const Variant&) override {}
-    bool ASetValue(Slider, const Variant&) override { return true; }
-    Variant BValue(Slider) override { return {}; }
 };
 
 class ChromeTest : public ::testing::Test {
@@ -69,7 +48,7 @@ class ChromeTest : public ::testing::Test {
         }
     }
 
-    QApplication& app = App();
+    QApplication& app = test::App();
     QTemporaryDir dir;
     registry::Registry reg;
     PL pl;
@@ -202,7 +181,7 @@ TEST_F(ChromeTest, TheAboutWindowIsModalAndOkHidesItForTheNextTime) {
 }
 
 TEST(Mnu, TheAboutWindowShowsItsTextsAtTheirPlaces) {
-    App();
+    test::App();
     Mnu m("maker@example.org");
     EXPECT_EQ(m.windowTitle(), "About");
     EXPECT_EQ(m.size(), QSize(235, 192));
@@ -221,7 +200,7 @@ TEST(Mnu, TheAboutWindowShowsItsTextsAtTheirPlaces) {
 
 // An opener that writes its arguments into a file, to see what would have been opened.
 TEST(ChromeWeb, TheWebPageGoesToTheOpenerAsOneArgument) {
-    App();
+    test::App();
     QTemporaryDir dir;
     const QString script = dir.filePath("opener"), record = dir.filePath("args");
     QFile f(script);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "player/engine/KeyLayouts.h"
-#include "player/window/HandlersTestSupport.h"
+#include "tests/support/MemoryPlayer.h"
 
 namespace vornic {
 namespace {
@@ -21,8 +21,8 @@ class KeyboardTest : public testing::Test {
   protected:
     KeyboardTest() : p(testing::UnitTest::GetInstance()->current_test_info()->name()) {}
 
-    void Down(int16_t code) { p.keyboard->Picture1_KeyDown(code, 0); }
-    void Up(int16_t code) { p.keyboard->Picture1_KeyUp(code, 0); }
+    void Down(int16_t code) { p.keyboard.Picture1_KeyDown(code, 0); }
+    void Up(int16_t code) { p.keyboard.Picture1_KeyUp(code, 0); }
     void Tap(int16_t code) {
         Down(code);
         Up(code);
@@ -30,7 +30,7 @@ class KeyboardTest : public testing::Test {
     PlayerState& state() { return p.state; }
     QString Label(forms::Label* label) { return label->Caption(); }
 
-    test::HandlersPlayer p;
+    test::MemoryPlayer p;
 };
 
 // Every note key of both layouts, pressed and released with the default octave (button 4) and
@@ -42,7 +42,7 @@ TEST_F(KeyboardTest, EveryNoteKeyPlaysItsIndexWithTheDefaultOctave) {
     };
     for (const Layout& layout :
          {Layout{false, "AWSEDFTGZHUJKOLP"}, Layout{true, "YSXDCVGBHNJMQ2W3ER5T6Z7UI9O0P"}}) {
-        p.sound->Image8_MouseUp(layout.modeII ? 1 : 0);
+        p.sound.Image8_MouseUp(layout.modeII ? 1 : 0);
         const auto& held = layout.modeII ? std::span<const bool>(state().KeyHeldII)
                                          : std::span<const bool>(state().KeyHeld);
         for (size_t i = 0; i < layout.keys.size(); ++i) {
@@ -98,21 +98,21 @@ TEST_F(KeyboardTest, ControlKeysOfBothLayouts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        p.sound->Image8_MouseUp(c.modeII ? 1 : 0);
-        p.pl->List1->SetListIndex(5);
-        p.pl->Label1->SetCaption(p.pl->List1->Text());
-        p.pl->List2->SetListIndex(5);
-        p.pl->Label2->SetCaption(p.pl->List2->Text());
-        p.pl->Label3->SetCaption("0");
-        p.sound->Image4_MouseUp(4);
+        p.sound.Image8_MouseUp(c.modeII ? 1 : 0);
+        p.pl.List1->SetListIndex(5);
+        p.pl.Label1->SetCaption(p.pl.List1->Text());
+        p.pl.List2->SetListIndex(5);
+        p.pl.Label2->SetCaption(p.pl.List2->Text());
+        p.pl.Label3->SetCaption("0");
+        p.sound.Image4_MouseUp(4);
         p.TakeSent();
 
         Down(c.code);
-        EXPECT_EQ(p.pl->List1->ListIndex(), c.instrument);
-        EXPECT_EQ(p.pl->List2->ListIndex(), c.chordType);
-        EXPECT_EQ(Label(p.pl->Label1), p.pl->List1->Text());
-        EXPECT_EQ(Label(p.pl->Label2), p.pl->List2->Text());
-        EXPECT_EQ(Label(p.pl->Label3), c.transposition);
+        EXPECT_EQ(p.pl.List1->ListIndex(), c.instrument);
+        EXPECT_EQ(p.pl.List2->ListIndex(), c.chordType);
+        EXPECT_EQ(Label(p.pl.Label1), p.pl.List1->Text());
+        EXPECT_EQ(Label(p.pl.Label2), p.pl.List2->Text());
+        EXPECT_EQ(Label(p.pl.Label3), c.transposition);
         EXPECT_EQ(state().OctaveShift, c.octaveShift);
         // The release of a control key does nothing.
         Up(c.code);
@@ -131,14 +131,14 @@ TEST_F(KeyboardTest, ListEndsStopTheArrowKeys) {
         Words sent;
     };
     const Case cases[] = {
-        {"Up at the first instrument", p.pl->List1, 0, kUp, 0, {}},
-        {"Down at the last instrument", p.pl->List1, 127, kDown, 127, {}},
-        {"Down at the one before", p.pl->List1, 126, kDown, 127, {ProgramChangeMessage(127)}},
-        {"Up with no instrument selected", p.pl->List1, -1, kUp, -1, {}},
-        {"Down with no instrument selected", p.pl->List1, -1, kDown, 0, {ProgramChangeMessage(0)}},
-        {"Left at Note", p.pl->List2, 0, kLeft, 0, {}},
-        {"Right at Octave", p.pl->List2, 10, kRight, 10, {}},
-        {"Right with no chord type", p.pl->List2, -1, kRight, 0, {}},
+        {"Up at the first instrument", p.pl.List1, 0, kUp, 0, {}},
+        {"Down at the last instrument", p.pl.List1, 127, kDown, 127, {}},
+        {"Down at the one before", p.pl.List1, 126, kDown, 127, {ProgramChangeMessage(127)}},
+        {"Up with no instrument selected", p.pl.List1, -1, kUp, -1, {}},
+        {"Down with no instrument selected", p.pl.List1, -1, kDown, 0, {ProgramChangeMessage(0)}},
+        {"Left at Note", p.pl.List2, 0, kLeft, 0, {}},
+        {"Right at Octave", p.pl.List2, 10, kRight, 10, {}},
+        {"Right with no chord type", p.pl.List2, -1, kRight, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,7 +156,7 @@ TEST_F(KeyboardTest, HeldNoteKeyPlaysOnceWhileControlKeysRepeat) {
     EXPECT_EQ(p.TakeSent(), NoteOffs({48}));
 
     for (int i = 0; i < 3; ++i) Down(kPageUp);
-    EXPECT_EQ(Label(p.pl->Label3), "3");
+    EXPECT_EQ(Label(p.pl.Label3), "3");
 }
 
 // The window system's repeats reach Picture1 as press/release pairs marked as repeats: the
@@ -164,7 +164,7 @@ TEST_F(KeyboardTest, HeldNoteKeyPlaysOnceWhileControlKeysRepeat) {
 TEST_F(KeyboardTest, RepeatedReleasesFromTheWindowSystemAreDropped) {
     auto send = [&](QEvent::Type type, int key, bool repeat) {
         QKeyEvent event(type, key, Qt::NoModifier, 0, 0, 0, QString(), repeat);
-        QCoreApplication::sendEvent(p.pl->Picture1, &event);
+        QCoreApplication::sendEvent(p.pl.Picture1, &event);
     };
     send(QEvent::KeyPress, Qt::Key_A, false);
     for (int i = 0; i < 4; ++i) {
@@ -184,7 +184,7 @@ TEST_F(KeyboardTest, RepeatedReleasesFromTheWindowSystemAreDropped) {
         send(QEvent::KeyPress, Qt::Key_PageDown, true);
     }
     send(QEvent::KeyRelease, Qt::Key_PageDown, false);
-    EXPECT_EQ(Label(p.pl->Label3), "-5");
+    EXPECT_EQ(Label(p.pl.Label3), "-5");
 }
 
 // A release waits its delay while window events run: the same key pressed again in the
@@ -193,7 +193,7 @@ TEST_F(KeyboardTest, KeyPressedAgainWhileItsReleaseWaits) {
     state().SustainTime = 2000;
     Down('A');
     p.TakeSent();
-    QCoreApplication::postEvent(p.pl->Picture1,
+    QCoreApplication::postEvent(p.pl.Picture1,
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
     Up('A');
     EXPECT_EQ(p.TakeSent(), (Words{NoteOnMessage(48, 100), NoteOffMessage(48)}));
@@ -223,7 +223,7 @@ TEST_F(KeyboardTest, KeyHeldAcrossASwitchToALayoutWithoutIt) {
     for (const Case& c : {Case{'A', false, 0, 48},     // mode II has no A
                           Case{'2', true, 13, 61}}) {  // mode I has 2 as an octave key
         SCOPED_TRACE(c.code);
-        p.sound->Image8_MouseUp(c.modeII ? 1 : 0);
+        p.sound.Image8_MouseUp(c.modeII ? 1 : 0);
         const auto held =
             c.modeII ? std::span<bool>(state().KeyHeldII) : std::span<bool>(state().KeyHeld);
         const int16_t octaveShift = state().OctaveShift;
@@ -248,8 +248,8 @@ TEST_F(KeyboardTest, KeyHeldAcrossASwitchToALayoutWithoutIt) {
 TEST_F(KeyboardTest, KeyHeldAcrossASwitchToALayoutWhereItHasAnotherIndex) {
     for (int chordType : {0, 1}) {
         SCOPED_TRACE(chordType);
-        p.pl->List2->SetListIndex(chordType);
-        p.sound->Image8_MouseUp(0);
+        p.pl.List2->SetListIndex(chordType);
+        p.sound.Image8_MouseUp(0);
         Down('S');  // mode I index 2: note 50 (and its chord)
         const Words on = p.TakeSent();
         Tap(kSpace);
@@ -290,7 +290,7 @@ TEST_F(KeyboardTest, PanicWithKeysHeldLeavesFlagsAndIndicators) {
 }
 
 TEST_F(KeyboardTest, ReleaseOfAKeyNeverSeenPressed) {
-    p.pl->SD(0)->show();
+    p.pl.SD(0)->show();
     Up('A');
     EXPECT_FALSE(p.Lit(0));
     EXPECT_FALSE(state().KeyHeld[0]);
@@ -305,7 +305,7 @@ TEST_F(KeyboardTest, LosingTheWindowReleasesEveryHeldKeyOfBothLayouts) {
     p.TakeSent();
 
     QEvent deactivate(QEvent::WindowDeactivate);
-    QCoreApplication::sendEvent(p.pl.get(), &deactivate);
+    QCoreApplication::sendEvent(&p.pl, &deactivate);
     EXPECT_EQ(p.TakeSent(), (Words{NoteOffMessage(48), NoteOffMessage(61), NoteOffMessage(76)}));
     for (int i : {0, 13, 28}) EXPECT_FALSE(p.Lit(i)) << i;
     EXPECT_FALSE(state().KeyHeld[0] || state().KeyHeldII[13] || state().KeyHeldII[28]);
@@ -319,25 +319,25 @@ TEST_F(KeyboardTest, LosingTheWindowReleasesEveryHeldKeyOfBothLayouts) {
 }
 
 TEST_F(KeyboardTest, OnlyPicture1KeepsTheKeyboardFocus) {
-    p.pl->show();
-    p.pl->activateWindow();
-    QApplication::setActiveWindow(p.pl.get());
-    p.pl->Picture1->SetFocus();
-    ASSERT_TRUE(p.pl->Picture1->hasFocus());
+    p.pl.show();
+    p.pl.activateWindow();
+    QApplication::setActiveWindow(&p.pl);
+    p.pl.Picture1->SetFocus();
+    ASSERT_TRUE(p.pl.Picture1->hasFocus());
 
     // A click never moves the focus to another control of the panel...
-    for (QWidget* w : p.pl->findChildren<QWidget*>()) {
-        if (w == p.pl->Picture1) continue;
+    for (QWidget* w : p.pl.findChildren<QWidget*>()) {
+        if (w == p.pl.Picture1) continue;
         EXPECT_FALSE(w->focusPolicy() & Qt::ClickFocus)
             << w->metaObject()->className() << " " << w->objectName().toStdString();
     }
     // ...and focus moved there anyway comes back.
-    for (QWidget* w : {static_cast<QWidget*>(p.pl->List1), static_cast<QWidget*>(p.pl->List2),
-                       p.sliders->mVOL.Widget()}) {
+    for (QWidget* w : {static_cast<QWidget*>(p.pl.List1), static_cast<QWidget*>(p.pl.List2),
+                       p.sliders.mVOL.Widget()}) {
         ASSERT_NE(w, nullptr);
         w->show();
         w->setFocus();
-        EXPECT_TRUE(p.pl->Picture1->hasFocus()) << w->objectName().toStdString();
+        EXPECT_TRUE(p.pl.Picture1->hasFocus()) << w->objectName().toStdString();
     }
 }
 

@@ -4,17 +4,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/logging/Log.h"
 #include "platform/session/CloseRequests.h"
-#include "player/window/Player.h"
+#include "player/app/Player.h"
 
 int main(int argc, char** argv) {
+    vornic::UseLogLinePattern();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vornic"));
     QApplication::setDesktopFileName(QStringLiteral("vornic"));
     // The main window's shut-down ends the process itself; a hidden window is no reason to.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    vornic::Player::Options options;
+    vornic::PlayerParts::Options options;
     options.addresses = {QStringLiteral(VORNIC_WEB_ADDRESS),
                          QStringLiteral(VORNIC_CONTACT_ADDRESS)};
     // Ending the program ends the process at once: no further handler runs, nothing more is

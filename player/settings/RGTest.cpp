@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "player/window/RG.h"
+#include "player/settings/RG.h"
 #include "tests/support/TempDir.h"
 
 namespace vornic {

@@ -1,4 +1,4 @@
-#include "player/window/Lifecycle.h"
+#include "player/lifecycle/Lifecycle.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -7,16 +7,15 @@
 #include "player/engine/PlayerState.h"
 #include "player/resources/PLDescription.h"
 #include "player/resources/StringTable.h"
+#include "player/settings/RG.h"
 #include "player/window/LoadSkinPicture.h"
 #include "player/window/PL.h"
-#include "player/window/RG.h"
 #include "player/window/TransparentWinFace.h"
 
 namespace vornic {
 
 using registry::HKEY_CURRENT_USER;
 using registry::HKEY_LOCAL_MACHINE;
-using Slider = LifecycleCalls::Slider;
 
 namespace {
 
@@ -28,9 +27,14 @@ std::vector<QRect> DesktopScreens() {
 
 }  // namespace
 
-Lifecycle::Lifecycle(PL& pl, PlayerState& state, registry::Registry& reg, LifecycleCalls& calls,
-                     std::function<void()> endProgram)
-    : pl_(pl), state_(state), reg_(reg), calls_(calls), endProgram_(std::move(endProgram)) {}
+Lifecycle::Lifecycle(PL& pl, PlayerState& state, registry::Registry& reg, MidiPort& port,
+                     Panel& panel, std::function<void()> endProgram)
+    : pl_(pl),
+      state_(state),
+      reg_(reg),
+      port_(port),
+      panel_(panel),
+      endProgram_(std::move(endProgram)) {}
 
 void Lifecycle::End() {
     ended_ = true;
@@ -43,24 +47,24 @@ bool Lifecycle::Load() {
     if (auto region = MakeWindowRegion(pl_.Picture(), resources::kKeyColour))
         pl_.SetWindowRegion(region);
     const std::string track = (SkinFolder() + QStringLiteral("/pot.bmp")).toStdString();
-    calls_.ASelBackground1(Slider::mVOL, track, kTrackTopPos);
-    calls_.ASelBackground1(Slider::Sus, track, kTrackTopPos);
+    panel_.mVOL().ASelBackground1(track, kTrackTopPos);
+    panel_.Sus().ASelBackground1(track, kTrackTopPos);
     // Once more, now that the region is cut and the sliders are skinned.
     LoadSkinPicture(&pl_, "main.bmp");
     const Variant device = ReadRegString(reg_, HKEY_CURRENT_USER, kMidiMapKey, "CurrentInstrument");
     const auto deviceName = device.toText();
     pl_.Label4->SetCaption(deviceName ? QString::fromStdString(deviceName.value) : QString());
-    calls_.Image4_MouseUp(kStartOctaveButton);
+    panel_.SelectOctave(kStartOctaveButton);
 
-    if (calls_.CheckPrevInstance()) {
+    if (port_.CheckPrevInstance()) {
         End();
         return false;
     }
-    if (!calls_.CheckMidiDevices()) {
+    if (!port_.CheckMidiDevices()) {
         End();
         return false;
     }
-    if (!calls_.OpenMidiOut()) {
+    if (!port_.OpenMidiOut()) {
         End();
         return false;
     }
@@ -86,12 +90,12 @@ void Lifecycle::Activate() {
     // Only the first activation sets the sliders: a later one (closing the About window) must
     // not throw away the volume and release the user chose.
     if (!state_.FirstActivate) return;
-    calls_.gRange(Slider::mVOL, Variant::Int32(kVolumeRange));
-    calls_.ASetValue(Slider::mVOL, Variant::Int32(kVolumeDefault));
-    calls_.mVOL_OnScroll();
-    calls_.gRange(Slider::Sus, Variant::Int32(kSustainRange));
-    calls_.ASetValue(Slider::Sus, Variant::Int32(kSustainDefault));
-    calls_.Sus_OnScroll();
+    panel_.mVOL().SetRange(Variant::Int32(kVolumeRange));
+    panel_.mVOL().ASetValue(Variant::Int32(kVolumeDefault));
+    panel_.TakeVelocity();
+    panel_.Sus().SetRange(Variant::Int32(kSustainRange));
+    panel_.Sus().ASetValue(Variant::Int32(kSustainDefault));
+    panel_.TakeReleaseTime();
     Restore();
 }
 
@@ -109,14 +113,14 @@ void Lifecycle::Restore() {
     LoadSkinPicture(pl_.Image8(1), "bII.bmp");
     const Variant mode = ReadSetting("ModeL");
     if (!mode.isEmpty()) {
-        if (auto index = mode.toInt16()) calls_.Image8_MouseUp(index.value);
+        if (auto index = mode.toInt16()) panel_.SelectLayout(index.value);
     }
 
     const Variant instr = ReadSetting("Instr");
     if (!instr.isEmpty()) {
         if (auto index = instr.toInt16()) pl_.List1->SetListIndex(index.value);
     }
-    calls_.List1_MouseUp();
+    panel_.ApplyInstrument();
 
     const Variant chord = ReadSetting("Chord");
     if (!chord.isEmpty()) {
@@ -125,18 +129,18 @@ void Lifecycle::Restore() {
     pl_.Label2->SetCaption(pl_.List2->Text());
 
     const Variant vol = ReadSetting("Vol");
-    if (!vol.isEmpty()) calls_.ASetValue(Slider::mVOL, vol);
-    calls_.mVOL_OnScroll();
+    if (!vol.isEmpty()) panel_.mVOL().ASetValue(vol);
+    panel_.TakeVelocity();
     const Variant sus = ReadSetting("Sus");
-    if (!sus.isEmpty()) calls_.ASetValue(Slider::Sus, sus);
-    calls_.Sus_OnScroll();
+    if (!sus.isEmpty()) panel_.Sus().ASetValue(sus);
+    panel_.TakeReleaseTime();
 
     const Variant octave = ReadSetting("Octave");
     if (!octave.isEmpty()) {
         if (auto shift = octave.toInt16()) state_.OctaveShift = shift.value;
     }
     const double button = RoundHalfEven(state_.OctaveShift / 12.0 + 3);
-    calls_.Image4_MouseUp(static_cast<int>(button));
+    panel_.SelectOctave(static_cast<int>(button));
 
     state_.FirstActivate = false;
 }
@@ -189,13 +193,13 @@ void Lifecycle::QueryUnload(bool& /*cancel*/, int /*unloadMode*/) {
     WriteSetting("ModeL", state_.ModeII ? "1" : "0");
     WriteSetting("Instr", std::to_string(pl_.List1->ListIndex()));
     WriteSetting("Chord", std::to_string(pl_.List2->ListIndex()));
-    const auto vol = calls_.BValue(Slider::mVOL).toText();
+    const auto vol = panel_.mVOL().BValue().toText();
     if (vol) WriteSetting("Vol", vol.value);
-    const auto sus = calls_.BValue(Slider::Sus).toText();
+    const auto sus = panel_.Sus().BValue().toText();
     if (sus) WriteSetting("Sus", sus.value);
     WriteSetting("Octave", FormatSigned(state_.OctaveShift));
-    calls_.midiOutReset();
-    calls_.midiOutClose();
+    port_.midiOutReset();
+    port_.midiOutClose();
     End();
 }
 

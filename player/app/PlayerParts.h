@@ -1,0 +1,75 @@
+#pragma once
+// The composition root: every part of the player, built and wired in one place. The program,
+// the handler tests and the benchmarks all take their player from here; only what they pass in
+// the options differs (the store, the MIDI devices, the lock file, the message boxes).
+//
+// The parts are built in the order of their declaration and go in the reverse order, so the
+// handlers go before the window and the window before the MIDI service it plays on.
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/instance/InstanceLock.h"
+#include "platform/midi/MidiSystem.h"
+#include "platform/registry/Registry.h"
+#include "player/engine/MessageBoxes.h"
+#include "player/engine/MidiPort.h"
+#include "player/engine/NoteEngine.h"
+#include "player/engine/PlayerState.h"
+#include "player/handlers/Chrome.h"
+#include "player/handlers/Keyboard.h"
+#include "player/handlers/Sliders.h"
+#include "player/handlers/SoundControls.h"
+#include "player/lifecycle/Lifecycle.h"
+#include "player/window/PL.h"
+
+namespace vornic {
+
+// Message boxes drawn by the window toolkit.
+class WindowMessageBoxes : public MessageBoxes {
+  public:
+    void Show(const std::string& text, const std::string& title, MsgIcon icon) override;
+};
+
+// The window toolkit's event pump.
+struct WindowPump : EventPump {
+    void DoEvents() override;
+};
+
+struct PlayerParts {
+    struct Options {
+        registry::Registry* reg = nullptr;  // null: the user's store
+        midi::MidiSystem::Options midi;
+        std::filesystem::path lockFile = instance::InstanceLock::DefaultPath();
+        MessageBoxes* boxes = nullptr;  // null: real message boxes
+        // Ends the process at once; a test passes one that returns.
+        std::function<void()> endProgram;
+        Chrome::Addresses addresses;
+    };
+
+    // Builds every part and connects the handlers to the window's controls. The lifecycle's
+    // own events (Load, Activate, QueryUnload) are left to the program.
+    explicit PlayerParts(Options options);
+    PlayerParts(const PlayerParts&) = delete;
+    PlayerParts& operator=(const PlayerParts&) = delete;
+
+    PlayerState state;
+    registry::Registry& reg;
+    WindowMessageBoxes windowBoxes;
+    MessageBoxes& boxes;
+    instance::InstanceLock lock;
+    midi::MidiSystem midi;
+    MapperPort port;
+    PL pl;
+    Sliders sliders;
+    SoundControls sound;
+    PanelOfPL panelReadout;
+    WindowPump pump;
+    SteadyClock clock;
+    NoteEngine engine;
+    Keyboard keyboard;
+    Lifecycle lifecycle;
+    Chrome chrome;
+};
+
+}  // namespace vornic
