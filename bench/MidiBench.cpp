@@ -59,9 +59,9 @@ double ResidentMegabytes() {
     return resident * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
 }
 
-// The synthesizer's start: SoundFont load (with dynamic sample loading) and the first program
-// ready; rendered by hand, so no sound card is needed. Argument: 0 the default SoundFont,
-// 1 TimGM6mb.
+// The synthesizer's start on its worker: SoundFont load (with dynamic sample loading) and the
+// first program ready; rendered by hand, so no sound card is needed. Argument: 0 the default
+// SoundFont, 1 TimGM6mb.
 void BM_SynthStart(benchmark::State& state) {
     midi::SynthSettings s;
     s.soundFont = state.range(0) == 0 ? midi::FindSoundFont(midi::DefaultSoundFontFolders())
@@ -71,7 +71,7 @@ void BM_SynthStart(benchmark::State& state) {
     for (auto _ : state) {
         const double before = ResidentMegabytes();
         midi::FluidSynthOut synth(s);
-        if (!synth.Open()) {
+        if (!synth.Open() || !synth.WaitUntilReady(std::chrono::seconds(20))) {
             state.SkipWithError("the SoundFont does not load");
             break;
         }
@@ -84,6 +84,26 @@ void BM_SynthStart(benchmark::State& state) {
 }
 BENCHMARK(BM_SynthStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// What the start-up path itself waits for: Open, which checks the SoundFont's header and hands
+// the rest to the worker.
+void BM_SynthOpenCall(benchmark::State& state) {
+    midi::SynthSettings s;
+    s.soundFont = midi::FindSoundFont(midi::DefaultSoundFontFolders());
+    s.audioDrivers = {std::string(midi::kNoAudioDriver)};
+    for (auto _ : state) {
+        midi::FluidSynthOut synth(s);
+        if (!synth.Open()) {
+            state.SkipWithError("no SoundFont");
+            break;
+        }
+        state.PauseTiming();
+        synth.WaitUntilReady(std::chrono::seconds(20));
+        synth.Close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SynthOpenCall)->Unit(benchmark::kMicrosecond)->Iterations(20);
+
 // The delay the configured audio buffers add, and whether a real audio driver starts here.
 void BM_SynthConfiguredLatency(benchmark::State& state) {
     const midi::SynthSettings s;
@@ -92,7 +112,8 @@ void BM_SynthConfiguredLatency(benchmark::State& state) {
     std::string driver = "none started";
     for (auto _ : state) {
         midi::FluidSynthOut synth(real);
-        if (synth.Open()) driver = synth.AudioDriver();
+        if (synth.Open() && synth.WaitUntilReady(std::chrono::seconds(20)))
+            driver = synth.AudioDriver();
     }
     state.SetLabel("driver: " + driver);
     state.counters["latency_ms"] = s.LatencyMs();

@@ -3,7 +3,10 @@
 // audio drivers. Its settings are values of one registry key (kSynthKey), so vornic-reg can
 // change them; every value is optional.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,9 +15,7 @@
 #include "platform/midi/MidiOutDevice.h"
 #include "platform/registry/Registry.h"
 
-struct _fluid_hashtable_t;
-struct _fluid_synth_t;
-struct _fluid_audio_driver_t;
+class QObject;
 
 namespace vornic::midi {
 
@@ -35,6 +36,9 @@ struct SynthSettings {
     int periodSize = 128;  // frames per audio buffer
     int periods = 3;       // buffers queued towards the sound card
     double gain = 0.4;     // a five-note chord at velocity 127 stays below full scale
+    // Voices at once: a five-note chord of stereo samples takes ten, and a note's release goes
+    // on sounding after it. Past the limit FluidSynth ends the quietest voice.
+    int polyphony = 128;
     // The effects are off unless asked for: their echo would ring on after a reset.
     bool reverb = false;
     bool chorus = false;
@@ -53,33 +57,77 @@ std::vector<std::filesystem::path> DefaultSoundFontFolders();
 // earlier folders first. Empty when there is none.
 std::filesystem::path FindSoundFont(const std::vector<std::filesystem::path>& folders);
 
+// What makes a file a SoundFont that FluidSynth can load: a RIFF file of form "sfbk" (SoundFont 2
+// and 3) or "DLS ". Empty when it is one; otherwise why not, in words for the user.
+std::string SoundFontProblem(const std::filesystem::path& file);
+
+// The synthesizer starts on a worker thread, so the window never waits for it: Open checks the
+// SoundFont's header and returns at once; the worker creates FluidSynth, loads the SoundFont and
+// starts the first audio driver that works. Messages sent meanwhile are held and played, in
+// order, the moment it is ready. A start that fails on the worker is reported through the
+// failure callback of MidiOutDevice, on the thread that opened the device.
+//
+// One thread (the one that opened it) calls the device; the worker and the audio thread only
+// meet it under its lock.
 class FluidSynthOut : public MidiOutDevice {
   public:
+    enum class State { Closed, Starting, Ready, Failed };
+    // The end of a SoundFont change: ok, or why it failed (the old SoundFont then plays on).
+    using ChangeDone = std::function<void(bool ok, const std::string& problem)>;
+
     explicit FluidSynthOut(SynthSettings settings);
     ~FluidSynthOut() override;
 
     const std::string& Name() const override { return name_; }
-    // Loads the SoundFont and starts the first audio driver that works.
+    // False when the SoundFont is missing, unreadable or no SoundFont at all; otherwise the start
+    // goes on on a worker.
     bool Open() override;
+    // Held while the synthesizer starts, played at once when it is ready; false once it failed
+    // or when closed.
     bool Send(uint32_t word) override;
-    // The reset's 32 messages, then every voice is cut at once.
+    // The reset's 32 messages, then every voice is cut at once (held in order while starting).
     bool Reset() override;
+    // Never waits for a worker: one that still runs drops what it built and ends by itself.
     void Close() override;
 
-    // Renders frames of stereo output into two buffers; only with the "none" audio driver.
+    State state() const;
+    // Waits until the start has ended; true when the synthesizer is ready (tests, benchmarks).
+    bool WaitUntilReady(std::chrono::milliseconds timeout) const;
+
+    // Loads another SoundFont on a worker while the current one plays on. When it has loaded,
+    // the new one takes over: every channel gets its program again, sounding notes stop. When
+    // it does not load, the old one stays. `done` runs on the opening thread either way. False
+    // (and `done` never runs) unless the synthesizer is ready and no change is under way.
+    bool ChangeSoundFont(const std::filesystem::path& soundFont, ChangeDone done);
+    // The SoundFont that plays now (or is loading at the start).
+    std::filesystem::path SoundFont() const;
+
+    // Renders frames of stereo output into two buffers; only with the "none" audio driver, once
+    // ready.
     bool Render(float* left, float* right, int frames);
     int ActiveVoices() const;
-    // The audio driver that started ("none" when rendering by hand); empty when closed.
-    const std::string& AudioDriver() const { return driverName_; }
+    // The program that a channel plays (-1 before the synthesizer is ready or when the channel
+    // has none yet).
+    int ChannelProgram(int channel) const;
+    // The audio driver that started ("none" when rendering by hand); empty until ready.
+    std::string AudioDriver() const;
     const SynthSettings& settings() const { return settings_; }
 
+    // Workers still running in this process, those of closed devices included.
+    static int RunningWorkers();
+
   private:
+    struct Engine;
+    struct Shared;
+    static std::unique_ptr<Engine> LoadEngine(const SynthSettings& s,
+                                              const std::filesystem::path& soundFont,
+                                              std::string& problem);
+
     SynthSettings settings_;
     std::string name_{kSynthDeviceName};
-    _fluid_hashtable_t* fluidSettings_ = nullptr;
-    _fluid_synth_t* synth_ = nullptr;
-    _fluid_audio_driver_t* driver_ = nullptr;
-    std::string driverName_;
+    std::shared_ptr<Shared> shared_;
+    // Where the workers' results are delivered: the thread that made the device.
+    std::unique_ptr<QObject> context_;
 };
 
 }  // namespace vornic::midi

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <thread>
 
 #include "platform/midi/FluidSynthOut.h"
 #include "platform/midi/MidiSystem.h"
@@ -52,30 +54,91 @@ double Power(const std::vector<float>& x, double hz) {
     return s1 * s1 + s2 * s2 - c * s1 * s2;
 }
 
+// The frequency in [low, high] where the signal is strongest.
+double Strongest(const std::vector<float>& x, double low, double high) {
+    double best = 0, bestPower = 0;
+    for (double hz = low; hz <= high; hz += 1) {
+        const double p = Power(x, hz);
+        if (p > bestPower) bestPower = p, best = hz;
+    }
+    return best;
+}
+
+// The results of the workers arrive through the event loop of the thread that opened the device.
+QCoreApplication& App() {
+    static int argc = 1;
+    static char name[] = "fluid_synth_test";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// Delivers the workers' results until `done` holds or ten seconds have passed.
+template <typename Done>
+bool PumpUntil(Done done) {
+    for (int i = 0; i < 1000 && !done(); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    QCoreApplication::processEvents();
+    return done();
+}
+
+// Delivers whatever arrives in the next half second.
+void PumpAWhile() {
+    for (int i = 0; i < 50; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+constexpr std::chrono::seconds kReady{20};
+
 class FluidSynthOutTest : public testing::Test {
   protected:
     void SetUp() override {
+        App();
         settings_.soundFont = FindSoundFont(DefaultSoundFontFolders());
         if (settings_.soundFont.empty()) GTEST_SKIP() << "no SoundFont installed";
         settings_.audioDrivers = {std::string(kNoAudioDriver)};
         settings_.sampleRate = kRate;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vornic-fluid-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
     }
+    // No worker outlives its test, whatever the test did to its device.
+    void TearDown() override {
+        EXPECT_TRUE(PumpUntil([] { return FluidSynthOut::RunningWorkers() == 0; }));
+        std::filesystem::remove_all(dir_);
+    }
+
+    // A file in the test's folder with these bytes.
+    std::filesystem::path File(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        return dir_ / name;
+    }
+    // A RIFF file of the SoundFont form whose inside is not a SoundFont.
+    std::filesystem::path DamagedSoundFont() {
+        std::string bytes = "RIFF";
+        bytes += std::string("\x40\x00\x00\x00", 4) + "sfbkLIST";
+        bytes += std::string("\x30\x00\x00\x00", 4) + "INFOnothing of a SoundFont here";
+        return File("damaged.sf2", bytes);
+    }
+
     SynthSettings settings_;
+    std::filesystem::path dir_;
 };
 
 TEST_F(FluidSynthOutTest, NoteSixtyNineSoundsAt440HzAndDecaysAfterItsNoteOff) {
     FluidSynthOut synth(settings_);
     ASSERT_TRUE(synth.Open());
+    ASSERT_TRUE(synth.Send(0x644590));  // note 69, velocity 100: held until the start ends
+    ASSERT_TRUE(synth.WaitUntilReady(kReady));
     EXPECT_EQ(synth.AudioDriver(), "none");
-    ASSERT_TRUE(synth.Send(0x644590));  // note 69, velocity 100
-    Render(synth, 0.05);                // past the attack
+    Render(synth, 0.05);  // past the attack
     const Audio tone = Render(synth, 0.25);
-    double best = 0, bestPower = 0;
-    for (double hz = 300; hz <= 600; hz += 1) {
-        const double p = Power(tone.left, hz);
-        if (p > bestPower) bestPower = p, best = hz;
-    }
-    EXPECT_NEAR(best, 440, 4);
+    EXPECT_NEAR(Strongest(tone.left, 300, 600), 440, 4);
     const double sounding = Rms(tone);
     EXPECT_GT(sounding, 0.01);
 
@@ -90,6 +153,7 @@ TEST_F(FluidSynthOutTest, NoteSixtyNineSoundsAt440HzAndDecaysAfterItsNoteOff) {
 TEST_F(FluidSynthOutTest, ResetSilencesAtOnce) {
     FluidSynthOut synth(settings_);
     ASSERT_TRUE(synth.Open());
+    ASSERT_TRUE(synth.WaitUntilReady(kReady));
     for (uint32_t note : {48, 52, 55, 59, 62}) synth.Send(0x7F0090 | note << 8);
     synth.Send(0x7F40B0);  // sustain pedal down: notes would ring on after their note offs
     const double sounding = Rms(Render(synth, 0.2));
@@ -104,6 +168,7 @@ TEST_F(FluidSynthOutTest, ResetSilencesAtOnce) {
 TEST_F(FluidSynthOutTest, LoudestChordIsLoudButDoesNotClip) {
     FluidSynthOut synth(settings_);
     ASSERT_TRUE(synth.Open());
+    ASSERT_TRUE(synth.WaitUntilReady(kReady));
     // The piano, and the loudest programs of the usual General MIDI fonts.
     for (uint32_t program : {0, 30, 46}) {
         SCOPED_TRACE(program);
@@ -117,18 +182,173 @@ TEST_F(FluidSynthOutTest, LoudestChordIsLoudButDoesNotClip) {
     }
 }
 
+// What the header shows is refused at once, before any window could show; what only the load
+// or the drivers find is reported afterwards, once, through the failure callback.
 TEST_F(FluidSynthOutTest, OpenFailsWithoutAWorkingSoundFontOrDriver) {
-    auto missing = settings_;
-    missing.soundFont = "/nonexistent/font.sf2";
-    FluidSynthOut a(missing);
-    EXPECT_FALSE(a.Open());
-    EXPECT_FALSE(a.Send(0x644590));
+    struct Case {
+        const char* what;
+        std::filesystem::path soundFont;
+        std::vector<std::string> drivers;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"missing", "/nonexistent/font.sf2", {"none"}, false},
+        {"a folder", dir_, {"none"}, false},
+        {"a text file", File("notes.sf2", "these are not samples\n"), {"none"}, false},
+        {"a short file", File("short.sf2", "RIFF"), {"none"}, false},
+        {"damaged inside", DamagedSoundFont(), {"none"}, true},
+        {"no driver starts", settings_.soundFont, {"no-such-driver", "nor-this"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = settings_;
+        s.soundFont = c.soundFont;
+        s.audioDrivers = c.drivers;
+        FluidSynthOut synth(s);
+        int failures = 0;
+        synth.SetFailureHandler([&] { ++failures; });
+        EXPECT_EQ(synth.Open(), c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(synth.state(), FluidSynthOut::State::Closed);
+            EXPECT_FALSE(SoundFontProblem(c.soundFont).empty());
+            EXPECT_FALSE(synth.Send(0x644590));
+            continue;
+        }
+        EXPECT_TRUE(synth.Send(0x644590));  // held while starting
+        EXPECT_FALSE(synth.WaitUntilReady(kReady));
+        EXPECT_EQ(synth.state(), FluidSynthOut::State::Failed);
+        EXPECT_TRUE(PumpUntil([&] { return failures > 0; }));
+        PumpAWhile();  // time for a second report, which must not come
+        EXPECT_EQ(failures, 1);
+        EXPECT_FALSE(synth.Send(0x644590));
+        EXPECT_FALSE(synth.Reset());
+    }
+}
 
-    auto noDriver = settings_;
-    noDriver.audioDrivers = {"no-such-driver"};
-    FluidSynthOut b(noDriver);
-    EXPECT_FALSE(b.Open());
-    EXPECT_FALSE(b.Reset());
+// Held messages play in the order they were sent: the later program change wins, the first
+// note is released, the second sounds on. Channels nobody played have no program.
+TEST_F(FluidSynthOutTest, MessagesSentWhileStartingPlayInOrderOnceReady) {
+    FluidSynthOut synth(settings_);
+    ASSERT_TRUE(synth.Open());
+    for (uint32_t word : {0x0AC0u, 0x28C0u, 0x7F3C90u, 0x3C80u, 0x7F4390u}) synth.Send(word);
+    EXPECT_EQ(synth.ChannelProgram(0), -1) << "nothing plays before the start has ended";
+    ASSERT_TRUE(synth.WaitUntilReady(kReady));
+    EXPECT_EQ(synth.ChannelProgram(0), 40);
+    EXPECT_EQ(synth.ChannelProgram(1), -1);
+    Render(synth, 1.0);  // the violin's release of note 60 has ended; note 67 sounds on
+    const Audio after = Render(synth, 0.5);
+    EXPECT_GT(Power(after.left, 392.0), 100 * Power(after.left, 261.6));
+    EXPECT_GT(Rms(after), 0.01);
+}
+
+// A reset while starting stops what was held before it, the sustain pedal included; what
+// came after it plays.
+TEST_F(FluidSynthOutTest, ResetWhileStartingLeavesNoHangingNote) {
+    FluidSynthOut synth(settings_);
+    ASSERT_TRUE(synth.Open());
+    synth.Send(0x7F40B0);  // sustain pedal down
+    for (uint32_t note : {48, 52, 55}) synth.Send(0x7F0090 | note << 8);
+    ASSERT_TRUE(synth.Reset());
+    ASSERT_TRUE(synth.WaitUntilReady(kReady));
+    Render(synth, 64.0 / kRate);
+    EXPECT_EQ(synth.ActiveVoices(), 0);
+    synth.Send(0x7F4590);  // note 69 plays, and stops at its note off: no pedal holds it
+    Render(synth, 0.1);
+    EXPECT_GT(synth.ActiveVoices(), 0);
+    synth.Send(0x4580);
+    for (int i = 0; i < 40 && synth.ActiveVoices() > 0; ++i) Render(synth, 0.1);
+    EXPECT_EQ(synth.ActiveVoices(), 0);
+}
+
+// Closing (or dropping) a device whose start still runs returns at once; the worker ends by
+// itself, reports nothing, and the device opens again.
+TEST_F(FluidSynthOutTest, CloseWhileStartingNeitherWaitsNorLeaks) {
+    int failures = 0;
+    {
+        FluidSynthOut dropped(settings_);
+        dropped.SetFailureHandler([&] { ++failures; });
+        ASSERT_TRUE(dropped.Open());
+        dropped.Send(0x7F3C90);
+    }
+    FluidSynthOut synth(settings_);
+    synth.SetFailureHandler([&] { ++failures; });
+    ASSERT_TRUE(synth.Open());
+    synth.Send(0x7F3C90);
+    synth.Close();
+    EXPECT_EQ(synth.state(), FluidSynthOut::State::Closed);
+    EXPECT_FALSE(synth.Send(0x7F3C90));
+    EXPECT_FALSE(synth.WaitUntilReady(kReady));
+    EXPECT_TRUE(PumpUntil([] { return FluidSynthOut::RunningWorkers() == 0; }));
+    EXPECT_EQ(failures, 0);
+
+    ASSERT_TRUE(synth.Open());
+    ASSERT_TRUE(synth.WaitUntilReady(kReady));
+    EXPECT_EQ(synth.ActiveVoices(), 0) << "nothing held before the close plays";
+    synth.Send(0x7F3C90);
+    Render(synth, 0.1);
+    EXPECT_GT(synth.ActiveVoices(), 0);
+}
+
+// The SoundFont changes while the old one plays; a file that does not load leaves the old one
+// playing, with the reason. Each result arrives once, on this thread.
+TEST_F(FluidSynthOutTest, SoundFontChangesWhilePlayingOrStaysWithTheReason) {
+    std::filesystem::copy_file(settings_.soundFont, dir_ / "copy.sf2");
+    struct Case {
+        const char* what;
+        std::filesystem::path soundFont;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"another SoundFont", dir_ / "copy.sf2", true},
+        {"missing", dir_ / "gone.sf2", false},
+        {"a text file", File("notes.sf2", "these are not samples\n"), false},
+        {"damaged inside", DamagedSoundFont(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FluidSynthOut synth(settings_);
+        ASSERT_TRUE(synth.Open());
+        ASSERT_TRUE(synth.WaitUntilReady(kReady));
+        synth.Send(0x28C0);  // the violin
+        int results = 0;
+        bool ok = false;
+        std::string problem;
+        ASSERT_TRUE(synth.ChangeSoundFont(c.soundFont, [&](bool success, const std::string& why) {
+            ++results, ok = success, problem = why;
+        }));
+        EXPECT_FALSE(synth.ChangeSoundFont(c.soundFont, [](bool, const std::string&) {}))
+            << "one change at a time";
+        synth.Send(0x7F3C90);  // plays on the old SoundFont meanwhile
+        ASSERT_TRUE(PumpUntil([&] { return results > 0; }));
+        PumpUntil([] { return FluidSynthOut::RunningWorkers() == 0; });
+        EXPECT_EQ(results, 1);
+        EXPECT_EQ(ok, c.loads);
+        EXPECT_EQ(synth.SoundFont(), c.loads ? c.soundFont : settings_.soundFont);
+        if (!c.loads) {
+            EXPECT_NE(problem.find(c.soundFont.filename().string()), std::string::npos);
+        }
+        EXPECT_EQ(synth.ChannelProgram(0), 40) << "the instrument carries over";
+        synth.Send(0x3C80);
+        synth.Send(0x7F4590);
+        Render(synth, 0.05);
+        EXPECT_NEAR(Strongest(Render(synth, 0.25).left, 300, 600), 440, 4);
+    }
+}
+
+TEST_F(FluidSynthOutTest, NoChangeUnlessReadyAndNoResultAfterAClose) {
+    FluidSynthOut synth(settings_);
+    const auto ignore = [](bool, const std::string&) {};
+    EXPECT_FALSE(synth.ChangeSoundFont(settings_.soundFont, ignore)) << "not open";
+    ASSERT_TRUE(synth.Open());
+    EXPECT_FALSE(synth.ChangeSoundFont(settings_.soundFont, ignore)) << "still starting";
+    ASSERT_TRUE(synth.WaitUntilReady(kReady));
+    int results = 0;
+    ASSERT_TRUE(
+        synth.ChangeSoundFont(settings_.soundFont, [&](bool, const std::string&) { ++results; }));
+    synth.Close();
+    EXPECT_TRUE(PumpUntil([] { return FluidSynthOut::RunningWorkers() == 0; }));
+    PumpAWhile();
+    EXPECT_EQ(results, 0);
 }
 
 // The whole path a program takes: the store names the file driver, the mapper opens the
@@ -149,7 +369,12 @@ TEST_F(FluidSynthOutTest, PlaysThroughARealAudioDriverChosenInTheStore) {
         HMIDIOUT h = 0;
         ASSERT_EQ(midi.midiOutOpen(&h, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
         midi.midiOutShortMsg(h, 0x7F3C90);
-        usleep(200 * 1000);
+        // The synthesizer starts on its worker; the file driver then writes in real time.
+        for (int i = 0;
+             i < 200 && !(std::filesystem::exists(dir / "out.wav") &&
+                          std::filesystem::file_size(dir / "out.wav") > 48000u * 2 * 2 / 5);
+             ++i)
+            usleep(50 * 1000);
         midi.midiOutReset(h);
         midi.midiOutClose(h);
     }

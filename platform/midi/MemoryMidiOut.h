@@ -21,6 +21,12 @@ class MemoryMidiOut : public MidiOutDevice {
     void Close() override { open_ = false; }
 
     bool isOpen() const { return open_; }
+    // Stops working as an opened device can (a synthesizer whose start failed): closed, and the
+    // failure reported.
+    void Fail() {
+        open_ = false;
+        ReportFailure();
+    }
     // Every message received while open, resets included as their 32 messages.
     std::vector<uint32_t> messages;
     int resets = 0;

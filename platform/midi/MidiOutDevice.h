@@ -4,6 +4,7 @@
 // program and checks every message before it reaches a device.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vornic::midi {
@@ -23,6 +24,19 @@ class MidiOutDevice {
     // channel order. A device that can also cut its sounding voices does so as well.
     virtual bool Reset();
     virtual void Close() = 0;
+
+    // Called when the device stops working after Open succeeded (the built-in synthesizer whose
+    // start on its worker failed), on the thread that opened it.
+    void SetFailureHandler(std::function<void()> handler) { failureHandler_ = std::move(handler); }
+
+  protected:
+    void ReportFailure() const {
+        // A copy: the handler may replace itself.
+        if (auto handler = failureHandler_) handler();
+    }
+
+  private:
+    std::function<void()> failureHandler_;
 };
 
 // The 32 messages of a reset, in the order they are sent.

@@ -53,7 +53,17 @@ MidiSystem::MidiSystem(registry::Registry& reg, Options options)
 }
 
 MidiSystem::~MidiSystem() {
-    for (auto& [handle, device] : open_) device->Close();
+    for (auto& [handle, device] : open_) {
+        device->SetFailureHandler(nullptr);
+        device->Close();
+    }
+}
+
+void MidiSystem::DeviceFailed(HMIDIOUT handle) {
+    auto it = open_.find(handle);
+    if (it == open_.end()) return;
+    qCWarning(lcMidi, "the device \"%s\" stopped working", it->second->Name().c_str());
+    if (auto handler = failureHandler_) handler(handle);
 }
 
 std::optional<std::string> MidiSystem::storedChoice() {
@@ -142,8 +152,14 @@ MMRESULT MidiSystem::midiOutOpen(HMIDIOUT* handle, uint32_t deviceId, uintptr_t 
         if (device->Name() == entry.name) return MMSYSERR_ALLOCATED;
 
     auto device = entry.make();
-    if (!device || !device->Open()) return MMSYSERR_ERROR;
-    const HMIDIOUT h = nextHandle_++;
+    if (!device) return MMSYSERR_ERROR;
+    const HMIDIOUT h = nextHandle_;
+    device->SetFailureHandler([this, h] { DeviceFailed(h); });
+    if (!device->Open()) {
+        device->SetFailureHandler(nullptr);
+        return MMSYSERR_ERROR;
+    }
+    ++nextHandle_;
     open_[h] = std::move(device);
     *handle = h;
     return MMSYSERR_NOERROR;
@@ -165,6 +181,7 @@ MMRESULT MidiSystem::midiOutReset(HMIDIOUT handle) {
 MMRESULT MidiSystem::midiOutClose(HMIDIOUT handle) {
     auto it = open_.find(handle);
     if (it == open_.end()) return MMSYSERR_INVALHANDLE;
+    it->second->SetFailureHandler(nullptr);
     it->second->Close();
     open_.erase(it);
     return MMSYSERR_NOERROR;

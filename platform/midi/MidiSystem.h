@@ -80,6 +80,12 @@ class MidiSystem {
     MMRESULT midiOutReset(HMIDIOUT handle);
     MMRESULT midiOutClose(HMIDIOUT handle);
 
+    // Called when a device that opened stops working later (the built-in synthesizer whose
+    // start failed on its worker), with its handle, on the thread that opened it.
+    void SetFailureHandler(std::function<void(HMIDIOUT)> handler) {
+        failureHandler_ = std::move(handler);
+    }
+
   private:
     struct Entry {
         std::string name;
@@ -89,6 +95,7 @@ class MidiSystem {
     std::vector<Entry> devices();
     std::optional<size_t> mapperChoice(const std::vector<Entry>& list);
     std::optional<std::string> storedChoice();
+    void DeviceFailed(HMIDIOUT handle);
 
     registry::Registry& reg_;
     Options options_;
@@ -96,6 +103,7 @@ class MidiSystem {
     bool seqTried_ = false;
     std::map<HMIDIOUT, std::shared_ptr<MidiOutDevice>> open_;
     HMIDIOUT nextHandle_ = 0x10;
+    std::function<void(HMIDIOUT)> failureHandler_;
 };
 
 }  // namespace vornic::midi

@@ -163,6 +163,25 @@ TEST_F(MidiSystemTest, OpenFailuresAreReported) {
     EXPECT_EQ(midi.midiOutOpen(&again, 1, 0, 0, CALLBACK_NULL), MMSYSERR_ALLOCATED);
 }
 
+// A device that stops working after it opened is reported with its handle, until it is closed.
+TEST_F(MidiSystemTest, ADeviceFailingAfterItOpenedIsReportedWithItsHandle) {
+    auto a = std::make_shared<MemoryMidiOut>("A");
+    auto b = std::make_shared<MemoryMidiOut>("B");
+    MidiSystem midi(*reg_, Only({a, b}));
+    std::vector<HMIDIOUT> failed;
+    midi.SetFailureHandler([&](HMIDIOUT h) { failed.push_back(h); });
+    HMIDIOUT ha = 0, hb = 0;
+    ASSERT_EQ(midi.midiOutOpen(&ha, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    ASSERT_EQ(midi.midiOutOpen(&hb, 1, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    b->Fail();
+    EXPECT_EQ(failed, std::vector<HMIDIOUT>{hb});
+    EXPECT_EQ(midi.midiOutShortMsg(hb, 0x643C90), MMSYSERR_ERROR);
+    EXPECT_EQ(midi.midiOutShortMsg(ha, 0x643C90), MMSYSERR_NOERROR);
+    midi.midiOutClose(ha);
+    a->Fail();
+    EXPECT_EQ(failed, std::vector<HMIDIOUT>{hb}) << "a closed device is no longer heard";
+}
+
 TEST_F(MidiSystemTest, RecorderIsPresentWhenTheMapperNamesAnAbsolutePath) {
     const std::string file = (dir_ / "take.mid").string();
     const struct {

@@ -2,6 +2,7 @@
 
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Pump.h"
+#include "player/engine/ML.h"
 
 namespace vornic {
 
@@ -31,6 +32,14 @@ PlayerParts::PlayerParts(Options options)
     sound.Connect();
     keyboard.Connect();
     chrome.Connect();
+    // An output that stops working after the start (the built-in synthesizer, whose SoundFont
+    // or audio driver failed on its worker) ends the program as a failed open does: the same
+    // box, then the end, with a failure status and nothing saved.
+    midi.SetFailureHandler([this, end = std::move(options.endWithFailure)](midi::HMIDIOUT h) {
+        if (h != state.hMidiOut) return;
+        boxes.Show(std::string(ML::kOpenFailedText), std::string(ML::kErrorTitle), MsgIcon::Stop);
+        if (end) end();
+    });
 }
 
 }  // namespace vornic

@@ -44,6 +44,8 @@ struct PlayerParts {
         MessageBoxes* boxes = nullptr;  // null: real message boxes
         // Ends the process at once; a test passes one that returns.
         std::function<void()> endProgram;
+        // Ends the process at once with a failure status, after the MIDI output stopped working.
+        std::function<void()> endWithFailure;
         Chrome::Addresses addresses;
     };
 

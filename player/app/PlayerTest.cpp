@@ -125,5 +125,36 @@ TEST_F(PlayerTest, ACloseRequestFromTheSystemSavesAndResets) {
     EXPECT_EQ(Stored("Instr"), "0");
 }
 
+// An output that stops working after the window shows (the built-in synthesizer whose start
+// failed on its worker) ends the program the way a failed open does, with a failure status and
+// nothing saved; a failure of a device the program no longer plays on changes nothing.
+TEST_F(PlayerTest, TheOutputFailingAfterTheStartShowsTheOpenErrorAndEndsWithoutSaving) {
+    auto device = std::make_shared<midi::MemoryMidiOut>("Test");
+    test::RecordingBoxes boxes;
+    int ends = 0, failedEnds = 0;
+    auto options =
+        test::MemoryOptions(reg, device, dir.path().toStdString(), boxes, [&] { ++ends; });
+    options.endWithFailure = [&] { ++failedEnds; };
+    Player player(std::move(options));
+    ASSERT_TRUE(player.Start());
+    for (int i = 0; i < 20 && player.parts.state.FirstActivate; ++i) forms::DoEvents();
+    ASSERT_TRUE(boxes.shown.empty());
+
+    device->Fail();
+    EXPECT_EQ(failedEnds, 1);
+    EXPECT_EQ(ends, 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, ML::kOpenFailedText);
+    EXPECT_EQ(boxes.shown[0].title, ML::kErrorTitle);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Stop);
+    EXPECT_EQ(Stored("Top"), "<absent>");
+    EXPECT_EQ(Stored("Instr"), "<absent>");
+
+    player.parts.port.midiOutClose();
+    device->Fail();
+    EXPECT_EQ(failedEnds, 1);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
 }  // namespace
 }  // namespace vornic

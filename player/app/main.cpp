@@ -25,6 +25,10 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(EXIT_SUCCESS);
     };
+    options.endWithFailure = [] {
+        std::fflush(nullptr);
+        std::_Exit(EXIT_FAILURE);
+    };
     vornic::Player player(std::move(options));
     if (!player.Start()) return EXIT_SUCCESS;
 
