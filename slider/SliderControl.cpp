@@ -124,14 +124,14 @@ HRESULT SliderControl::PutRange(const Args& args, Variant*) {
 }
 
 HRESULT SliderControl::CallASetValue(const Args& args, Variant*) {
-    model_->ASetValue(static_cast<int32_t>(args[0].number()));
+    model_->ASetValue(static_cast<int32_t>(args[0].GetNumber()));
     if (view_) view_->Sync();
     return S_OK;
 }
 
 HRESULT SliderControl::CallASelBackground(const Args& args, Variant*) {
-    const int16_t cross = static_cast<int16_t>(args[1].number());
-    bool loaded = view_ && view_->LoadTrackPicture(QString::fromStdString(args[0].text()));
+    const int16_t cross = static_cast<int16_t>(args[1].GetNumber());
+    bool loaded = view_ && view_->LoadTrackPicture(QString::fromStdString(args[0].GetText()));
     if (loaded) {
         const QSize px = view_->trackPicture()->size();
         const float tpp = model_->pixelTwips();
@@ -151,7 +151,7 @@ HRESULT SliderControl::GetAEnabled(const Args&, Variant* result) {
 
 HRESULT SliderControl::PutAEnabled(const Args& args, Variant*) {
     if (!view_) return E_FAIL;  // the pictures are gone with the host's window
-    const bool enabled = args[0].number() != 0;
+    const bool enabled = args[0].GetNumber() != 0;
     view_->setPicturesEnabled(enabled);
     enabled_ = view_->picturesEnabled();
     return enabled_ == enabled ? S_OK : E_FAIL;

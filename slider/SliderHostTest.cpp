@@ -21,8 +21,8 @@
 
 namespace vornic {
 void PrintTo(const Variant& v, std::ostream* os) {
-    *os << "kind " << static_cast<int>(v.kind()) << " number " << v.number() << " text \""
-        << v.text() << "\"";
+    *os << "kind " << static_cast<int>(v.GetKind()) << " number " << v.GetNumber() << " text \""
+        << v.GetText() << "\"";
 }
 }  // namespace vornic
 
@@ -192,7 +192,7 @@ TEST_F(SliderHost, ByClassIdWithoutRegistrationAndDefaults) {
     // A fresh control reads empty for its range and a double 0 for its value.
     auto fresh = MakeVPosBar();
     fresh->Get(DISPID_gRange, &v);
-    EXPECT_TRUE(v.isEmpty());
+    EXPECT_TRUE(v.IsEmpty());
     fresh->Get(DISPID_BValue, &v);
     EXPECT_EQ(v, Variant::Double(0));
 }

@@ -55,7 +55,7 @@ void SliderModel::setThumbSize(float width, float height) {
 // range / Travel, ties to even; kept as it was when the division cannot be done.
 bool SliderModel::ComputeUnitsPerTwip() {
     travel_ = L() - h();
-    auto range = range_.toDouble();
+    auto range = range_.ToDouble();
     if (!range || travel_ == 0) return false;
     double units = vornic::RoundHalfEven(range.value / travel_);
     if (!(units >= std::numeric_limits<int32_t>::min() &&
@@ -69,8 +69,8 @@ void SliderModel::RefreshValue() {
     ComputeUnitsPerTwip();
     value_ = Variant::Double(static_cast<double>(T()) * unitsPerTwip_);
     // A range that is not a number cannot be compared; the clamps are skipped then.
-    if (auto range = range_.toDouble(); range && value_.number() > range.value) value_ = range_;
-    if (auto v = value_.toDouble(); v && v.value < 0) value_ = Variant::Int16(0);
+    if (auto range = range_.ToDouble(); range && value_.GetNumber() > range.value) value_ = range_;
+    if (auto v = value_.ToDouble(); v && v.value < 0) value_ = Variant::Int16(0);
 }
 
 void SliderModel::ASetValue(int32_t vZVAL) {

@@ -22,7 +22,7 @@ TEST_F(Horizontal, CreationState) {
     EXPECT_EQ(m.thumb().top, 50);
     EXPECT_EQ(m.UnitsPerTwip(), 0);
     EXPECT_EQ(m.value(), Variant::Double(0));
-    EXPECT_TRUE(m.range().isEmpty());
+    EXPECT_TRUE(m.range().IsEmpty());
     EXPECT_EQ(m.controlWidth(), 1140);
     EXPECT_EQ(m.controlHeight(), 270);
 }
@@ -65,7 +65,7 @@ TEST_F(Horizontal, ASetValueEdgeCases) {
     EXPECT_EQ(m.value(), Variant::Int32(5000));
     m.setT(0);
     m.RefreshValue();
-    EXPECT_EQ(m.value().number(), 0);
+    EXPECT_EQ(m.value().GetNumber(), 0);
 
     m.setRange(Variant::Int32(127000));
     m.ASetValue(200000);  // above the range: far end, value unchanged

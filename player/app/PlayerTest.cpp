@@ -41,7 +41,7 @@ class PlayerTest : public ::testing::Test {
 
     std::string Stored(const char* name) {
         const Variant v = ReadRegString(reg, registry::HKEY_LOCAL_MACHINE, kSetupKey, name);
-        return v.isEmpty() ? "<absent>" : v.text();
+        return v.IsEmpty() ? "<absent>" : v.GetText();
     }
 };
 
@@ -108,8 +108,8 @@ TEST_F(PlayerTest, ClosingTheAboutWindowKeepsTheUsersSliders) {
     p.chrome.m_about_Click();
     for (int i = 0; i < 20 && activations == 0; ++i) forms::DoEvents();
     EXPECT_EQ(activations, 1) << "closing About activates the main window again";
-    EXPECT_EQ(p.sliders.mVOL.BValue().toText().value, "64000");
-    EXPECT_EQ(p.sliders.Sus.BValue().toText().value, "120000");
+    EXPECT_EQ(p.sliders.mVOL.BValue().ToText().value, "64000");
+    EXPECT_EQ(p.sliders.Sus.BValue().ToText().value, "120000");
     EXPECT_EQ(p.state.Velocity, 64);
     EXPECT_EQ(p.state.SustainTime, 1200);
     EXPECT_EQ(p.pl.List1->Geometry().left, 885);

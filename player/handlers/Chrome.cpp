@@ -53,8 +53,8 @@ Mnu& Chrome::mnu() {
 Chrome::DragSetting Chrome::ReadDragSetting() const {
     const Variant value =
         ReadRegString(reg_, registry::HKEY_CURRENT_USER, kDesktopKey, "DragFullWindows");
-    if (value.isEmpty() || value.isError()) return DragSetting::SystemMove;
-    const auto number = value.toDouble();
+    if (value.IsEmpty() || value.IsError()) return DragSetting::SystemMove;
+    const auto number = value.ToDouble();
     if (!number || number.value == 0) return DragSetting::SystemMove;
     return number.value == 1 ? DragSetting::ManualMove : DragSetting::None;
 }
