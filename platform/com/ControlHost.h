@@ -42,7 +42,7 @@ class HostedControl {
     HostedControl& operator=(const HostedControl&) = delete;
 
     // The control's widget, a child of the host window (null once the host destroyed it).
-    QWidget* widget() const;
+    QWidget* Widget() const;
     const CLSID& clsid() const { return clsid_; }
 
     // Offers the control a new place and size; the control may keep another size.

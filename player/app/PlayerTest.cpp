@@ -64,7 +64,7 @@ TEST_F(PlayerTest, FirstRunPlaysAtFullVolumeAndTheCloseButtonSavesAndStops) {
     p.chrome.Image1_MouseUp();
     EXPECT_EQ(t.ends, 1);
     EXPECT_EQ(t.device->resets, 1) << "the shut-down's reset found the port closed";
-    EXPECT_FALSE(t.device->isOpen());
+    EXPECT_FALSE(t.device->IsOpen());
     EXPECT_EQ(Stored("Vol"), "127000");
     EXPECT_EQ(Stored("Sus"), "50000");
     EXPECT_EQ(Stored("Octave"), " 12");
@@ -104,7 +104,7 @@ TEST_F(PlayerTest, ClosingTheAboutWindowKeepsTheUsersSliders) {
 
     int activations = 0;
     QObject::connect(&p.pl, &PL::Activate, [&] { ++activations; });
-    QTimer::singleShot(200, [&] { p.chrome.mnu().Command1->click(); });
+    QTimer::singleShot(200, [&] { p.chrome.MnuWindow().Command1->click(); });
     p.chrome.m_about_Click();
     for (int i = 0; i < 20 && activations == 0; ++i) forms::DoEvents();
     EXPECT_EQ(activations, 1) << "closing About activates the main window again";
