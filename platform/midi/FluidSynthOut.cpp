@@ -146,18 +146,17 @@ SynthSettings SynthSettings::Read(registry::Registry& reg,
 }
 
 std::string SoundFontProblem(const std::filesystem::path& file) {
-    const std::string quoted = "\"" + file.string() + "\"";
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return quoted + " does not exist";
-    if (std::filesystem::is_directory(file, ec)) return quoted + " is a folder, not a SoundFont";
+    if (!std::filesystem::exists(file, ec)) return "it does not exist";
+    if (std::filesystem::is_directory(file, ec)) return "it is a folder";
     std::ifstream in(file, std::ios::binary);
+    if (!in) return "it cannot be read";
     char head[12] = {};
-    if (!in) return quoted + " cannot be read";
     in.read(head, sizeof head);
     if (in.gcount() == sizeof head && std::string_view(head, 4) == "RIFF" &&
         (std::string_view(head + 8, 4) == "sfbk" || std::string_view(head + 8, 4) == "DLS "))
         return {};
-    return quoted + " is not a SoundFont";
+    return "it is not a SoundFont";
 }
 
 // One FluidSynth: its settings, the synthesizer with one SoundFont, and its audio driver.
@@ -277,7 +276,7 @@ std::unique_ptr<FluidSynthOut::Engine> FluidSynthOut::LoadEngine(
         engine->synth = new_fluid_synth(f);
     }
     if (!engine->synth || fluid_synth_sfload(engine->synth, soundFont.c_str(), 0) == FLUID_FAILED) {
-        problem = "the SoundFont \"" + soundFont.string() + "\" did not load";
+        problem = "it is damaged or of a kind FluidSynth does not read";
         return nullptr;
     }
     return engine;
@@ -331,9 +330,10 @@ FluidSynthOut::~FluidSynthOut() {
 }
 
 bool FluidSynthOut::Open() {
-    if (state() != State::Closed || settings_.soundFont.empty()) return false;
+    if (CurrentState() != State::Closed || settings_.soundFont.empty()) return false;
     if (auto problem = SoundFontProblem(settings_.soundFont); !problem.empty()) {
-        qCWarning(lcSynth, "%s: the synthesizer does not start", problem.c_str());
+        qCWarning(lcSynth, "the SoundFont %s did not load: %s; the synthesizer does not start",
+                  settings_.soundFont.c_str(), problem.c_str());
         return false;
     }
     uint64_t generation = 0;
@@ -348,7 +348,9 @@ bool FluidSynthOut::Open() {
     auto work = [shared = shared_, settings = settings_, generation, self = this] {
         std::string problem;
         auto engine = LoadEngine(settings, settings.soundFont, problem);
-        if (engine && !engine->StartDriver(settings, settings.audioDrivers)) {
+        if (!engine) {
+            problem = "the SoundFont " + settings.soundFont.string() + " did not load: " + problem;
+        } else if (!engine->StartDriver(settings, settings.audioDrivers)) {
             problem = "no audio driver started";
             engine.reset();
         }
@@ -360,7 +362,7 @@ bool FluidSynthOut::Open() {
                     shared->engine = std::move(engine);
                     shared->state = State::Ready;
                 } else {
-                    qCWarning(lcSynth, "%s: the synthesizer does not start", problem.c_str());
+                    qCWarning(lcSynth, "%s; the synthesizer does not start", problem.c_str());
                     shared->state = State::Failed;
                     shared->Deliver(
                         generation, [self] { self->ReportFailure(); }, shared);
@@ -423,7 +425,7 @@ void FluidSynthOut::Close() {
     engine.reset();
 }
 
-FluidSynthOut::State FluidSynthOut::state() const {
+FluidSynthOut::State FluidSynthOut::CurrentState() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->state;
 }
@@ -449,6 +451,8 @@ bool FluidSynthOut::ChangeSoundFont(const std::filesystem::path& soundFont, Chan
         std::string problem = SoundFontProblem(soundFont);
         std::unique_ptr<Engine> fresh, old;
         if (problem.empty()) fresh = LoadEngine(settings, soundFont, problem);
+        if (!problem.empty())
+            problem = "the SoundFont " + soundFont.string() + " did not load: " + problem;
         std::array<int, 16> programs{};
         {
             std::lock_guard lock(shared->mutex);
@@ -473,12 +477,12 @@ bool FluidSynthOut::ChangeSoundFont(const std::filesystem::path& soundFont, Chan
                         shared->engine = std::move(fresh);
                         shared->soundFont = soundFont;
                     } else {
-                        problem = "the audio driver did not start again";
+                        problem = "the " + driver.front() + " audio driver did not start again";
                         current.StartDriver(settings, driver);
                     }
                 }
                 if (!problem.empty())
-                    qCWarning(lcSynth, "%s: the SoundFont stays \"%s\"", problem.c_str(),
+                    qCWarning(lcSynth, "%s; the SoundFont stays %s", problem.c_str(),
                               shared->soundFont.c_str());
                 shared->changing = false;
                 shared->Deliver(

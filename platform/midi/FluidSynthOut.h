@@ -58,7 +58,8 @@ std::vector<std::filesystem::path> DefaultSoundFontFolders();
 std::filesystem::path FindSoundFont(const std::vector<std::filesystem::path>& folders);
 
 // What makes a file a SoundFont that FluidSynth can load: a RIFF file of form "sfbk" (SoundFont 2
-// and 3) or "DLS ". Empty when it is one; otherwise why not, in words for the user.
+// and 3) or "DLS ". Empty when it is one; otherwise why not, in words for the user ("it is not
+// a SoundFont").
 std::string SoundFontProblem(const std::filesystem::path& file);
 
 // The synthesizer starts on a worker thread, so the window never waits for it: Open checks the
@@ -90,7 +91,7 @@ class FluidSynthOut : public MidiOutDevice {
     // Never waits for a worker: one that still runs drops what it built and ends by itself.
     void Close() override;
 
-    State state() const;
+    State CurrentState() const;
     // Waits until the start has ended; true when the synthesizer is ready (tests, benchmarks).
     bool WaitUntilReady(std::chrono::milliseconds timeout) const;
 
@@ -111,7 +112,7 @@ class FluidSynthOut : public MidiOutDevice {
     int ChannelProgram(int channel) const;
     // The audio driver that started ("none" when rendering by hand); empty until ready.
     std::string AudioDriver() const;
-    const SynthSettings& settings() const { return settings_; }
+    const SynthSettings& Settings() const { return settings_; }
 
     // Workers still running in this process, those of closed devices included.
     static int RunningWorkers();

@@ -9,6 +9,7 @@
 
 #include "platform/midi/FluidSynthOut.h"
 #include "platform/midi/MidiSystem.h"
+#include "tests/support/LogCapture.h"
 
 namespace vornic::midi {
 namespace {
@@ -183,24 +184,41 @@ TEST_F(FluidSynthOutTest, LoudestChordIsLoudButDoesNotClip) {
 }
 
 // What the header shows is refused at once, before any window could show; what only the load
-// or the drivers find is reported afterwards, once, through the failure callback.
-TEST_F(FluidSynthOutTest, OpenFailsWithoutAWorkingSoundFontOrDriver) {
+// or the drivers find is reported afterwards, once, through the failure callback. Either way
+// the log says why, once.
+TEST_F(FluidSynthOutTest, OpenFailsWithoutAWorkingSoundFontOrDriverAndSaysWhy) {
     struct Case {
         const char* what;
         std::filesystem::path soundFont;
         std::vector<std::string> drivers;
         bool opens;
+        std::vector<std::string> lines;  // each a warning of its own
     };
+    const auto damaged = DamagedSoundFont();
     const Case cases[] = {
-        {"missing", "/nonexistent/font.sf2", {"none"}, false},
-        {"a folder", dir_, {"none"}, false},
-        {"a text file", File("notes.sf2", "these are not samples\n"), {"none"}, false},
-        {"a short file", File("short.sf2", "RIFF"), {"none"}, false},
-        {"damaged inside", DamagedSoundFont(), {"none"}, true},
-        {"no driver starts", settings_.soundFont, {"no-such-driver", "nor-this"}, true},
+        {"missing",
+         "/nonexistent/font.sf2",
+         {"none"},
+         false,
+         {"/nonexistent/font.sf2 did not load: it does not exist"}},
+        {"a folder", dir_, {"none"}, false, {dir_.string() + " did not load: it is a folder"}},
+        {"a text file",
+         File("notes.sf2", "these are not samples\n"),
+         {"none"},
+         false,
+         {"notes.sf2 did not load: it is not a SoundFont"}},
+        {"a short file", File("short.sf2", "RIFF"), {"none"}, false, {"it is not a SoundFont"}},
+        {"damaged inside", damaged, {"none"}, true, {damaged.string() + " did not load"}},
+        {"no driver starts",
+         settings_.soundFont,
+         {"no-such-driver", "nor-this"},
+         true,
+         {"no-such-driver audio driver did not start", "nor-this audio driver did not start",
+          "no audio driver started"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        test::LogCapture log;
         auto s = settings_;
         s.soundFont = c.soundFont;
         s.audioDrivers = c.drivers;
@@ -209,19 +227,22 @@ TEST_F(FluidSynthOutTest, OpenFailsWithoutAWorkingSoundFontOrDriver) {
         synth.SetFailureHandler([&] { ++failures; });
         EXPECT_EQ(synth.Open(), c.opens);
         if (!c.opens) {
-            EXPECT_EQ(synth.state(), FluidSynthOut::State::Closed);
+            EXPECT_EQ(synth.CurrentState(), FluidSynthOut::State::Closed);
             EXPECT_FALSE(SoundFontProblem(c.soundFont).empty());
             EXPECT_FALSE(synth.Send(0x644590));
+            for (const auto& line : c.lines)
+                EXPECT_EQ(log.Warnings("vornic.synth", line), 1) << line;
             continue;
         }
         EXPECT_TRUE(synth.Send(0x644590));  // held while starting
         EXPECT_FALSE(synth.WaitUntilReady(kReady));
-        EXPECT_EQ(synth.state(), FluidSynthOut::State::Failed);
+        EXPECT_EQ(synth.CurrentState(), FluidSynthOut::State::Failed);
         EXPECT_TRUE(PumpUntil([&] { return failures > 0; }));
         PumpAWhile();  // time for a second report, which must not come
         EXPECT_EQ(failures, 1);
         EXPECT_FALSE(synth.Send(0x644590));
         EXPECT_FALSE(synth.Reset());
+        for (const auto& line : c.lines) EXPECT_EQ(log.Warnings("vornic.synth", line), 1) << line;
     }
 }
 
@@ -275,7 +296,7 @@ TEST_F(FluidSynthOutTest, CloseWhileStartingNeitherWaitsNorLeaks) {
     ASSERT_TRUE(synth.Open());
     synth.Send(0x7F3C90);
     synth.Close();
-    EXPECT_EQ(synth.state(), FluidSynthOut::State::Closed);
+    EXPECT_EQ(synth.CurrentState(), FluidSynthOut::State::Closed);
     EXPECT_FALSE(synth.Send(0x7F3C90));
     EXPECT_FALSE(synth.WaitUntilReady(kReady));
     EXPECT_TRUE(PumpUntil([] { return FluidSynthOut::RunningWorkers() == 0; }));

@@ -20,7 +20,7 @@ class MemoryMidiOut : public MidiOutDevice {
     bool Reset() override;
     void Close() override { open_ = false; }
 
-    bool isOpen() const { return open_; }
+    bool IsOpen() const { return open_; }
     // Stops working as an opened device can (a synthesizer whose start failed): closed, and the
     // failure reported.
     void Fail() {

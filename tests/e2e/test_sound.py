@@ -27,6 +27,7 @@ class Sound(World):
         self.keyup(key)
 
     def test_notes_sound_at_the_sink_in_order(self):
+        self.reg_add(SETUP_KEY, "Sus", "0")  # no release delay: each note stops at its key's release
         self.server.start()
         recorder = self.server.record(os.path.join(self.tmp, "sink.raw"))
         vornic = self.start()
@@ -34,7 +35,7 @@ class Sound(World):
         streams = wait_for(self.server.sink_inputs, 20, what="the synthesizer's stream")
         self.assertEqual(len(streams), 1, streams)
         self.play("a", 0.4)
-        time.sleep(1.2)  # the release delay, then the piano's decay
+        time.sleep(1.2)  # the piano's release
         self.play("g", 0.4)
         time.sleep(1.2)
         self.assertEqual(vornic.stop(), 0)
