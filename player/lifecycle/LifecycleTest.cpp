@@ -362,6 +362,32 @@ TEST_F(LifecycleTest, APlaceWhollyOffEveryScreenKeepsTheFirstShownPlace) {
     }
 }
 
+// On a wide desktop a place of 100000 twips or more is written in plain digits, and read back.
+TEST_F(LifecycleTest, APlaceFarOutIsWrittenInPlainDigits) {
+    const std::vector<QRect> wide = {QRect(0, 0, 12000, 1600)};
+    {
+        Lifecycle life = Make();
+        life.SetScreens(wide);
+        ASSERT_TRUE(life.Load());
+        life.Activate();
+        pl.SetLeft(106500);
+        pl.SetTop(15000);
+        bool cancel = false;
+        life.QueryUnload(cancel, 0);
+    }
+    EXPECT_EQ(Stored("Left"), "106500");
+    EXPECT_EQ(Stored("Top"), "15000");
+    PL window;
+    PlayerState st;
+    RecordingCalls rec(window, st);
+    Lifecycle life(window, st, reg, rec, rec, [] {});
+    life.SetScreens(wide);
+    ASSERT_TRUE(life.Load());
+    life.Activate();
+    EXPECT_EQ(window.Left(), 106500);
+    EXPECT_EQ(window.Top(), 15000);
+}
+
 TEST_F(LifecycleTest, QueryUnloadWritesTheEightTextsThenResetsClosesAndEnds) {
     Lifecycle life = Make();
     ASSERT_TRUE(life.Load());
