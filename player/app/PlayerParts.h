@@ -52,8 +52,8 @@ struct PlayerParts {
         midi::MidiSystem::Options midi;
         std::filesystem::path lockFile = instance::InstanceLock::DefaultPath();
         MessageBoxes* boxes = nullptr;  // null: real message boxes
-        // Ends the process at once; a test passes one that returns.
-        std::function<void()> endProgram;
+        // Ends the process at once with the given exit status; a test passes one that returns.
+        std::function<void(int status)> endProgram;
         Chrome::Addresses addresses;
     };
 

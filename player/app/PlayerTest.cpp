@@ -83,6 +83,7 @@ TEST_F(PlayerTest, ASecondCopySaysSoAndEndsWithoutTouchingTheFirst) {
     TestProgram second(reg, dir.path().toStdString());
     EXPECT_FALSE(second.player->Start());
     EXPECT_EQ(second.ends, 1);
+    EXPECT_EQ(second.lastStatus, 1);
     ASSERT_EQ(second.boxes.shown.size(), 1u);
     EXPECT_EQ(second.boxes.shown[0].text, ML::kAlreadyRunningText);
     EXPECT_EQ(second.boxes.shown[0].title, ML::kAlreadyRunningTitle);
