@@ -113,6 +113,13 @@ void SendNoteOff(NoteEngine& engine, int16_t keyIndex, int keyCode) {
         WakeForNext(engine);
 }
 
+void SendSustainPedal(NoteEngine& engine, bool down) {
+    PlayerState& s = engine.state;
+    if (s.SustainPedal == down) return;
+    s.SustainPedal = down;
+    engine.midi.midiOutShortMsg(s.hMidiOut, SustainPedalMessage(down));
+}
+
 void SendDueReleases(NoteEngine& engine) {
     auto& pending = engine.state.PendingReleases;
     const auto now = engine.clock.Now();

@@ -88,6 +88,8 @@ void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode);
 // The release of that key: a note off for each note the key's press(es) sent and nothing else,
 // SustainTime milliseconds from now (at once when it is 0). Returns at once.
 void SendNoteOff(NoteEngine& engine, int16_t keyIndex, int keyCode);
+// The sustain pedal down or up (controller 64), once per change.
+void SendSustainPedal(NoteEngine& engine, bool down);
 // Sends the releases whose time has come, in the order they fall due.
 void SendDueReleases(NoteEngine& engine);
 // Sends every pending release now, in the order they would have fallen due: before a reset

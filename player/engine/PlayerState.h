@@ -35,6 +35,10 @@ struct PlayerState {
     std::array<bool, 29> KeyHeldII{};
     // The stored settings are not yet restored.
     bool FirstActivate = true;
+    // The sustain pedal (Shift) is down: controller 64 went out with 127.
+    bool SustainPedal = false;
+    // The key of the on-screen keyboard that the mouse holds down, -1 for none.
+    int MouseKey = -1;
     // For each note key that is down (by key code), the notes its press sent and its release
     // will stop, whatever the chord type, octave, transposition or layout by then.
     std::map<int, std::vector<uint8_t>> NotesSentByKey;

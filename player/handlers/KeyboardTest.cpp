@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <chrono>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -324,6 +325,63 @@ TEST_F(KeyboardTest, LosingTheWindowReleasesEveryHeldKeyOfBothLayouts) {
     Up('P');
     Up('A');
     EXPECT_EQ(p.TakeSent(), NoteOffs({76}));
+}
+
+// Either Shift key is the sustain pedal: controller 64 goes to 127 once while one is down, and
+// to 0 when the last one goes up, when the window loses the keyboard, or (by the reset) on panic.
+TEST_F(KeyboardTest, ShiftIsTheSustainPedal) {
+    constexpr int16_t kLeftShift = 160, kRightShift = 161;
+    const uint32_t down = 0x7F40B0, up = 0x0040B0;
+    struct Case {
+        const char* what;
+        std::function<void()> play;
+        Words sent;
+    };
+    const Case cases[] = {
+        {"held across a key, repeats included",
+         [&] {
+             Down(kLeftShift);
+             Down(kLeftShift);
+             Tap('A');
+             Down(kLeftShift);
+             Up(kLeftShift);
+         },
+         {down, NoteOnMessage(48, 100), NoteOffMessage(48), up}},
+        {"both Shift keys: up when the last one goes",
+         [&] {
+             Down(kLeftShift);
+             Down(kRightShift);
+             Up(kLeftShift);
+             Up(kRightShift);
+         },
+         {down, up}},
+        {"the window loses the keyboard",
+         [&] {
+             Down(kRightShift);
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QCoreApplication::sendEvent(&p.pl, &deactivate);
+             Up(kRightShift);
+         },
+         {down, up}},
+        {"panic lifts it with the reset",
+         [&] {
+             Down(kLeftShift);
+             Tap(kEsc);
+             Up(kLeftShift);
+         },
+         [&] {
+             Words w{down};
+             for (int i = 0; i < midi::kResetMessageCount; ++i) w.push_back(midi::ResetMessage(i));
+             return w;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.TakeSent();
+        c.play();
+        EXPECT_EQ(p.TakeSent(), c.sent);
+        EXPECT_FALSE(state().SustainPedal);
+    }
 }
 
 TEST_F(KeyboardTest, OnlyPicture1KeepsTheKeyboardFocus) {

@@ -202,6 +202,8 @@ void SoundControls::Image9_MouseDown() {
 void SoundControls::Image9_MouseUp() {
     ClearPicture(pl_.Image9);
     port_.midiOutReset();
+    // The reset lifted the sustain pedal on every channel.
+    state_.SustainPedal = false;
 }
 
 // Sliders: velocity 0-127 over 127000, release time 0-2500 ms over 250000.
