@@ -45,10 +45,12 @@ PlayerParts::PlayerParts(Options options)
       sliders(pl, reg),
       sound(state, pl, midi, port, sliders),
       keyboard(state, pl, engine, sound),
+      mouseKeys(state, pl, engine),
       lifecycle(pl, state, reg, port, sound, std::move(options.endProgram)),
       chrome(pl, reg, port, std::move(options.addresses)) {
     sound.Connect();
     keyboard.Connect();
+    mouseKeys.Connect();
     chrome.Connect();
 }
 

@@ -20,6 +20,7 @@
 #include "player/engine/PlayerState.h"
 #include "player/handlers/Chrome.h"
 #include "player/handlers/Keyboard.h"
+#include "player/handlers/MouseKeys.h"
 #include "player/handlers/Sliders.h"
 #include "player/handlers/SoundControls.h"
 #include "player/lifecycle/Lifecycle.h"
@@ -78,6 +79,7 @@ struct PlayerParts {
     Sliders sliders;
     SoundControls sound;
     Keyboard keyboard;
+    MouseKeys mouseKeys;
     Lifecycle lifecycle;
     Chrome chrome;
 };

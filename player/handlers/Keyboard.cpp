@@ -142,6 +142,8 @@ void Keyboard::RunControlKey(const ControlKey& key) {
 }
 
 void Keyboard::ShowIndicator(int16_t index, bool lit) {
+    // A key the mouse holds on the on-screen keyboard keeps its light.
+    if (!lit && state_.MouseKey == index) return;
     if (forms::Shape* indicator = pl_.SD(index)) indicator->setVisible(lit);
 }
 
