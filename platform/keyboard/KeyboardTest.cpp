@@ -95,7 +95,11 @@ TEST(KeyInput, PressesPassRepeatsIncluded) {
     ASSERT_TRUE(first && repeat);
     EXPECT_EQ(first->keyCode, 65);
     EXPECT_EQ(repeat->keyCode, 65);
-    EXPECT_FALSE(input.Down(Key(QEvent::KeyPress, Qt::Key_Shift, false)));
+    EXPECT_FALSE(input.Down(Key(QEvent::KeyPress, Qt::Key_Control, false, X11(29))));
+    // Shift is the sustain pedal now.
+    auto shift = input.Down(Key(QEvent::KeyPress, Qt::Key_Shift, false, X11(42)));
+    ASSERT_TRUE(shift);
+    EXPECT_EQ(shift->keyCode, 160);
 }
 
 TEST(KeyInput, OnlyReleasesOfKeysReallyUpPass) {
