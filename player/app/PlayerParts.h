@@ -74,6 +74,7 @@ struct PlayerParts {
     PanelOfPL panelReadout;
     SteadyClock clock;
     WindowTimer timer;
+    Output out;
     NoteEngine engine;
     MapperPort port;
     Sliders sliders;

@@ -27,8 +27,7 @@ struct Sliders;
 
 class SoundControls final : public Panel {
   public:
-    SoundControls(PlayerState& state, PL& pl, midi::MidiSystem& midi, MidiOutput& port,
-                  Sliders& sliders);
+    SoundControls(PlayerState& state, PL& pl, Output& out, MidiOutput& port, Sliders& sliders);
 
     // Connects the panel's mouse events, the sliders' OnScroll and focus to the handlers below,
     // and keeps the lists from taking the keyboard focus away from Picture1.
@@ -95,7 +94,7 @@ class SoundControls final : public Panel {
 
     PlayerState& state_;
     PL& pl_;
-    midi::MidiSystem& midi_;
+    Output& out_;
     MidiOutput& port_;
     Sliders& sliders_;
 };
