@@ -51,6 +51,24 @@ void BM_KeyPressAndReleaseFiveNoteChord(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyPressAndReleaseFiveNoteChord);
 
+// The release of a key with Release at its maximum (2.5 s): the handler schedules the note
+// off and returns; only the release is timed. The pending note offs go out untimed.
+void BM_KeyReleaseWithTheLongestRelease(benchmark::State& state) {
+    test::MemoryPlayer p("bench-key-release");
+    p.state.SustainTime = 2500;
+    QWidget* picture1 = p.pl.Picture1;
+    for (auto _ : state) {
+        Deliver(picture1, QEvent::KeyPress);
+        const auto start = std::chrono::steady_clock::now();
+        Deliver(picture1, QEvent::KeyRelease);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        SendPendingReleases(p.parts.engine);
+        if (p.device->messages.size() > 100000) p.device->messages.clear();
+    }
+}
+BENCHMARK(BM_KeyReleaseWithTheLongestRelease)->UseManualTime();
+
 // A repeat of a held key: it stops at the held flag.
 void BM_RepeatOfAHeldKey(benchmark::State& state) {
     test::MemoryPlayer p("bench-key-repeat");

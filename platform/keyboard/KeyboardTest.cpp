@@ -57,7 +57,11 @@ TEST(VirtualKeys, TranslatesByLayoutLetterThenByPhysicalKey) {
         {"F2", {Qt::Key_F2, none, 0, -1}, 113},
         {"F10", {Qt::Key_F10, none, 0, -1}, 121},
         {"F11 has no use", {Qt::Key_F11, none, 0, -1}, 0},
-        {"Shift alone", {Qt::Key_Shift, Qt::ShiftModifier, X11(42), 8}, 0},
+        {"left Shift: the sustain pedal", {Qt::Key_Shift, Qt::ShiftModifier, X11(42), 8}, 160},
+        {"right Shift", {Qt::Key_Shift, Qt::ShiftModifier, X11(54), 8}, 161},
+        {"right Shift, PC scan codes", {Qt::Key_Shift, none, 54, 0}, 161},
+        {"a Shift the platform cannot place counts as left", {Qt::Key_Shift, none, 0, -1}, 160},
+        {"Ctrl has no use", {Qt::Key_Control, Qt::ControlModifier, X11(29), 8}, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(VirtualKeyOf(c.key), c.expected) << c.what;
 }
@@ -91,7 +95,11 @@ TEST(KeyInput, PressesPassRepeatsIncluded) {
     ASSERT_TRUE(first && repeat);
     EXPECT_EQ(first->keyCode, 65);
     EXPECT_EQ(repeat->keyCode, 65);
-    EXPECT_FALSE(input.Down(Key(QEvent::KeyPress, Qt::Key_Shift, false)));
+    EXPECT_FALSE(input.Down(Key(QEvent::KeyPress, Qt::Key_Control, false, X11(29))));
+    // Shift is the sustain pedal now.
+    auto shift = input.Down(Key(QEvent::KeyPress, Qt::Key_Shift, false, X11(42)));
+    ASSERT_TRUE(shift);
+    EXPECT_EQ(shift->keyCode, 160);
 }
 
 TEST(KeyInput, OnlyReleasesOfKeysReallyUpPass) {

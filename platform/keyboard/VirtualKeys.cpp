@@ -40,6 +40,9 @@ constexpr std::array<std::pair<uint32_t, char>, 36> kUsKeys{{
     {47, 'V'}, {48, 'B'}, {49, 'N'}, {50, 'M'},
 }};
 
+// The right Shift key's PC scan code (the left one is 42).
+constexpr uint32_t kRightShiftScanCode = 54;
+
 bool IsDigit(int16_t code) {
     return code >= '0' && code <= '9';
 }
@@ -63,6 +66,12 @@ int16_t VirtualKeyOf(const KeyFacts& key) {
     // Without Num Lock the keypad's arrows and page keys are the arrows and page keys.
     for (const auto& [qtKey, code] : kNamedKeys)
         if (qtKey == key.qtKey) return code;
+    // Qt names both Shift keys alike; the physical key tells them apart (left where it cannot).
+    if (key.qtKey == Qt::Key_Shift) {
+        const bool right = key.scanCodeOffset >= 0 &&
+                           key.scanCode == kRightShiftScanCode + uint32_t(key.scanCodeOffset);
+        return right ? vk::kRightShift : vk::kLeftShift;
+    }
     // Its digits have codes of their own that no table uses.
     if (key.modifiers & Qt::KeypadModifier) return vk::kNone;
     if (key.qtKey >= Qt::Key_A && key.qtKey <= Qt::Key_Z) return static_cast<int16_t>(key.qtKey);

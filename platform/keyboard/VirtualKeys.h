@@ -1,7 +1,7 @@
 #pragma once
 // Key codes as the player's key tables know them: the virtual-key codes of the other desktop
 // system (A-Z 65-90, digits 48-57, F2-F10 113-121, arrows 37-40, Page Up/Down 33/34, Space 32,
-// Esc 27). Letters follow what the keyboard layout produces, so Z is the key labelled Z wherever
+// Esc 27, left and right Shift 160 and 161). Letters follow what the keyboard layout produces, so Z is the key labelled Z wherever
 // it sits; the digit row always gives the digits (as the other system does, shifted or not, on
 // AZERTY or Czech keyboards too); and a layout whose letter keys give no Latin letter (Cyrillic,
 // Greek, ...) plays by the physical key as a US keyboard labels it.
@@ -27,6 +27,9 @@ inline constexpr int16_t kDown = 40;
 inline constexpr int16_t kDigit0 = 48;
 inline constexpr int16_t kLetterA = 65;
 inline constexpr int16_t kF1 = 112;
+// The two Shift keys apart, as the other system numbers them: the sustain pedal.
+inline constexpr int16_t kLeftShift = 160;
+inline constexpr int16_t kRightShift = 161;
 }  // namespace vk
 
 // What of a key event the translation looks at.

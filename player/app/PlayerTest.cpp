@@ -58,10 +58,14 @@ TEST_F(PlayerTest, FirstRunPlaysAtFullVolumeAndTheCloseButtonSavesAndStops) {
 
     p.keyboard.Picture1_KeyDown('A');
     p.keyboard.Picture1_KeyUp('A');
-    EXPECT_EQ(t.Sent(), (std::vector<uint32_t>{0xC0, 0x7F3090, 0x003080}));
+    EXPECT_EQ(t.Sent(), (std::vector<uint32_t>{0xC0, 0x7F3090})) << "A rings on for 500 ms";
 
     p.chrome.Image1_MouseDown();
     p.chrome.Image1_MouseUp();
+    // The close sends the release that still rang, then its reset.
+    EXPECT_EQ(t.Sent(), (std::vector<uint32_t>{0xC0, 0x7F3090, 0x003080}));
+    EXPECT_EQ(t.device->messages.at(2), 0x003080u);
+    EXPECT_EQ(t.device->messages.at(3), midi::ResetMessage(0));
     EXPECT_EQ(t.ends, 1);
     EXPECT_EQ(t.device->resets, 1) << "the shut-down's reset found the port closed";
     EXPECT_FALSE(t.device->IsOpen());
@@ -79,6 +83,7 @@ TEST_F(PlayerTest, ASecondCopySaysSoAndEndsWithoutTouchingTheFirst) {
     TestProgram second(reg, dir.path().toStdString());
     EXPECT_FALSE(second.player->Start());
     EXPECT_EQ(second.ends, 1);
+    EXPECT_EQ(second.lastStatus, 1);
     ASSERT_EQ(second.boxes.shown.size(), 1u);
     EXPECT_EQ(second.boxes.shown[0].text, ML::kAlreadyRunningText);
     EXPECT_EQ(second.boxes.shown[0].title, ML::kAlreadyRunningTitle);
@@ -126,23 +131,20 @@ TEST_F(PlayerTest, ACloseRequestFromTheSystemSavesAndResets) {
 }
 
 // An output that stops working after the window shows (the built-in synthesizer whose start
-// failed on its worker) ends the program the way a failed open does, with a failure status and
+// failed on its worker) ends the program the way a failed open does, with its status and
 // nothing saved; a failure of a device the program no longer plays on changes nothing.
 TEST_F(PlayerTest, TheOutputFailingAfterTheStartShowsTheOpenErrorAndEndsWithoutSaving) {
     auto device = std::make_shared<midi::MemoryMidiOut>("Test");
     test::RecordingBoxes boxes;
-    int ends = 0, failedEnds = 0;
-    auto options =
-        test::MemoryOptions(reg, device, dir.path().toStdString(), boxes, [&] { ++ends; });
-    options.endWithFailure = [&] { ++failedEnds; };
-    Player player(std::move(options));
+    std::vector<int> ends;
+    Player player(test::MemoryOptions(reg, device, dir.path().toStdString(), boxes,
+                                      [&](int status) { ends.push_back(status); }));
     ASSERT_TRUE(player.Start());
     for (int i = 0; i < 20 && player.parts.state.FirstActivate; ++i) forms::DoEvents();
     ASSERT_TRUE(boxes.shown.empty());
 
     device->Fail();
-    EXPECT_EQ(failedEnds, 1);
-    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(ends, std::vector<int>{Lifecycle::kRefusedToStart});
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, ML::kOpenFailedText);
     EXPECT_EQ(boxes.shown[0].title, ML::kErrorTitle);
@@ -152,7 +154,7 @@ TEST_F(PlayerTest, TheOutputFailingAfterTheStartShowsTheOpenErrorAndEndsWithoutS
 
     player.parts.port.midiOutClose();
     device->Fail();
-    EXPECT_EQ(failedEnds, 1);
+    EXPECT_EQ(ends.size(), 1u);
     EXPECT_EQ(boxes.shown.size(), 1u);
 }
 

@@ -33,6 +33,16 @@ TEST(KeyLayouts, EveryNoteKeyPlaysItsIndexAndEveryIndexHasOneKey) {
     }
 }
 
+// Shift is the sustain pedal, so no table may play or step anything with it.
+TEST(KeyLayouts, NoTableUsesShift) {
+    const int16_t shiftKeys[] = {16 /* either Shift */, 160, 161};
+    for (const KeyLayout* layout : {&kModeI, &kModeII})
+        for (int16_t code : shiftKeys) {
+            EXPECT_FALSE(NoteIndexOf(*layout, code)) << code;
+            EXPECT_EQ(ControlKeyOf(*layout, code), nullptr) << code;
+        }
+}
+
 TEST(KeyLayouts, SameLetterPlaysDifferentIndicesInTheTwoLayouts) {
     EXPECT_EQ(NoteIndexOf(kModeI, 'S'), 2);
     EXPECT_EQ(NoteIndexOf(kModeII, 'S'), 1);

@@ -17,7 +17,8 @@ bool MapperPort::OpenMidiOut() {
 }
 
 void MapperPort::midiOutReset() {
-    midi_.midiOutReset(state_.hMidiOut);
+    SendPendingReleases(engine_);
+    engine_.out.Reset();
 }
 
 void MapperPort::midiOutClose() {

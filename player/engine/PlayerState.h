@@ -3,6 +3,7 @@
 // reference to the engine and the windows, so two players can live side by side in a test.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -17,9 +18,12 @@ struct PlayerState {
     midi::HMIDIOUT hMidiOut = 0;
     // Semitones added to every note: (octave button index - 3) * 12.
     int16_t OctaveShift = 0;
+    // The MIDI channel every note, program change and controller goes out on: 0-15 for the
+    // channels 1 to 16.
+    uint8_t Channel = 0;
     // Note-on velocity, 0-127.
     int16_t Velocity = 0;
-    // Release delay in microseconds.
+    // Release delay in milliseconds.
     int32_t SustainTime = 0;
     // Current layout: false mode I, true mode II.
     bool ModeII = false;
@@ -34,9 +38,20 @@ struct PlayerState {
     std::array<bool, 29> KeyHeldII{};
     // The stored settings are not yet restored.
     bool FirstActivate = true;
+    // The sustain pedal (Shift) is down: controller 64 went out with 127.
+    bool SustainPedal = false;
+    // The key of the on-screen keyboard that the mouse holds down, -1 for none.
+    int MouseKey = -1;
     // For each note key that is down (by key code), the notes its press sent and its release
     // will stop, whatever the chord type, octave, transposition or layout by then.
     std::map<int, std::vector<uint8_t>> NotesSentByKey;
+    // Releases waiting for their time, in the order they fall due.
+    struct PendingRelease {
+        std::chrono::nanoseconds due;
+        int keyCode;
+        std::vector<uint8_t> notes;
+    };
+    std::vector<PendingRelease> PendingReleases;
 };
 
 }  // namespace vornic

@@ -4,6 +4,7 @@
 
 #include "platform/forms/Menu.h"
 #include "platform/forms/Twips.h"
+#include "player/resources/PLDescription.h"
 #include "player/settings/RG.h"
 #include "player/window/LoadSkinPicture.h"
 #include "player/window/Mnu.h"
@@ -59,7 +60,12 @@ Chrome::DragSetting Chrome::ReadDragSetting() const {
     return number.value == 1 ? DragSetting::ManualMove : DragSetting::None;
 }
 
-void Chrome::PL_MouseDown(int /*button*/, int /*shift*/, float x, float y) {
+void Chrome::PL_MouseDown(int button, int /*shift*/, float x, float y) {
+    // A left press on the on-screen keyboard plays (MouseKeys); it does not move the window.
+    if (button == 1 && resources::KeyAt(x, y) >= 0) {
+        onKeys_ = true;
+        return;
+    }
     PressX = x;
     PressY = y;
     if (ReadDragSetting() == DragSetting::SystemMove) {
@@ -70,6 +76,7 @@ void Chrome::PL_MouseDown(int /*button*/, int /*shift*/, float x, float y) {
 }
 
 void Chrome::PL_MouseMove(int button, int /*shift*/, float x, float y) {
+    if (onKeys_) return;
     if (following_) {
         if (button != 0) MoveBy(x - PressX, y - PressY);
         return;
@@ -81,6 +88,7 @@ void Chrome::PL_MouseMove(int button, int /*shift*/, float x, float y) {
 
 void Chrome::PL_MouseUp(int, int, float, float) {
     following_ = false;
+    onKeys_ = false;
 }
 
 void Chrome::MoveBy(float dx, float dy) {

@@ -69,6 +69,8 @@ class Chrome : public QObject {
     std::unique_ptr<Mnu> mnu_;
     // The system refused its move loop: the window follows the pointer until the release.
     bool following_ = false;
+    // The press landed on the on-screen keyboard: no drag until the button is let go.
+    bool onKeys_ = false;
 };
 
 }  // namespace vornic

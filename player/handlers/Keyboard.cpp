@@ -10,6 +10,17 @@
 
 namespace vornic {
 
+namespace {
+
+// 0 for the left Shift key, 1 for the right one, -1 for any other key.
+int ShiftKeyOf(int16_t keyCode) {
+    if (keyCode == keyboard::vk::kLeftShift) return 0;
+    if (keyCode == keyboard::vk::kRightShift) return 1;
+    return -1;
+}
+
+}  // namespace
+
 Keyboard::Keyboard(PlayerState& state, PL& pl, NoteEngine& engine, SoundControls& controls)
     : state_(state), pl_(pl), engine_(engine), controls_(controls) {}
 
@@ -43,6 +54,10 @@ void Keyboard::KeepFocusOnPicture1(QWidget* now) {
 void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t) {
     if (keyCode == keyboard::vk::kSpace) controls_.SwitchLayout();
     if (keyCode == keyboard::vk::kEscape) controls_.Panic();
+    if (const int shift = ShiftKeyOf(keyCode); shift >= 0) {
+        shiftHeld_[shift] = true;
+        SendSustainPedal(engine_, true);
+    }
     // Space may just have switched the layout.
     if (state_.ModeII)
         SendKeyDownII(keyCode);
@@ -51,6 +66,11 @@ void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t) {
 }
 
 void Keyboard::Picture1_KeyUp(int16_t keyCode, int16_t) {
+    // The pedal stays down while either Shift key is.
+    if (const int shift = ShiftKeyOf(keyCode); shift >= 0) {
+        shiftHeld_[shift] = false;
+        if (!shiftHeld_[0] && !shiftHeld_[1]) SendSustainPedal(engine_, false);
+    }
     if (state_.ModeII)
         SendKeyUpII(keyCode);
     else
@@ -122,13 +142,14 @@ void Keyboard::RunControlKey(const ControlKey& key) {
 }
 
 void Keyboard::ShowIndicator(int16_t index, bool lit) {
+    // A key the mouse holds on the on-screen keyboard keeps its light.
+    if (!lit && state_.MouseKey == index) return;
     if (forms::Shape* indicator = pl_.SD(index)) indicator->setVisible(lit);
 }
 
 void Keyboard::ReleaseHeldKeys() {
-    // A release waits while window events run, and a deactivation may arrive inside it.
-    if (releasing_) return;
-    releasing_ = true;
+    shiftHeld_ = {false, false};
+    SendSustainPedal(engine_, false);
     struct Layout {
         const KeyLayout& keys;
         bool* held;
@@ -143,7 +164,6 @@ void Keyboard::ReleaseHeldKeys() {
         for (int16_t index = 0; index < layout.count; ++index)
             if (layout.held[index])
                 if (const auto code = KeyCodeOf(layout.keys, index)) (this->*layout.up)(*code);
-    releasing_ = false;
 }
 
 }  // namespace vornic

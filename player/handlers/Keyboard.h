@@ -1,11 +1,12 @@
 #pragma once
 // The road from the computer keyboard to the note engine. All keys of the main window arrive at
-// Picture1, which holds the keyboard focus: Space switches the layout, Esc is panic, and every
-// key then goes to the layout in use (mode I or mode II), which plays its note keys, lights
-// their indicators, suppresses key repeat with the held flags and steps the sound controls with
-// its control keys.
+// Picture1, which holds the keyboard focus: Space switches the layout, Esc is panic, either
+// Shift key is the sustain pedal, and every key then goes to the layout in use (mode I or mode
+// II), which plays its note keys, lights their indicators, suppresses key repeat with the held
+// flags and steps the sound controls with its control keys.
 
 #include <QObject>
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -43,7 +44,8 @@ class Keyboard : public QObject {
     void SendKeyUpII(int16_t keyCode);
 
     // Releases every note key whose held flag is set, through its layout's key-up, as if it had
-    // gone up: the window lost the keyboard, so the real releases will never reach it.
+    // gone up, and lifts the sustain pedal: the window lost the keyboard, so the real releases
+    // will never reach it.
     void ReleaseHeldKeys();
 
   protected:
@@ -61,7 +63,7 @@ class Keyboard : public QObject {
     NoteEngine& engine_;
     SoundControls& controls_;
     keyboard::KeyInput input_;
-    bool releasing_ = false;
+    std::array<bool, 2> shiftHeld_{};  // left and right Shift: the sustain pedal
 };
 
 }  // namespace vornic

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <chrono>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -187,19 +189,26 @@ TEST_F(KeyboardTest, RepeatedReleasesFromTheWindowSystemAreDropped) {
     EXPECT_EQ(Label(p.pl.Label3), "-5");
 }
 
-// A release waits its delay while window events run: the same key pressed again in the
-// meantime plays at once, and the waiting release stops only what the first press sent.
-TEST_F(KeyboardTest, KeyPressedAgainWhileItsReleaseWaits) {
+// A release rings on for its delay on the window system's timer while the keys go on: the same
+// key pressed again in the meantime first ends that release, then plays.
+TEST_F(KeyboardTest, KeyPressedAgainWhileItsReleaseRings) {
     state().SustainTime = 2000;
     Down('A');
-    p.TakeSent();
-    QCoreApplication::postEvent(p.pl.Picture1,
-                                new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
     Up('A');
-    EXPECT_EQ(p.TakeSent(), (Words{NoteOnMessage(48, 100), NoteOffMessage(48)}));
+    EXPECT_EQ(p.TakeSent(), NoteOns({48}));
+    EXPECT_FALSE(p.Lit(0));
+    Down('A');
+    EXPECT_EQ(p.TakeSent(), (Words{NoteOffMessage(48), NoteOnMessage(48, 100)}));
     EXPECT_TRUE(p.Lit(0));
     EXPECT_TRUE(state().KeyHeld[0]);
+    state().SustainTime = 30;
+    const auto start = std::chrono::steady_clock::now();
     Up('A');
+    EXPECT_TRUE(p.TakeSent().empty());
+    while (p.Sent().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30))
+        << "not before its time";
     EXPECT_EQ(p.TakeSent(), NoteOffs({48}));
 }
 
@@ -316,6 +325,63 @@ TEST_F(KeyboardTest, LosingTheWindowReleasesEveryHeldKeyOfBothLayouts) {
     Up('P');
     Up('A');
     EXPECT_EQ(p.TakeSent(), NoteOffs({76}));
+}
+
+// Either Shift key is the sustain pedal: controller 64 goes to 127 once while one is down, and
+// to 0 when the last one goes up, when the window loses the keyboard, or (by the reset) on panic.
+TEST_F(KeyboardTest, ShiftIsTheSustainPedal) {
+    constexpr int16_t kLeftShift = 160, kRightShift = 161;
+    const uint32_t down = 0x7F40B0, up = 0x0040B0;
+    struct Case {
+        const char* what;
+        std::function<void()> play;
+        Words sent;
+    };
+    const Case cases[] = {
+        {"held across a key, repeats included",
+         [&] {
+             Down(kLeftShift);
+             Down(kLeftShift);
+             Tap('A');
+             Down(kLeftShift);
+             Up(kLeftShift);
+         },
+         {down, NoteOnMessage(48, 100), NoteOffMessage(48), up}},
+        {"both Shift keys: up when the last one goes",
+         [&] {
+             Down(kLeftShift);
+             Down(kRightShift);
+             Up(kLeftShift);
+             Up(kRightShift);
+         },
+         {down, up}},
+        {"the window loses the keyboard",
+         [&] {
+             Down(kRightShift);
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QCoreApplication::sendEvent(&p.pl, &deactivate);
+             Up(kRightShift);
+         },
+         {down, up}},
+        {"panic lifts it with the reset",
+         [&] {
+             Down(kLeftShift);
+             Tap(kEsc);
+             Up(kLeftShift);
+         },
+         [&] {
+             Words w{down};
+             for (int i = 0; i < midi::kResetMessageCount; ++i) w.push_back(midi::ResetMessage(i));
+             return w;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.TakeSent();
+        c.play();
+        EXPECT_EQ(p.TakeSent(), c.sent);
+        EXPECT_FALSE(state().SustainPedal);
+    }
 }
 
 TEST_F(KeyboardTest, OnlyPicture1KeepsTheKeyboardFocus) {

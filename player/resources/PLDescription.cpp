@@ -80,6 +80,53 @@ constexpr std::array<IndicatorDescription, 30> MakeIndicators() {
 
 constexpr std::array<IndicatorDescription, 30> kIndicators = MakeIndicators();
 
+constexpr float kKeyBedTop = 1995;  // twips
+constexpr float kKeyBedBottom = 3405;
+constexpr float kOuterKeyHalf = 150;  // the lowest and highest keys beyond their centres
+constexpr float kBlackKeyHalf = 90;
+constexpr float kBlackKeyBelow = 75;  // how far a black key reaches below its indicator
+
+constexpr float CentreOf(const IndicatorDescription& d) {
+    return d.left + d.width / 2.0f;
+}
+
+constexpr std::array<KeyArea, 30> MakeKeyAreas() {
+    std::array<KeyArea, 30> out{};
+    for (size_t i = 0; i < kIndicators.size(); ++i) {
+        const IndicatorDescription& d = kIndicators[i];
+        const float centre = CentreOf(d);
+        if (d.blackKey) {
+            out[i] = {d.index,
+                      true,
+                      centre - kBlackKeyHalf,
+                      kKeyBedTop,
+                      2 * kBlackKeyHalf,
+                      d.top + d.height + kBlackKeyBelow - kKeyBedTop};
+            continue;
+        }
+        // The white neighbours, skipping the black keys between.
+        size_t before = i, after = i;
+        while (before > 0 && kIndicators[--before].blackKey) {
+        }
+        while (after + 1 < kIndicators.size() && kIndicators[++after].blackKey) {
+        }
+        const bool first = before == i || kIndicators[before].blackKey;
+        const bool last = after == i || kIndicators[after].blackKey;
+        const float left =
+            first ? centre - kOuterKeyHalf : (CentreOf(kIndicators[before]) + centre) / 2;
+        const float right =
+            last ? centre + kOuterKeyHalf : (centre + CentreOf(kIndicators[after])) / 2;
+        out[i] = {d.index, false, left, kKeyBedTop, right - left, kKeyBedBottom - kKeyBedTop};
+    }
+    return out;
+}
+
+constexpr std::array<KeyArea, 30> kKeyAreas = MakeKeyAreas();
+
+constexpr bool Contains(const KeyArea& a, float x, float y) {
+    return x >= a.left && x < a.left + a.width && y >= a.top && y < a.top + a.height;
+}
+
 }  // namespace
 
 std::span<const ControlDescription> PLControls() {
@@ -90,6 +137,15 @@ bool IsBlackKey(int index) {
 }
 std::span<const IndicatorDescription> PLIndicators() {
     return kIndicators;
+}
+std::span<const KeyArea> PLKeyAreas() {
+    return kKeyAreas;
+}
+int KeyAt(float x, float y) {
+    for (bool black : {true, false})
+        for (const KeyArea& a : kKeyAreas)
+            if (a.blackKey == black && Contains(a, x, y)) return a.index;
+    return -1;
 }
 
 }  // namespace vornic::resources

@@ -49,4 +49,17 @@ struct IndicatorDescription {
 bool IsBlackKey(int index);
 std::span<const IndicatorDescription> PLIndicators();
 
+// Where the keys of the on-screen keyboard lie in the background picture, by the indicators:
+// a white key is centred on its indicator and meets its white neighbours halfway between their
+// centres, over the whole height of the key bed; a black key lies over them, centred on its
+// indicator, from the bed's top to just below the indicator.
+struct KeyArea {
+    int index;
+    bool blackKey;
+    float left, top, width, height;
+};
+std::span<const KeyArea> PLKeyAreas();
+// The key under a point of the window (twips), the black keys looked at first; -1 for none.
+int KeyAt(float x, float y);
+
 }  // namespace vornic::resources

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "platform/forms/Picture.h"
+#include "player/resources/PLDescription.h"
 #include "player/resources/SkinCatalogue.h"
 #include "player/window/LoadSkinPicture.h"
 #include "player/window/PL.h"
@@ -323,6 +324,37 @@ TEST_F(PLWindow, TheKeyboardArtLinesUpWithTheIndicators) {
                 }
             }
     }
+}
+
+// A click finds the key that the art draws under the pointer: inside every key's area the art
+// is that key's colour, and the areas' edges are the art's key edges (a column further in is the
+// key, a column further out its neighbour or the bed).
+TEST_F(PLWindow, TheKeyAreasAreTheKeysOfTheArt) {
+    ASSERT_TRUE(LoadSkinPicture(pl.get(), "main.bmp"));
+    const QImage face = pl->Picture();
+    auto grey = [&](float x, float y) { return qGray(face.pixel(int(x / 15), int(y / 15))); };
+    for (const resources::KeyArea& a : resources::PLKeyAreas()) {
+        SCOPED_TRACE(a.index);
+        const float midX = a.left + a.width / 2;
+        const float lowY = a.blackKey ? a.top + a.height / 2 : a.top + a.height - 120;
+        if (a.blackKey) {
+            EXPECT_LT(grey(midX, lowY), 70);
+        } else {
+            EXPECT_GT(grey(midX, lowY), 90);
+            EXPECT_GT(grey(a.left + 30, lowY), 90) << "left edge";
+            EXPECT_GT(grey(a.left + a.width - 45, lowY), 90) << "right edge";
+        }
+        EXPECT_EQ(resources::KeyAt(midX, lowY), a.index);
+    }
+    // Between the keys and the rest of the face.
+    EXPECT_EQ(resources::KeyAt(100, 100), -1);
+    EXPECT_EQ(resources::KeyAt(2280 + 80, 1900), -1) << "just above the key bed";
+    EXPECT_EQ(resources::KeyAt(2280 + 80, 3420), -1) << "just below it";
+    // A black key lies over its white neighbours.
+    const auto& cSharp = resources::PLKeyAreas()[1];
+    EXPECT_EQ(resources::KeyAt(cSharp.left + 10, cSharp.top + 10), 1);
+    EXPECT_EQ(resources::KeyAt(cSharp.left - 10, cSharp.top + 10), 0);
+    EXPECT_EQ(resources::KeyAt(cSharp.left + cSharp.width + 10, cSharp.top + 10), 2);
 }
 
 }  // namespace

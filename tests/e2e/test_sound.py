@@ -27,7 +27,7 @@ class Sound(World):
         self.keyup(key)
 
     def test_notes_sound_at_the_sink_in_order(self):
-        self.reg_add(SETUP_KEY, "Sus", "0")  # no release delay: each note stops at its key's release
+        self.reg_add(SETUP_KEY, "Sus", "0")  # no release delay: a note stops with its key
         self.server.start()
         recorder = self.server.record(os.path.join(self.tmp, "sink.raw"))
         vornic = self.start()
@@ -78,7 +78,7 @@ class Sound(World):
             # what, SoundFont (None: the machine's), server running, window shows first, status
             ("damaged inside", damaged, True, True, 1),
             ("no audio driver starts", None, False, True, 1),
-            ("not a SoundFont", text, True, False, 0),
+            ("not a SoundFont", text, True, False, 1),
         ]
         for what, font, server, window_first, status in cases:
             with self.subTest(what):

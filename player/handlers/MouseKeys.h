@@ -1,0 +1,48 @@
+#pragma once
+// The mouse on the on-screen keyboard. A left press on a key of the keyboard picture plays that
+// key as the key index would from the computer keyboard (chord type, octave, transposition,
+// velocity and release apply) and lights its indicator; dragging with the button held moves
+// from key to key, each key released as the pointer leaves it; the button going up releases the
+// key. The engine knows each on-screen key under the mouse by a key code of its own, so the
+// rules that keep notes from hanging hold for the mouse too. The rest of the face still drags
+// the window (Chrome).
+
+#include <QObject>
+
+#include "player/engine/NoteEngine.h"
+#include "player/engine/PlayerState.h"
+
+namespace vornic {
+
+class PL;
+
+class MouseKeys : public QObject {
+  public:
+    MouseKeys(PlayerState& state, PL& pl, NoteEngine& engine);
+
+    // Connects the window's mouse events to the handlers below.
+    void Connect();
+
+    void PL_MouseDown(int button, int shift, float x, float y);
+    void PL_MouseMove(int button, int shift, float x, float y);
+    void PL_MouseUp(int button, int shift, float x, float y);
+
+    // The engine's key code for on-screen key `index` under the mouse: above every key code of
+    // the computer keyboard.
+    static constexpr int KeyCodeOf(int index) { return kFirstKeyCode + index; }
+    static constexpr int kFirstKeyCode = 0x10000;
+
+  private:
+    void Press(int index);
+    void Release();
+
+    PlayerState& state_;
+    PL& pl_;
+    NoteEngine& engine_;
+    bool dragging_ = false;  // a left press on a key, not yet let go
+};
+
+// Whether the layout in use holds key `index` down from the computer keyboard.
+bool KeyboardHolds(const PlayerState& state, int index);
+
+}  // namespace vornic
