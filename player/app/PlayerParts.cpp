@@ -48,11 +48,14 @@ PlayerParts::PlayerParts(Options options)
       keyboard(state, pl, engine, sound),
       mouseKeys(state, pl, engine),
       lifecycle(pl, state, reg, port, sound, std::move(options.endProgram)),
-      chrome(pl, reg, port, std::move(options.addresses)) {
+      chrome(pl, reg, port, std::move(options.addresses)),
+      choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, chrome, boxes},
+              std::move(options.dialogs)) {
     sound.Connect();
     keyboard.Connect();
     mouseKeys.Connect();
     chrome.Connect();
+    choices.Connect();
 }
 
 }  // namespace vornic

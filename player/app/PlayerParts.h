@@ -21,6 +21,7 @@
 #include "player/handlers/Chrome.h"
 #include "player/handlers/Keyboard.h"
 #include "player/handlers/MouseKeys.h"
+#include "player/handlers/PlayerChoices.h"
 #include "player/handlers/Sliders.h"
 #include "player/handlers/SoundControls.h"
 #include "player/lifecycle/Lifecycle.h"
@@ -56,6 +57,7 @@ struct PlayerParts {
         // Ends the process at once with the given exit status; a test passes one that returns.
         std::function<void(int status)> endProgram;
         Chrome::Addresses addresses;
+        PlayerChoices::Dialogs dialogs;  // empty: the desktop's file dialogs
     };
 
     // Builds every part and connects the handlers to the window's controls. The lifecycle's
@@ -83,6 +85,7 @@ struct PlayerParts {
     MouseKeys mouseKeys;
     Lifecycle lifecycle;
     Chrome chrome;
+    PlayerChoices choices;
 };
 
 }  // namespace vornic
