@@ -12,6 +12,7 @@
 #include "platform/instance/InstanceLock.h"
 #include "platform/midi/MidiSystem.h"
 #include "platform/registry/Registry.h"
+#include "player/app/CommandLine.h"
 #include "player/engine/MessageBoxes.h"
 #include "player/engine/MidiPort.h"
 #include "player/engine/NoteEngine.h"
@@ -45,6 +46,8 @@ struct PlayerParts {
         // Ends the process at once; a test passes one that returns.
         std::function<void()> endProgram;
         Chrome::Addresses addresses;
+        // What the command line chose for this run: --record and --output.
+        StartChoices choices;
     };
 
     // Builds every part and connects the handlers to the window's controls. The lifecycle's
