@@ -55,13 +55,13 @@ BENCHMARK(BM_ASetValueFromText);
 
 void BM_TrackDragStep(benchmark::State& state) {
     dravex::SliderModel m(dravex::Axis::Horizontal, 15);
-    m.setRange(Variant::Int32(127000));
+    m.SetRange(Variant::Int32(127000));
     m.TrackPress(dravex::kLeftButton, 300);
     float p = 200;
     for (auto _ : state) {
         m.TrackMove(dravex::kLeftButton, p);
         p = p > 900 ? 200 : p + 7;
-        benchmark::DoNotOptimize(m.value());
+        benchmark::DoNotOptimize(m.Value());
     }
 }
 BENCHMARK(BM_TrackDragStep);

@@ -1,6 +1,11 @@
 #pragma once
-// The public face of the slider library: its identifiers and operation numbers. Hosts include
-// this header only; they create the controls by identifier or ProgID and call them late-bound.
+// The public face of the slider library dravex: two slider controls, PosBar (vertical) and
+// VPosBar (horizontal), with one dispatch interface and one event interface each. Hosts include
+// this header only: they create a control by class identifier or ProgID through the control
+// hosting, call it late-bound by the operation numbers below (IDispatch::Invoke with the member
+// kind, arguments by value, the result as a variant) and receive its events on a dispatch sink
+// they advise. Places and sizes are in twips (1/1440 inch, 15 to a pixel at 96 dpi); the value
+// grows from the track's start (top or left) towards its far end.
 
 #include "platform/com/Com.h"
 
@@ -27,15 +32,39 @@ inline constexpr GUID DIID___VPosBar = {
 inline constexpr const char* kProgIdPosBar = "Dravex2.PosBar";
 inline constexpr const char* kProgIdVPosBar = "Dravex2.VPosBar";
 
-// Operation numbers of _PosBar and _VPosBar.
+// Operation numbers of _PosBar and _VPosBar. No operation raises an event; a step that cannot
+// be done is skipped without an error, except where a line says otherwise.
+//
+// AEnabled  get () -> Bool: true while the thumb and the track take the mouse (true at first).
+//           put (Bool): a disabled slider ignores the mouse; the host's calls keep working.
+//           A failure to set a picture's flag comes back as an error status.
 inline constexpr DISPID DISPID_AEnabled = 0x68030000;
+// gRange    get () -> variant: a copy of the range, empty until the first write.
+//           put (variant number): the value at the far end of the track; the thumb and the
+//           value stay as they are until the next refresh (a mouse move over the slider) or
+//           ASetValue.
 inline constexpr DISPID DISPID_gRange = 0x68030001;
+// BValue    get () -> variant: a copy of the value in range units; after a refresh it lies
+//           between 0 and the range, after ASetValue it is exactly the argument.
+//           put (variant): accepted and discarded; the control keeps its value itself.
 inline constexpr DISPID DISPID_BValue = 0x68030002;
+// ASetValue method (Int32 vZVAL, a numeric text is rounded to it, empty is 0; anything else
+//           fails with a type-mismatch status): puts the thumb at vZVAL / (range / travel),
+//           kept inside the track, and makes BValue read vZVAL unclamped.
 inline constexpr DISPID DISPID_ASetValue = 0x60030009;
-inline constexpr DISPID DISPID_ASelBackground = 0x6003000A;  // ASelBackground1 on VPosBar
+// ASelBackground (PosBar: Text BackgroundPath, Int16 LeftPos) / ASelBackground1 (VPosBar:
+//           Text BackgroundPath, Int16 TopPos), method: loads the picture file into the track
+//           (a file that does not load keeps the old track), puts the thumb at the track's start
+//           with its cross-axis offset in twips, and sizes the control to the track.
+inline constexpr DISPID DISPID_ASelBackground = 0x6003000A;
 
-// Event numbers of __PosBar and __VPosBar.
+// Event numbers of __PosBar and __VPosBar; neither event has parameters, both are raised
+// synchronously from inside the control's mouse handlers.
+//
+// OnScroll   after each press of any button on the track and each left-button drag step on the
+//            thumb or the track, with BValue already refreshed.
 inline constexpr DISPID DISPID_OnScroll = 1;
+// OnClickMe  the right button went down on the thumb.
 inline constexpr DISPID DISPID_OnClickMe = 2;
 
 }  // namespace dravex

@@ -55,7 +55,7 @@ SliderControl::~SliderControl() {
     if (view_) {
         view_->hide();
         // Released from inside one of its own mouse handlers: let the handler finish first.
-        if (view_->busy())
+        if (view_->Busy())
             view_->deleteLater();
         else
             delete view_;
@@ -104,7 +104,7 @@ HRESULT SliderControl::Invoke(DISPID id, uint16_t kind, const DispParams& params
 }
 
 HRESULT SliderControl::GetBValue(const Args&, Variant* result) {
-    *result = model_->value();
+    *result = model_->Value();
     return S_OK;
 }
 
@@ -114,27 +114,27 @@ HRESULT SliderControl::PutBValue(const Args&, Variant*) {
 }
 
 HRESULT SliderControl::GetRange(const Args&, Variant* result) {
-    *result = model_->range();
+    *result = model_->Range();
     return S_OK;
 }
 
 HRESULT SliderControl::PutRange(const Args& args, Variant*) {
-    model_->setRange(args[0]);
+    model_->SetRange(args[0]);
     return S_OK;
 }
 
 HRESULT SliderControl::CallASetValue(const Args& args, Variant*) {
-    model_->ASetValue(static_cast<int32_t>(args[0].number()));
+    model_->ASetValue(static_cast<int32_t>(args[0].GetNumber()));
     if (view_) view_->Sync();
     return S_OK;
 }
 
 HRESULT SliderControl::CallASelBackground(const Args& args, Variant*) {
-    const int16_t cross = static_cast<int16_t>(args[1].number());
-    bool loaded = view_ && view_->LoadTrackPicture(QString::fromStdString(args[0].text()));
+    const int16_t cross = static_cast<int16_t>(args[1].GetNumber());
+    bool loaded = view_ && view_->LoadTrackPicture(QString::fromStdString(args[0].GetText()));
     if (loaded) {
-        const QSize px = view_->trackPicture()->size();
-        const float tpp = model_->pixelTwips();
+        const QSize px = view_->TrackPicture()->size();
+        const float tpp = model_->PixelTwips();
         Rect track{0, 0, px.width() * tpp, px.height() * tpp};
         model_->ApplySkin(&track, cross);
     } else {
@@ -145,15 +145,15 @@ HRESULT SliderControl::CallASelBackground(const Args& args, Variant*) {
 }
 
 HRESULT SliderControl::GetAEnabled(const Args&, Variant* result) {
-    *result = Variant::Bool(view_ ? view_->picturesEnabled() : enabled_);
+    *result = Variant::Bool(view_ ? view_->PicturesEnabled() : enabled_);
     return S_OK;
 }
 
 HRESULT SliderControl::PutAEnabled(const Args& args, Variant*) {
     if (!view_) return E_FAIL;  // the pictures are gone with the host's window
-    const bool enabled = args[0].number() != 0;
-    view_->setPicturesEnabled(enabled);
-    enabled_ = view_->picturesEnabled();
+    const bool enabled = args[0].GetNumber() != 0;
+    view_->SetPicturesEnabled(enabled);
+    enabled_ = view_->PicturesEnabled();
     return enabled_ == enabled ? S_OK : E_FAIL;
 }
 

@@ -21,8 +21,8 @@
 
 namespace vornic {
 void PrintTo(const Variant& v, std::ostream* os) {
-    *os << "kind " << static_cast<int>(v.kind()) << " number " << v.number() << " text \""
-        << v.text() << "\"";
+    *os << "kind " << static_cast<int>(v.GetKind()) << " number " << v.GetNumber() << " text \""
+        << v.GetText() << "\"";
 }
 }  // namespace vornic
 
@@ -84,8 +84,8 @@ class SliderHost : public ::testing::Test {
         bar->OnEvent(DISPID_OnClickMe, [this] { ++clicks; });
         ASSERT_EQ(bar->Put(DISPID_gRange, Variant::Int32(127000)), S_OK);
         ASSERT_EQ(bar->Call(DISPID_ASetValue, {Variant::Int32(value)}), S_OK);
-        thumb = bar->widget()->findChild<QWidget*>("PB11");
-        track = bar->widget()->findChild<QWidget*>("PTT1");
+        thumb = bar->Widget()->findChild<QWidget*>("PB11");
+        track = bar->Widget()->findChild<QWidget*>("PTT1");
         ASSERT_TRUE(thumb && track);
     }
 
@@ -150,7 +150,7 @@ TEST_F(SliderHost, ByProgIdThroughTheStoreAndBack) {
     EXPECT_EQ(bar->Invoke(DISPID_ASetValue, DISPATCH_METHOD, value), S_OK);
     EXPECT_EQ(value[0], Variant::Int32(127000));
     EXPECT_EQ(Value(), Variant::Int32(127000));
-    track = bar->widget()->findChild<QWidget*>("PTT1");
+    track = bar->Widget()->findChild<QWidget*>("PTT1");
     Press(Qt::LeftButton, 20, kTrackRow);  // p = 300: the thumb goes to 135 twips
     Release(Qt::LeftButton, 20, kTrackRow);
     EXPECT_EQ(seen, Variant::Double(135.0 * 157));
@@ -173,8 +173,8 @@ TEST_F(SliderHost, ByProgIdThroughTheStoreAndBack) {
 
 TEST_F(SliderHost, ByClassIdWithoutRegistrationAndDefaults) {
     Ready(0);
-    EXPECT_EQ(bar->widget()->parentWidget(), host.get());
-    EXPECT_EQ(bar->widget()->geometry(), QRect(100, 50, 76, 18));
+    EXPECT_EQ(bar->Widget()->parentWidget(), host.get());
+    EXPECT_EQ(bar->Widget()->geometry(), QRect(100, 50, 76, 18));
     EXPECT_EQ(thumb->geometry(), QRect(0, 3, 22, 14));
     Variant v;
     EXPECT_EQ(bar->Get(DISPID_gRange, &v), S_OK);
@@ -186,13 +186,13 @@ TEST_F(SliderHost, ByClassIdWithoutRegistrationAndDefaults) {
     auto posBar = HostedControl::Create("{1A3DFB61-8781-464A-8886-FC24ECEA371E}", host.get(),
                                         {0, 0, 330, 1755}, Registry::User(), &hr);
     ASSERT_TRUE(posBar) << StatusText(hr);
-    EXPECT_EQ(posBar->widget()->size(), QSize(22, 117));
-    EXPECT_EQ(posBar->widget()->findChild<QWidget*>("PB1")->geometry(), QRect(5, 0, 14, 22));
+    EXPECT_EQ(posBar->Widget()->size(), QSize(22, 117));
+    EXPECT_EQ(posBar->Widget()->findChild<QWidget*>("PB1")->geometry(), QRect(5, 0, 14, 22));
 
     // A fresh control reads empty for its range and a double 0 for its value.
     auto fresh = MakeVPosBar();
     fresh->Get(DISPID_gRange, &v);
-    EXPECT_TRUE(v.isEmpty());
+    EXPECT_TRUE(v.IsEmpty());
     fresh->Get(DISPID_BValue, &v);
     EXPECT_EQ(v, Variant::Double(0));
 }
@@ -203,10 +203,10 @@ TEST_F(SliderHost, ControlOnAHiddenHostShowsWithIt) {
     auto made =
         HostedControl::Create(kVPosBarClsid, &later, {150, 150, 500, 500}, Registry::User(), &hr);
     ASSERT_TRUE(made) << StatusText(hr);
-    EXPECT_EQ(made->widget()->geometry(), QRect(10, 10, 76, 18));
+    EXPECT_EQ(made->Widget()->geometry(), QRect(10, 10, 76, 18));
     later.show();
-    EXPECT_TRUE(made->widget()->isVisible());
-    EXPECT_EQ(made->widget()->geometry(), QRect(10, 10, 76, 18));
+    EXPECT_TRUE(made->Widget()->isVisible());
+    EXPECT_EQ(made->Widget()->geometry(), QRect(10, 10, 76, 18));
 }
 
 TEST(DefaultPictures, SizesOfTheAxisTable) {
@@ -431,7 +431,7 @@ TEST_F(SliderHost, SkinPictureAndMissingFile) {
     EXPECT_EQ(bar->Call(DISPID_ASelBackground,
                         {Variant::Text("/nonexistent/skin/pot.bmp"), Variant::Int16(35)}),
               S_OK);
-    EXPECT_EQ(bar->widget()->size(), QSize(76, 18));
+    EXPECT_EQ(bar->Widget()->size(), QSize(76, 18));
     EXPECT_EQ(thumb->pos(), QPoint(0, 2));  // 35 twips
     EXPECT_EQ(Value(), Variant::Int32(60000));
 
@@ -445,16 +445,16 @@ TEST_F(SliderHost, SkinPictureAndMissingFile) {
     EXPECT_EQ(bar->Call(DISPID_ASelBackground,
                         {Variant::Text(dir.string() + "\\skin\\pot.bmp"), Variant::Text("35")}),
               S_OK);
-    EXPECT_EQ(bar->widget()->size(), QSize(100, 20));
+    EXPECT_EQ(bar->Widget()->size(), QSize(100, 20));
     EXPECT_EQ(track->size(), QSize(100, 20));
     EXPECT_EQ(thumb->pos(), QPoint(0, 2));
     EXPECT_EQ(Value(), Variant::Int32(60000));
     // A host asking for another size gets the picture's; the 35 twips stay.
     bar->Place({0, 0, 3000, 3000});
-    EXPECT_EQ(bar->widget()->geometry(), QRect(0, 0, 100, 20));
+    EXPECT_EQ(bar->Widget()->geometry(), QRect(0, 0, 100, 20));
     EXPECT_EQ(thumb->pos(), QPoint(0, 2));
-    bar->widget()->resize(7, 7);  // resized by hand, as a layout would
-    EXPECT_EQ(bar->widget()->size(), QSize(100, 20));
+    bar->Widget()->resize(7, 7);  // resized by hand, as a layout would
+    EXPECT_EQ(bar->Widget()->size(), QSize(100, 20));
     // The new length counts: 127000 over 1500 - 330 twips.
     Press(Qt::LeftButton, 50, 0);  // p 750: centred at 585
     Release(Qt::LeftButton, 50, 0);
@@ -469,7 +469,7 @@ TEST_F(SliderHost, KeyboardFocusStaysWithTheHost) {
     input->show();
     input->setFocus();
     Ready(0);
-    EXPECT_EQ(bar->widget()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(bar->Widget()->focusPolicy(), Qt::NoFocus);
     Press(Qt::LeftButton, 60, kTrackRow);
     Release(Qt::LeftButton, 60, kTrackRow);
     Press(Qt::LeftButton, 50, kThumbRow);
@@ -497,7 +497,7 @@ TEST_F(SliderHost, AHostMayDeleteThePanelHoldingTheSliderFromItsEvent) {
         HostedControl::Create(kVPosBarClsid, panel, {1500, 750, 1140, 270}, Registry::User(), &hr);
     ASSERT_TRUE(bar) << StatusText(hr);
     bar->Put(DISPID_gRange, Variant::Int32(127000));
-    track = bar->widget()->findChild<QWidget*>("PTT1");
+    track = bar->Widget()->findChild<QWidget*>("PTT1");
     bar->OnEvent(DISPID_OnScroll, [&] {
         ++scrolls;
         delete panel;  // the slider's widget goes with it, inside its own mouse handler
@@ -506,7 +506,7 @@ TEST_F(SliderHost, AHostMayDeleteThePanelHoldingTheSliderFromItsEvent) {
     QTest::mousePress(host->windowHandle(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(host->windowHandle(), Qt::LeftButton, {}, at);
     EXPECT_EQ(scrolls, 1);
-    EXPECT_EQ(bar->widget(), nullptr);
+    EXPECT_EQ(bar->Widget(), nullptr);
     Variant v;
     EXPECT_EQ(bar->Get(DISPID_BValue, &v), S_OK);
     EXPECT_EQ(v, Variant::Int32(127000));  // p 900 lies in the far band: 810 x 157 > range

@@ -35,19 +35,19 @@ SliderModel::SliderModel(Axis axis, float pixelTwips)
 }
 
 float SliderModel::L() const {
-    return axis() == Axis::Vertical ? track_.height : track_.width;
+    return GetAxis() == Axis::Vertical ? track_.height : track_.width;
 }
 float SliderModel::h() const {
-    return axis() == Axis::Vertical ? thumb_.height : thumb_.width;
+    return GetAxis() == Axis::Vertical ? thumb_.height : thumb_.width;
 }
 float SliderModel::T() const {
-    return axis() == Axis::Vertical ? thumb_.top : thumb_.left;
+    return GetAxis() == Axis::Vertical ? thumb_.top : thumb_.left;
 }
-void SliderModel::setT(float t) {
-    (axis() == Axis::Vertical ? thumb_.top : thumb_.left) = t;
+void SliderModel::SetT(float t) {
+    (GetAxis() == Axis::Vertical ? thumb_.top : thumb_.left) = t;
 }
 
-void SliderModel::setThumbSize(float width, float height) {
+void SliderModel::SetThumbSize(float width, float height) {
     thumb_.width = width;
     thumb_.height = height;
 }
@@ -55,7 +55,7 @@ void SliderModel::setThumbSize(float width, float height) {
 // range / Travel, ties to even; kept as it was when the division cannot be done.
 bool SliderModel::ComputeUnitsPerTwip() {
     travel_ = L() - h();
-    auto range = range_.toDouble();
+    auto range = range_.ToDouble();
     if (!range || travel_ == 0) return false;
     double units = vornic::RoundHalfEven(range.value / travel_);
     if (!(units >= std::numeric_limits<int32_t>::min() &&
@@ -69,15 +69,15 @@ void SliderModel::RefreshValue() {
     ComputeUnitsPerTwip();
     value_ = Variant::Double(static_cast<double>(T()) * unitsPerTwip_);
     // A range that is not a number cannot be compared; the clamps are skipped then.
-    if (auto range = range_.toDouble(); range && value_.number() > range.value) value_ = range_;
-    if (auto v = value_.toDouble(); v && v.value < 0) value_ = Variant::Int16(0);
+    if (auto range = range_.ToDouble(); range && value_.GetNumber() > range.value) value_ = range_;
+    if (auto v = value_.ToDouble(); v && v.value < 0) value_ = Variant::Int16(0);
 }
 
 void SliderModel::ASetValue(int32_t vZVAL) {
     ComputeUnitsPerTwip();
-    if (unitsPerTwip_ != 0) setT(static_cast<float>(static_cast<double>(vZVAL) / unitsPerTwip_));
-    if (T() < 0) setT(0);
-    if (T() > L() - h()) setT(L() - h());
+    if (unitsPerTwip_ != 0) SetT(static_cast<float>(static_cast<double>(vZVAL) / unitsPerTwip_));
+    if (T() < 0) SetT(0);
+    if (T() > L() - h()) SetT(L() - h());
     value_ = Variant::Int32(vZVAL);
 }
 
@@ -91,13 +91,13 @@ void SliderModel::ThumbMove(int buttons, float p) {
     if (leftAlone) {
         const float far = L() - h();
         if (T() < 1) {
-            setT(0);
-            if (p > grabOffset_) setT(1);
+            SetT(0);
+            if (p > grabOffset_) SetT(1);
         } else if (T() > far - 1) {
-            setT(far);
-            if (p < grabOffset_) setT(far - 1);
+            SetT(far);
+            if (p < grabOffset_) SetT(far - 1);
         } else {
-            setT(T() + p - grabOffset_ - 1);
+            SetT(T() + p - grabOffset_ - 1);
         }
     }
     RefreshValue();
@@ -109,11 +109,11 @@ void SliderModel::TrackPress(int button, float p) {
         const float half = h() / 2;
         grabOffset_ = half;
         if (half < p && p < L() - h() - half)
-            setT(p - half);
+            SetT(p - half);
         else if (p <= half)
-            setT(0);
+            SetT(0);
         else
-            setT(L() - h());
+            SetT(L() - h());
     }
     RefreshValue();
     Raise(SliderEvent::OnScroll);
@@ -124,15 +124,15 @@ void SliderModel::TrackMove(int buttons, float p) {
     if (leftAlone) {
         if (T() < 1) {
             if (p < 1)
-                setT(0);
+                SetT(0);
             else if (p > grabOffset_)
-                setT(1);
+                SetT(1);
         } else if (grabOffset_ < p && p < L() - grabOffset_) {
-            setT(p - grabOffset_);
+            SetT(p - grabOffset_);
         } else if (T() > L() - h() - 1) {
-            setT(L() - h());
+            SetT(L() - h());
         } else {
-            setT(p - grabOffset_);
+            SetT(p - grabOffset_);
         }
     }
     RefreshValue();
@@ -176,7 +176,7 @@ void SliderModel::ApplySkin(const Rect* newTrack, int16_t crossPos) {
         track_.width = newTrack->width;
         track_.height = newTrack->height;
     }
-    if (axis() == Axis::Vertical) {
+    if (GetAxis() == Axis::Vertical) {
         thumb_.top = 0;
         thumb_.left = crossPos;
     } else {

@@ -38,29 +38,29 @@ class SliderModel {
     // pixelTwips: twips per screen pixel, which gives the pictures their size in twips.
     SliderModel(Axis axis, float pixelTwips);
 
-    Axis axis() const { return traits_->axis; }
-    float pixelTwips() const { return pixelTwips_; }
+    Axis GetAxis() const { return traits_->axis; }
+    float PixelTwips() const { return pixelTwips_; }
 
     // Raised synchronously from the mouse handlers, after the value is refreshed.
     std::function<void(SliderEvent)> raise;
 
     // State.
-    const vornic::Variant& range() const { return range_; }
-    void setRange(const vornic::Variant& range) { range_ = range; }  // nothing else changes
-    const vornic::Variant& value() const { return value_; }
+    const vornic::Variant& Range() const { return range_; }
+    void SetRange(const vornic::Variant& range) { range_ = range; }  // nothing else changes
+    const vornic::Variant& Value() const { return value_; }
     float Travel() const { return travel_; }
     int32_t UnitsPerTwip() const { return unitsPerTwip_; }
     float GrabOffset() const { return grabOffset_; }
 
     // Geometry: the track relative to the control, the thumb relative to the track.
-    const Rect& track() const { return track_; }
-    const Rect& thumb() const { return thumb_; }
-    float controlWidth() const { return controlWidth_; }
-    float controlHeight() const { return controlHeight_; }
+    const Rect& Track() const { return track_; }
+    const Rect& Thumb() const { return thumb_; }
+    float ControlWidth() const { return controlWidth_; }
+    float ControlHeight() const { return controlHeight_; }
     float L() const;  // the track's along-axis length
     float h() const;  // the thumb's along-axis length
     float T() const;  // the thumb's along-axis position
-    void setT(float t);
+    void SetT(float t);
 
     void RefreshValue();
     void ASetValue(int32_t vZVAL);
@@ -78,7 +78,7 @@ class SliderModel {
     void ApplySkin(const Rect* newTrack, int16_t crossPos);
 
     // Sizes of the pictures (tests and the view).
-    void setThumbSize(float width, float height);
+    void SetThumbSize(float width, float height);
 
   private:
     bool ComputeUnitsPerTwip();

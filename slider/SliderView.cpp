@@ -14,9 +14,9 @@ class SliderView::Picture : public QWidget {
     Picture(SliderView* view, QWidget* parent, bool thumb, QImage image)
         : QWidget(parent), view_(view), thumb_(thumb) {
         setMouseTracking(true);  // hovering refreshes the value
-        setPicture(std::move(image));
+        SetPicture(std::move(image));
     }
-    void setPicture(QImage image) {
+    void SetPicture(QImage image) {
         image_ = std::move(image);
         resize(image_.size());
         update();
@@ -57,8 +57,8 @@ class SliderView::Picture : public QWidget {
     }
     float Along(const QMouseEvent* e) const {
         const QPointF pos = e->position();
-        const double v = view_->model_->axis() == Axis::Horizontal ? pos.x() : pos.y();
-        return static_cast<float>(v * view_->model_->pixelTwips());
+        const double v = view_->model_->GetAxis() == Axis::Horizontal ? pos.x() : pos.y();
+        return static_cast<float>(v * view_->model_->PixelTwips());
     }
 
     SliderView* view_;
@@ -67,7 +67,7 @@ class SliderView::Picture : public QWidget {
 };
 
 SliderView::SliderView(std::shared_ptr<SliderModel> model) : model_(std::move(model)) {
-    const Axis axis = model_->axis();
+    const Axis axis = model_->GetAxis();
     const bool vertical = axis == Axis::Vertical;
     track_ = new Picture(this, this, false, DefaultTrackPicture(axis));
     thumb_ = new Picture(this, track_, true, DefaultThumbPicture(axis));
@@ -79,21 +79,21 @@ SliderView::SliderView(std::shared_ptr<SliderModel> model) : model_(std::move(mo
 }
 
 int SliderView::Px(float twips) const {
-    return static_cast<int>(std::lround(twips / model_->pixelTwips()));
+    return static_cast<int>(std::lround(twips / model_->PixelTwips()));
 }
 
 void SliderView::Sync() {
-    const Rect& track = model_->track();
-    const Rect& thumb = model_->thumb();
+    const Rect& track = model_->Track();
+    const Rect& thumb = model_->Thumb();
     track_->move(Px(track.left), Px(track.top));
     thumb_->move(Px(thumb.left), Px(thumb.top));
-    synced_ = QSize(Px(model_->controlWidth()), Px(model_->controlHeight()));
+    synced_ = QSize(Px(model_->ControlWidth()), Px(model_->ControlHeight()));
     if (size() != synced_) resize(synced_);
 }
 
 void SliderView::Offer(int x, int y, int width, int height) {
     move(x, y);
-    const float tpp = model_->pixelTwips();
+    const float tpp = model_->PixelTwips();
     model_->SetControlSize(width * tpp, height * tpp);
     Sync();
 }
@@ -101,7 +101,7 @@ void SliderView::Offer(int x, int y, int width, int height) {
 void SliderView::resizeEvent(QResizeEvent* event) {
     // Our own resizes come back here; only a size someone else chose runs the resize rule.
     if (event->size() == synced_) return;
-    const float tpp = model_->pixelTwips();
+    const float tpp = model_->PixelTwips();
     model_->SetControlSize(event->size().width() * tpp, event->size().height() * tpp);
     Sync();
 }
@@ -111,24 +111,24 @@ bool SliderView::LoadTrackPicture(const QString& path) {
     // Hosts written for the other system separate folders with backslashes.
     if (image.isNull() && path.contains('\\')) image = QImage(QString(path).replace('\\', '/'));
     if (image.isNull()) return false;
-    track_->setPicture(std::move(image));
+    track_->SetPicture(std::move(image));
     return true;
 }
 
-void SliderView::setPicturesEnabled(bool enabled) {
+void SliderView::SetPicturesEnabled(bool enabled) {
     thumb_->setEnabled(enabled);
     track_->setEnabled(enabled);
 }
 
-bool SliderView::picturesEnabled() const {
+bool SliderView::PicturesEnabled() const {
     // The pictures' own flags: a host that disables its window does not change them.
     return thumb_->isEnabledTo(this) && track_->isEnabledTo(this);
 }
 
-QWidget* SliderView::thumbPicture() const {
+QWidget* SliderView::ThumbPicture() const {
     return thumb_;
 }
-QWidget* SliderView::trackPicture() const {
+QWidget* SliderView::TrackPicture() const {
     return track_;
 }
 

@@ -25,14 +25,14 @@ class SliderView : public QWidget {
     // Loads the skin picture into the track; false (and nothing changed) when it cannot.
     bool LoadTrackPicture(const QString& path);
 
-    void setPicturesEnabled(bool enabled);
-    bool picturesEnabled() const;
+    void SetPicturesEnabled(bool enabled);
+    bool PicturesEnabled() const;
 
-    QWidget* thumbPicture() const;
-    QWidget* trackPicture() const;
+    QWidget* ThumbPicture() const;
+    QWidget* TrackPicture() const;
 
     // True while a mouse handler of a picture runs (the control must not delete us then).
-    bool busy() const { return busy_ > 0; }
+    bool Busy() const { return busy_ > 0; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

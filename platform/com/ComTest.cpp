@@ -70,7 +70,7 @@ TEST(PrepareCall, ChecksMembersCountsAndConvertsArguments) {
         HRESULT hr =
             PrepareCall(kIface, c.id, c.kind,
                         DispParams{c.args.data(), static_cast<uint32_t>(c.args.size())}, &f, &out);
-        EXPECT_EQ(hr, c.status) << c.id << " " << (c.args.empty() ? "" : c.args[0].text());
+        EXPECT_EQ(hr, c.status) << c.id << " " << (c.args.empty() ? "" : c.args[0].GetText());
         EXPECT_EQ(c.args, before);  // the caller's arguments are left alone
         if (hr == S_OK && !out.empty()) {
             EXPECT_EQ(out[0], c.first);

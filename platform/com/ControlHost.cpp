@@ -100,13 +100,13 @@ HostedControl::~HostedControl() {
     if (dispatch_) dispatch_->Release();
 }
 
-QWidget* HostedControl::widget() const {
+QWidget* HostedControl::Widget() const {
     return widgetControl_ ? widgetControl_->Widget() : nullptr;
 }
 
 void HostedControl::Place(const TwipsRect& place) {
     if (!widgetControl_) return;
-    double tpp = TwipsPerPixel(host_ ? host_ : widget());
+    double tpp = TwipsPerPixel(host_ ? host_ : Widget());
     auto px = [&](int twips) { return static_cast<int>(std::lround(twips / tpp)); };
     widgetControl_->SetObjectRect(px(place.left), px(place.top), px(place.width), px(place.height));
 }

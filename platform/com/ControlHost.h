@@ -42,8 +42,8 @@ class HostedControl {
     HostedControl& operator=(const HostedControl&) = delete;
 
     // The control's widget, a child of the host window (null once the host destroyed it).
-    QWidget* widget() const;
-    const CLSID& clsid() const { return clsid_; }
+    QWidget* Widget() const;
+    const CLSID& Clsid() const { return clsid_; }
 
     // Offers the control a new place and size; the control may keep another size.
     void Place(const TwipsRect& place);
@@ -58,7 +58,7 @@ class HostedControl {
     void OnEvent(DISPID event, std::function<void()> handler);
 
     // The raw interfaces, for hosts that need more.
-    IDispatch* dispatch() const { return dispatch_; }
+    IDispatch* Dispatch() const { return dispatch_; }
 
   private:
     class Sink;

@@ -21,43 +21,43 @@ HRESULT FromConvError(ConvError e) {
 }  // namespace
 
 HRESULT ConvertArgument(const Variant& arg, VarType type, Variant* out) {
-    if (arg.isError()) return DISP_E_TYPEMISMATCH;
+    if (arg.IsError()) return DISP_E_TYPEMISMATCH;
     switch (type) {
         case VarType::Variant:
             *out = arg;
             return S_OK;
         case VarType::I2: {
-            auto v = arg.toInt16();
+            auto v = arg.ToInt16();
             if (!v) return FromConvError(v.error);
             *out = Variant::Int16(v.value);
             return S_OK;
         }
         case VarType::I4: {
-            auto v = arg.toInt32();
+            auto v = arg.ToInt32();
             if (!v) return FromConvError(v.error);
             *out = Variant::Int32(v.value);
             return S_OK;
         }
         case VarType::R4: {
-            auto v = arg.toSingle();
+            auto v = arg.ToSingle();
             if (!v) return FromConvError(v.error);
             *out = Variant::Single(v.value);
             return S_OK;
         }
         case VarType::R8: {
-            auto v = arg.toDouble();
+            auto v = arg.ToDouble();
             if (!v) return FromConvError(v.error);
             *out = Variant::Double(v.value);
             return S_OK;
         }
         case VarType::Bool: {
-            auto v = arg.toBool();
+            auto v = arg.ToBool();
             if (!v) return FromConvError(v.error);
             *out = Variant::Bool(v.value);
             return S_OK;
         }
         case VarType::Bstr: {
-            auto v = arg.toText();
+            auto v = arg.ToText();
             if (!v) return FromConvError(v.error);
             *out = Variant::Text(v.value);
             return S_OK;

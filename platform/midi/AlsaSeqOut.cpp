@@ -57,13 +57,13 @@ AlsaSequencer::~AlsaSequencer() {
     snd_seq_close(seq_);
 }
 
-int AlsaSequencer::client() const {
+int AlsaSequencer::Client() const {
     return snd_seq_client_id(seq_);
 }
 
 std::vector<AlsaSequencer::Port> AlsaSequencer::WritablePorts() const {
     std::vector<Port> ports;
-    const int self = client();
+    const int self = Client();
     snd_seq_client_info_t* clientInfo;
     snd_seq_port_info_t* portInfo;
     snd_seq_client_info_alloca(&clientInfo);

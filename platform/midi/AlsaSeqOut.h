@@ -34,8 +34,8 @@ class AlsaSequencer {
 
     // Ports of other clients that accept events and subscriptions.
     std::vector<Port> WritablePorts() const;
-    int client() const;
-    int port() const { return port_; }
+    int Client() const;
+    int PortNumber() const { return port_; }
     bool Connect(const Port& to);
     void Disconnect(const Port& to);
     bool Send(uint32_t word);

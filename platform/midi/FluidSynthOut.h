@@ -71,7 +71,7 @@ class FluidSynthOut : public MidiOutDevice {
     int ActiveVoices() const;
     // The audio driver that started ("none" when rendering by hand); empty when closed.
     const std::string& AudioDriver() const { return driverName_; }
-    const SynthSettings& settings() const { return settings_; }
+    const SynthSettings& Settings() const { return settings_; }
 
   private:
     SynthSettings settings_;

@@ -7,6 +7,7 @@
 
 #include "platform/midi/FluidSynthOut.h"
 #include "platform/midi/MidiSystem.h"
+#include "tests/support/LogCapture.h"
 
 namespace vornic::midi {
 namespace {
@@ -117,18 +118,22 @@ TEST_F(FluidSynthOutTest, LoudestChordIsLoudButDoesNotClip) {
     }
 }
 
-TEST_F(FluidSynthOutTest, OpenFailsWithoutAWorkingSoundFontOrDriver) {
+TEST_F(FluidSynthOutTest, OpenFailsWithoutAWorkingSoundFontOrDriverAndSaysWhy) {
+    test::LogCapture log;
     auto missing = settings_;
     missing.soundFont = "/nonexistent/font.sf2";
     FluidSynthOut a(missing);
     EXPECT_FALSE(a.Open());
     EXPECT_FALSE(a.Send(0x644590));
+    EXPECT_EQ(log.Warnings("vornic.synth", "/nonexistent/font.sf2 did not load"), 1);
 
     auto noDriver = settings_;
     noDriver.audioDrivers = {"no-such-driver"};
     FluidSynthOut b(noDriver);
     EXPECT_FALSE(b.Open());
     EXPECT_FALSE(b.Reset());
+    EXPECT_EQ(log.Warnings("vornic.synth", "no-such-driver audio driver did not start"), 1);
+    EXPECT_EQ(log.Warnings("vornic.synth", "no audio driver started"), 1);
 }
 
 // The whole path a program takes: the store names the file driver, the mapper opens the

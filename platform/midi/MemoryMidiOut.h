@@ -20,7 +20,7 @@ class MemoryMidiOut : public MidiOutDevice {
     bool Reset() override;
     void Close() override { open_ = false; }
 
-    bool isOpen() const { return open_; }
+    bool IsOpen() const { return open_; }
     // Every message received while open, resets included as their 32 messages.
     std::vector<uint32_t> messages;
     int resets = 0;

@@ -54,7 +54,7 @@ MidiFileOut::~MidiFileOut() {
     Close();
 }
 
-bool MidiFileOut::writeAt(uint64_t offset, const uint8_t* data, size_t size) {
+bool MidiFileOut::WriteAt(uint64_t offset, const uint8_t* data, size_t size) {
     while (size > 0) {
         const ssize_t n = pwrite(fd_, data, size, static_cast<off_t>(offset));
         if (n < 0) return false;
@@ -84,7 +84,7 @@ bool MidiFileOut::Open() {
     for (int i = 0; i < 4; ++i)
         head[kTrackLengthOffset + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
 
-    if (!writeAt(0, head.data(), head.size())) {
+    if (!WriteAt(0, head.data(), head.size())) {
         Close();
         return false;
     }
@@ -109,11 +109,11 @@ bool MidiFileOut::Send(uint32_t word) {
     event.insert(event.end(), kEndOfTrack.begin(), kEndOfTrack.end());
 
     // The event and a new End of Track go over the old one, then the length grows to cover them.
-    if (!writeAt(endOfTrack_, event.data(), event.size())) return false;
+    if (!WriteAt(endOfTrack_, event.data(), event.size())) return false;
     const uint64_t trackLength = endOfTrack_ + eventSize + kEndOfTrack.size() - kTrackDataOffset;
     std::vector<uint8_t> length;
     PutBigEndian(length, static_cast<uint32_t>(trackLength), 4);
-    if (!writeAt(kTrackLengthOffset, length.data(), length.size())) return false;
+    if (!WriteAt(kTrackLengthOffset, length.data(), length.size())) return false;
     endOfTrack_ += eventSize;
     lastTick_ = std::max(lastTick_, tick);
     return true;

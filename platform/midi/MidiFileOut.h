@@ -36,7 +36,7 @@ class MidiFileOut : public MidiOutDevice {
     void Close() override;
 
   private:
-    bool writeAt(uint64_t offset, const uint8_t* data, size_t size);
+    bool WriteAt(uint64_t offset, const uint8_t* data, size_t size);
 
     std::filesystem::path file_;
     std::string name_;

@@ -25,12 +25,12 @@ MidiSystem::MidiSystem(registry::Registry& reg) : MidiSystem(reg, Options{}) {}
 MidiSystem::MidiSystem(registry::Registry& reg, Options options)
     : reg_(reg), options_(std::move(options)) {
     if (options_.soundFontFolders.empty()) options_.soundFontFolders = DefaultSoundFontFolders();
-    const auto list = devices();
+    const auto list = Devices();
     if (options_.builtInSynth && std::none_of(list.begin(), list.end(), [](const Entry& e) {
             return e.kind == Entry::Synth;
         }))
         qCWarning(lcMidi, "no SoundFont found: the built-in synthesizer is not listed");
-    const auto stored = storedChoice();
+    const auto stored = StoredChoice();
     const bool storedPresent = stored && std::any_of(list.begin(), list.end(), [&](const Entry& e) {
                                    return e.name == *stored;
                                });
@@ -38,7 +38,7 @@ MidiSystem::MidiSystem(registry::Registry& reg, Options options)
         qCInfo(lcMidi, "the mapper plays on \"%s\", the stored choice", stored->c_str());
         return;
     }
-    const auto choice = mapperChoice(list);
+    const auto choice = MapperChoice(list);
     if (!choice) {
         qCWarning(lcMidi, "no MIDI output device present");
         return;
@@ -56,11 +56,11 @@ MidiSystem::~MidiSystem() {
     for (auto& [handle, device] : open_) device->Close();
 }
 
-std::optional<std::string> MidiSystem::storedChoice() {
+std::optional<std::string> MidiSystem::StoredChoice() {
     return reg_.GetString(registry::HKEY_CURRENT_USER, kMidiMapperKey, kMidiMapperValue);
 }
 
-std::vector<MidiSystem::Entry> MidiSystem::devices() {
+std::vector<MidiSystem::Entry> MidiSystem::Devices() {
     std::vector<Entry> list;
     if (options_.builtInSynth) {
         // Read afresh each time, so a SoundFont set with vornic-reg counts at once.
@@ -81,7 +81,7 @@ std::vector<MidiSystem::Entry> MidiSystem::devices() {
                      Entry::Alsa});
         }
     }
-    if (auto stored = storedChoice()) {
+    if (auto stored = StoredChoice()) {
         if (auto path = MidiFileOut::PathFromName(*stored); !path.empty())
             list.push_back(
                 {*stored, [path] { return std::make_shared<MidiFileOut>(path); }, Entry::File});
@@ -91,9 +91,9 @@ std::vector<MidiSystem::Entry> MidiSystem::devices() {
     return list;
 }
 
-std::optional<size_t> MidiSystem::mapperChoice(const std::vector<Entry>& list) {
+std::optional<size_t> MidiSystem::MapperChoice(const std::vector<Entry>& list) {
     if (list.empty()) return std::nullopt;
-    if (auto stored = storedChoice()) {
+    if (auto stored = StoredChoice()) {
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i].name == *stored) return i;
     }
@@ -105,18 +105,18 @@ std::optional<size_t> MidiSystem::mapperChoice(const std::vector<Entry>& list) {
 
 std::vector<std::string> MidiSystem::DeviceNames() {
     std::vector<std::string> names;
-    for (auto& e : devices()) names.push_back(e.name);
+    for (auto& e : Devices()) names.push_back(e.name);
     return names;
 }
 
 std::string MidiSystem::MapperDeviceName() {
-    const auto list = devices();
-    auto choice = mapperChoice(list);
+    const auto list = Devices();
+    auto choice = MapperChoice(list);
     return choice ? list[*choice].name : std::string();
 }
 
 uint32_t MidiSystem::midiOutGetNumDevs() {
-    return static_cast<uint32_t>(devices().size());
+    return static_cast<uint32_t>(Devices().size());
 }
 
 MMRESULT MidiSystem::midiOutOpen(HMIDIOUT* handle, uint32_t deviceId, uintptr_t callback,
@@ -127,10 +127,10 @@ MMRESULT MidiSystem::midiOutOpen(HMIDIOUT* handle, uint32_t deviceId, uintptr_t 
     // Devices never call back into the program.
     if (flags != CALLBACK_NULL) return MMSYSERR_INVALFLAG;
 
-    const auto list = devices();
+    const auto list = Devices();
     std::optional<size_t> index;
     if (deviceId == MIDI_MAPPER) {
-        index = mapperChoice(list);
+        index = MapperChoice(list);
         if (!index) return MIDIERR_NODEVICE;
     } else {
         if (deviceId >= list.size()) return MMSYSERR_BADDEVICEID;

@@ -86,9 +86,9 @@ class MidiSystem {
         std::function<std::shared_ptr<MidiOutDevice>()> make;
         enum Kind { Synth, Alsa, File, Added } kind;
     };
-    std::vector<Entry> devices();
-    std::optional<size_t> mapperChoice(const std::vector<Entry>& list);
-    std::optional<std::string> storedChoice();
+    std::vector<Entry> Devices();
+    std::optional<size_t> MapperChoice(const std::vector<Entry>& list);
+    std::optional<std::string> StoredChoice();
 
     registry::Registry& reg_;
     Options options_;

@@ -70,8 +70,8 @@ TEST_F(MidiSystemTest, MapperPicksTheStoredDeviceAndWritesItsChoiceWhenNoneIsSto
         HMIDIOUT h = 0;
         ASSERT_EQ(midi.midiOutOpen(&h, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
         EXPECT_NE(h, 0u);
-        EXPECT_EQ(a->isOpen(), std::string(c.chosen) == "A");
-        EXPECT_EQ(b->isOpen(), std::string(c.chosen) == "B");
+        EXPECT_EQ(a->IsOpen(), std::string(c.chosen) == "A");
+        EXPECT_EQ(b->IsOpen(), std::string(c.chosen) == "B");
     }
 }
 
@@ -97,7 +97,7 @@ TEST_F(MidiSystemTest, SendResetAndCloseOnlyReachAnOpenHandle) {
     EXPECT_EQ(midi.midiOutShortMsg(h, 0x643C90), MMSYSERR_NOERROR);
     EXPECT_EQ(midi.midiOutReset(h), MMSYSERR_NOERROR);
     EXPECT_EQ(midi.midiOutClose(h), MMSYSERR_NOERROR);
-    EXPECT_FALSE(dev->isOpen());
+    EXPECT_FALSE(dev->IsOpen());
     const auto sent = dev->messages;
 
     // The close button's path: reset and close once more on the closed handle.

@@ -103,7 +103,7 @@ std::string RootName(HKEY root) {
 Registry::Registry(std::filesystem::path file) : file_(std::move(file)) {}
 
 Registry::~Registry() {
-    closeDb();
+    CloseDb();
 }
 
 std::filesystem::path Registry::DefaultPath() {
@@ -123,7 +123,7 @@ Registry& Registry::User() {
     return user;
 }
 
-void Registry::closeDb() {
+void Registry::CloseDb() {
     for (auto& [sql, st] : statements_) sqlite3_finalize(st);
     statements_.clear();
     if (db_) sqlite3_close(db_);
@@ -133,12 +133,12 @@ void Registry::closeDb() {
 
 // Opens the file when needed. Reads never create it; a write creates it (and its folder), and
 // moves a file that turned out not to be a readable store aside first.
-bool Registry::ensureOpen(bool forWrite) {
+bool Registry::EnsureOpen(bool forWrite) {
     if (broken_) {
         if (!forWrite) return false;
-        if (!startOver()) return false;
+        if (!StartOver()) return false;
     }
-    if (db_) return !forWrite || ensureSchema();
+    if (db_) return !forWrite || EnsureSchema();
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) {
         if (!forWrite) return false;
@@ -146,9 +146,9 @@ bool Registry::ensureOpen(bool forWrite) {
     }
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-        closeDb();
+        CloseDb();
         broken_ = std::filesystem::exists(file_, ec);
-        if (broken_ && forWrite) return ensureOpen(true);
+        if (broken_ && forWrite) return EnsureOpen(true);
         return false;
     }
     sqlite3_busy_timeout(db_, 5000);
@@ -161,22 +161,22 @@ bool Registry::ensureOpen(bool forWrite) {
     sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     // The first real read tells whether this is a store at all.
     int rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK && forWrite) rc = ensureSchema() ? SQLITE_OK : SQLITE_ERROR;
+    if (rc == SQLITE_OK && forWrite) rc = EnsureSchema() ? SQLITE_OK : SQLITE_ERROR;
     if (rc != SQLITE_OK) {
         bool corrupt = IsCorrupt(rc);
-        closeDb();
+        CloseDb();
         if (corrupt) {
             qCWarning(lcSettings, "the store %s is unreadable: the settings keep their defaults",
                       file_.c_str());
             broken_ = true;
-            if (forWrite) return ensureOpen(true);
+            if (forWrite) return EnsureOpen(true);
         }
         return false;
     }
     return true;
 }
 
-bool Registry::ensureSchema() {
+bool Registry::EnsureSchema() {
     if (schemaReady_) return true;
     int rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
     if (IsCorrupt(rc)) broken_ = true;
@@ -185,8 +185,8 @@ bool Registry::ensureSchema() {
 }
 
 // Moves the unreadable file aside, keeping it, so a new store can start in its place.
-bool Registry::startOver() {
-    closeDb();
+bool Registry::StartOver() {
+    CloseDb();
     std::error_code ec;
     if (std::filesystem::exists(file_, ec)) {
         std::time_t now = std::time(nullptr);
@@ -218,7 +218,7 @@ bool Registry::startOver() {
     return true;
 }
 
-sqlite3_stmt* Registry::prepare(const char* sql) {
+sqlite3_stmt* Registry::Prepare(const char* sql) {
     auto it = statements_.find(sql);
     if (it != statements_.end()) return it->second;
     sqlite3_stmt* st = nullptr;
@@ -232,26 +232,26 @@ sqlite3_stmt* Registry::prepare(const char* sql) {
     return st;
 }
 
-bool Registry::begin() {
+bool Registry::Begin() {
     return sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool Registry::commit() {
+bool Registry::Commit() {
     int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        rollback();
+        Rollback();
         if (IsCorrupt(rc)) broken_ = true;
         return false;
     }
     return true;
 }
 
-void Registry::rollback() {
+void Registry::Rollback() {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-std::optional<int64_t> Registry::findChild(int64_t parent, std::string_view name) {
-    sqlite3_stmt* st = prepare("SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
+std::optional<int64_t> Registry::FindChild(int64_t parent, std::string_view name) {
+    sqlite3_stmt* st = Prepare("SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
     if (!st) return std::nullopt;
     sqlite3_bind_int64(st, 1, parent);
     std::string fold = Fold(name);
@@ -264,21 +264,21 @@ std::optional<int64_t> Registry::findChild(int64_t parent, std::string_view name
     return sqlite3_column_int64(st, 0);
 }
 
-std::optional<int64_t> Registry::keyId(HKEY key) {
-    if (IsRoot(key)) return findChild(0, RootName(key));
+std::optional<int64_t> Registry::KeyId(HKEY key) {
+    if (IsRoot(key)) return FindChild(0, RootName(key));
     auto it = handles_.find(key);
     if (it == handles_.end()) return std::nullopt;
     return it->second;
 }
 
 // Walks a path from a key, creating what is missing when asked to (inside a transaction).
-std::optional<int64_t> Registry::resolve(int64_t from, std::string_view path, bool create) {
+std::optional<int64_t> Registry::Resolve(int64_t from, std::string_view path, bool create) {
     int64_t id = from;
     for (std::string_view part : SplitPath(path)) {
-        auto child = findChild(id, part);
+        auto child = FindChild(id, part);
         if (!child) {
             if (!create) return std::nullopt;
-            sqlite3_stmt* st = prepare("INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
+            sqlite3_stmt* st = Prepare("INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
             if (!st) return std::nullopt;
             sqlite3_bind_int64(st, 1, id);
             BindText(st, 2, part);
@@ -293,7 +293,7 @@ std::optional<int64_t> Registry::resolve(int64_t from, std::string_view path, bo
     return id;
 }
 
-HKEY Registry::newHandle(int64_t id) {
+HKEY Registry::NewHandle(int64_t id) {
     HKEY h = nextHandle_;
     do {
         h = h + 4 >= 0x80000000 ? 0x100 : h + 4;
@@ -307,12 +307,12 @@ LONG Registry::RegOpenKeyA(HKEY key, std::string_view subKey, HKEY* result) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = 0;
     if (!IsRoot(key) && !handles_.count(key)) return ERROR_INVALID_HANDLE;
-    if (!ensureOpen(false)) return ERROR_FILE_NOT_FOUND;
-    auto from = keyId(key);
+    if (!EnsureOpen(false)) return ERROR_FILE_NOT_FOUND;
+    auto from = KeyId(key);
     if (!from) return ERROR_FILE_NOT_FOUND;
-    auto id = resolve(*from, subKey, false);
+    auto id = Resolve(*from, subKey, false);
     if (!id) return ERROR_FILE_NOT_FOUND;
-    *result = newHandle(*id);
+    *result = NewHandle(*id);
     return ERROR_SUCCESS;
 }
 
@@ -320,20 +320,20 @@ LONG Registry::RegCreateKeyA(HKEY key, std::string_view subKey, HKEY* result) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = 0;
     if (!IsRoot(key) && !handles_.count(key)) return ERROR_INVALID_HANDLE;
-    if (!ensureOpen(true)) return ERROR_CANTWRITE;
-    if (!begin()) return ERROR_CANTWRITE;
+    if (!EnsureOpen(true)) return ERROR_CANTWRITE;
+    if (!Begin()) return ERROR_CANTWRITE;
     std::optional<int64_t> from;
     if (IsRoot(key))
-        from = resolve(0, RootName(key), true);
+        from = Resolve(0, RootName(key), true);
     else
-        from = keyId(key);
-    std::optional<int64_t> id = from ? resolve(*from, subKey, true) : std::nullopt;
+        from = KeyId(key);
+    std::optional<int64_t> id = from ? Resolve(*from, subKey, true) : std::nullopt;
     if (!id) {
-        rollback();
+        Rollback();
         return ERROR_FILE_NOT_FOUND;
     }
-    if (!commit()) return ERROR_CANTWRITE;
-    *result = newHandle(*id);
+    if (!Commit()) return ERROR_CANTWRITE;
+    *result = NewHandle(*id);
     return ERROR_SUCCESS;
 }
 
@@ -341,10 +341,10 @@ LONG Registry::RegQueryValueExA(HKEY key, std::string_view valueName, DWORD* typ
                                 DWORD* size) {
     if (data && !size) return ERROR_INVALID_PARAMETER;
     if (!IsRoot(key) && !handles_.count(key)) return ERROR_INVALID_HANDLE;
-    if (!ensureOpen(false)) return ERROR_FILE_NOT_FOUND;
-    auto id = keyId(key);
+    if (!EnsureOpen(false)) return ERROR_FILE_NOT_FOUND;
+    auto id = KeyId(key);
     if (!id) return ERROR_FILE_NOT_FOUND;
-    sqlite3_stmt* st = prepare("SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
+    sqlite3_stmt* st = Prepare("SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
     if (!st) return ERROR_BADDB;
     sqlite3_bind_int64(st, 1, *id);
     std::string fold = Fold(valueName);
@@ -373,14 +373,14 @@ LONG Registry::RegSetValueExA(HKEY key, std::string_view valueName, DWORD type, 
                               DWORD size) {
     if (size && !data) return ERROR_INVALID_PARAMETER;
     if (!IsRoot(key) && !handles_.count(key)) return ERROR_INVALID_HANDLE;
-    if (!ensureOpen(true)) return ERROR_CANTWRITE;
-    if (!begin()) return ERROR_CANTWRITE;
-    std::optional<int64_t> id = IsRoot(key) ? resolve(0, RootName(key), true) : keyId(key);
+    if (!EnsureOpen(true)) return ERROR_CANTWRITE;
+    if (!Begin()) return ERROR_CANTWRITE;
+    std::optional<int64_t> id = IsRoot(key) ? Resolve(0, RootName(key), true) : KeyId(key);
     if (!id) {
-        rollback();
+        Rollback();
         return ERROR_FILE_NOT_FOUND;  // the key was deleted meanwhile
     }
-    sqlite3_stmt* st = prepare(
+    sqlite3_stmt* st = Prepare(
         "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
         "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
     bool ok = false;
@@ -396,18 +396,18 @@ LONG Registry::RegSetValueExA(HKEY key, std::string_view valueName, DWORD type, 
         ok = s.done();
     }
     if (!ok) {
-        rollback();
+        Rollback();
         return ERROR_CANTWRITE;
     }
-    return commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+    return Commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 LONG Registry::RegDeleteValueA(HKEY key, std::string_view valueName) {
     if (!IsRoot(key) && !handles_.count(key)) return ERROR_INVALID_HANDLE;
-    if (!ensureOpen(false)) return ERROR_FILE_NOT_FOUND;
-    auto id = keyId(key);
+    if (!EnsureOpen(false)) return ERROR_FILE_NOT_FOUND;
+    auto id = KeyId(key);
     if (!id) return ERROR_FILE_NOT_FOUND;
-    sqlite3_stmt* st = prepare("DELETE FROM vals WHERE key = ?1 AND fold = ?2");
+    sqlite3_stmt* st = Prepare("DELETE FROM vals WHERE key = ?1 AND fold = ?2");
     if (!st) return ERROR_BADDB;
     sqlite3_bind_int64(st, 1, *id);
     std::string fold = Fold(valueName);
@@ -420,12 +420,12 @@ LONG Registry::RegDeleteValueA(HKEY key, std::string_view valueName) {
 LONG Registry::RegDeleteTreeA(HKEY key, std::string_view subKey) {
     if (!IsRoot(key) && !handles_.count(key)) return ERROR_INVALID_HANDLE;
     if (SplitPath(subKey).empty()) return ERROR_INVALID_PARAMETER;
-    if (!ensureOpen(false)) return ERROR_FILE_NOT_FOUND;
-    if (!begin()) return ERROR_CANTWRITE;
-    auto from = keyId(key);
-    auto id = from ? resolve(*from, subKey, false) : std::nullopt;
+    if (!EnsureOpen(false)) return ERROR_FILE_NOT_FOUND;
+    if (!Begin()) return ERROR_CANTWRITE;
+    auto from = KeyId(key);
+    auto id = from ? Resolve(*from, subKey, false) : std::nullopt;
     if (!id) {
-        rollback();
+        Rollback();
         return ERROR_FILE_NOT_FOUND;
     }
     const char* sqls[] = {
@@ -435,7 +435,7 @@ LONG Registry::RegDeleteTreeA(HKEY key, std::string_view subKey) {
         "k.parent = t.id) DELETE FROM keys WHERE id IN t",
     };
     for (const char* sql : sqls) {
-        sqlite3_stmt* st = prepare(sql);
+        sqlite3_stmt* st = Prepare(sql);
         bool ok = false;
         if (st) {
             sqlite3_bind_int64(st, 1, *id);
@@ -443,11 +443,11 @@ LONG Registry::RegDeleteTreeA(HKEY key, std::string_view subKey) {
             ok = s.done();
         }
         if (!ok) {
-            rollback();
+            Rollback();
             return ERROR_CANTWRITE;
         }
     }
-    return commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+    return Commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 LONG Registry::RegCloseKey(HKEY key) {
@@ -458,10 +458,10 @@ LONG Registry::RegCloseKey(HKEY key) {
 LONG Registry::EnumValues(HKEY key, std::vector<ValueInfo>* values) {
     values->clear();
     if (!IsRoot(key) && !handles_.count(key)) return ERROR_INVALID_HANDLE;
-    if (!ensureOpen(false)) return ERROR_FILE_NOT_FOUND;
-    auto id = keyId(key);
+    if (!EnsureOpen(false)) return ERROR_FILE_NOT_FOUND;
+    auto id = KeyId(key);
     if (!id) return ERROR_FILE_NOT_FOUND;
-    sqlite3_stmt* st = prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id");
+    sqlite3_stmt* st = Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id");
     if (!st) return ERROR_BADDB;
     sqlite3_bind_int64(st, 1, *id);
     int rc;
@@ -481,10 +481,10 @@ LONG Registry::EnumValues(HKEY key, std::vector<ValueInfo>* values) {
 LONG Registry::EnumSubKeys(HKEY key, std::vector<std::string>* names) {
     names->clear();
     if (!IsRoot(key) && !handles_.count(key)) return ERROR_INVALID_HANDLE;
-    if (!ensureOpen(false)) return ERROR_FILE_NOT_FOUND;
-    auto id = keyId(key);
+    if (!EnsureOpen(false)) return ERROR_FILE_NOT_FOUND;
+    auto id = KeyId(key);
     if (!id) return ERROR_FILE_NOT_FOUND;
-    sqlite3_stmt* st = prepare("SELECT name FROM keys WHERE parent = ?1 ORDER BY fold");
+    sqlite3_stmt* st = Prepare("SELECT name FROM keys WHERE parent = ?1 ORDER BY fold");
     if (!st) return ERROR_BADDB;
     sqlite3_bind_int64(st, 1, *id);
     int rc;
@@ -502,8 +502,8 @@ LONG Registry::KeyPath(HKEY key, std::string* path) {
         *path = RootName(key);
         return ERROR_SUCCESS;
     }
-    if (!ensureOpen(false)) return ERROR_FILE_NOT_FOUND;
-    sqlite3_stmt* st = prepare("SELECT parent, name FROM keys WHERE id = ?1");
+    if (!EnsureOpen(false)) return ERROR_FILE_NOT_FOUND;
+    sqlite3_stmt* st = Prepare("SELECT parent, name FROM keys WHERE id = ?1");
     if (!st) return ERROR_BADDB;
     int64_t id = handles_[key];
     std::vector<std::string> parts;

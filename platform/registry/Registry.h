@@ -106,18 +106,18 @@ class Registry {
     size_t OpenHandleCount() const { return handles_.size(); }
 
   private:
-    bool ensureOpen(bool forWrite);
-    bool ensureSchema();
-    bool startOver();
-    void closeDb();
-    sqlite3_stmt* prepare(const char* sql);
-    std::optional<int64_t> keyId(HKEY key);
-    std::optional<int64_t> findChild(int64_t parent, std::string_view name);
-    std::optional<int64_t> resolve(int64_t from, std::string_view path, bool create);
-    HKEY newHandle(int64_t id);
-    bool begin();
-    bool commit();
-    void rollback();
+    bool EnsureOpen(bool forWrite);
+    bool EnsureSchema();
+    bool StartOver();
+    void CloseDb();
+    sqlite3_stmt* Prepare(const char* sql);
+    std::optional<int64_t> KeyId(HKEY key);
+    std::optional<int64_t> FindChild(int64_t parent, std::string_view name);
+    std::optional<int64_t> Resolve(int64_t from, std::string_view path, bool create);
+    HKEY NewHandle(int64_t id);
+    bool Begin();
+    bool Commit();
+    void Rollback();
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;

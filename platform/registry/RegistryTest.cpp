@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/registry/Registry.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace vornic::registry {
@@ -135,6 +136,7 @@ TEST_F(RegistryTest, ACorruptStoreIsKeptAsideAndANewOneStarts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        test::LogCapture log;
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         { std::ofstream(file_, std::ios::binary) << c.content; }
@@ -144,7 +146,11 @@ TEST_F(RegistryTest, ACorruptStoreIsKeptAsideAndANewOneStarts) {
         EXPECT_EQ(reg.GetString(HKEY_LOCAL_MACHINE, "K", "V"), "fresh");
         Registry again(file_);
         EXPECT_EQ(again.GetString(HKEY_LOCAL_MACHINE, "K", "V"), "fresh");
-        if (c.content.empty()) continue;  // an empty file is simply a new store
+        if (c.content.empty()) {  // an empty file is simply a new store
+            EXPECT_EQ(log.Warnings("vornic.settings"), 0);
+            continue;
+        }
+        EXPECT_EQ(log.Warnings("vornic.settings", "moved aside"), 1);
         bool keptAside = false;
         for (auto& f : FilesInDir()) {
             if (f.string().rfind("registry.db.bad-", 0) == 0) {

@@ -60,7 +60,7 @@ Variant Variant::Error(ConvError why) {
     return v;
 }
 
-bool Variant::isNumber() const {
+bool Variant::IsNumber() const {
     switch (kind_) {
         case Kind::Int16:
         case Kind::Int32:
@@ -140,7 +140,7 @@ Converted<double> ParseNumber(std::string_view text, const NumericLocale& loc) {
     return {v};
 }
 
-Converted<double> Variant::toDouble(const NumericLocale& loc) const {
+Converted<double> Variant::ToDouble(const NumericLocale& loc) const {
     switch (kind_) {
         case Kind::Empty:
             return {0};
@@ -153,8 +153,8 @@ Converted<double> Variant::toDouble(const NumericLocale& loc) const {
     }
 }
 
-Converted<float> Variant::toSingle(const NumericLocale& loc) const {
-    auto d = toDouble(loc);
+Converted<float> Variant::ToSingle(const NumericLocale& loc) const {
+    auto d = ToDouble(loc);
     if (!d) return {0, d.error};
     if (std::fabs(d.value) > std::numeric_limits<float>::max()) return {0, ConvError::Overflow};
     return {static_cast<float>(d.value)};
@@ -171,15 +171,15 @@ Converted<Int> ToInteger(const Converted<double>& d) {
 }
 }  // namespace
 
-Converted<int16_t> Variant::toInt16(const NumericLocale& loc) const {
-    return ToInteger<int16_t>(toDouble(loc));
+Converted<int16_t> Variant::ToInt16(const NumericLocale& loc) const {
+    return ToInteger<int16_t>(ToDouble(loc));
 }
 
-Converted<int32_t> Variant::toInt32(const NumericLocale& loc) const {
-    return ToInteger<int32_t>(toDouble(loc));
+Converted<int32_t> Variant::ToInt32(const NumericLocale& loc) const {
+    return ToInteger<int32_t>(ToDouble(loc));
 }
 
-Converted<bool> Variant::toBool(const NumericLocale& loc) const {
+Converted<bool> Variant::ToBool(const NumericLocale& loc) const {
     if (kind_ == Kind::Text) {
         std::string t(text_);
         while (!t.empty() && IsBlank(t.front())) t.erase(t.begin());
@@ -188,12 +188,12 @@ Converted<bool> Variant::toBool(const NumericLocale& loc) const {
         if (t == "true") return {true};
         if (t == "false") return {false};
     }
-    auto d = toDouble(loc);
+    auto d = ToDouble(loc);
     if (!d) return {false, d.error};
     return {d.value != 0};
 }
 
-Converted<std::string> Variant::toText(const NumericLocale& loc) const {
+Converted<std::string> Variant::ToText(const NumericLocale& loc) const {
     switch (kind_) {
         case Kind::Empty:
             return {""};

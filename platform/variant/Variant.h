@@ -21,8 +21,8 @@ template <class T>
 struct Converted {
     T value{};
     ConvError error = ConvError::None;
-    bool ok() const { return error == ConvError::None; }
-    explicit operator bool() const { return ok(); }
+    bool Ok() const { return error == ConvError::None; }
+    explicit operator bool() const { return Ok(); }
 };
 
 // The numeric conventions of the user's locale that the conversions use.
@@ -46,25 +46,25 @@ class Variant {
     // A value that stands for a failed operation (for instance an overflowing read).
     static Variant Error(ConvError why);
 
-    Kind kind() const { return kind_; }
-    bool isEmpty() const { return kind_ == Kind::Empty; }
-    bool isError() const { return kind_ == Kind::Error; }
-    bool isNumber() const;
+    Kind GetKind() const { return kind_; }
+    bool IsEmpty() const { return kind_ == Kind::Empty; }
+    bool IsError() const { return kind_ == Kind::Error; }
+    bool IsNumber() const;
 
     // The raw payloads; only meaningful for the matching kind.
-    const std::string& text() const { return text_; }
-    double number() const { return number_; }
-    ConvError error() const { return error_; }
+    const std::string& GetText() const { return text_; }
+    double GetNumber() const { return number_; }
+    ConvError GetError() const { return error_; }
 
     // Conversions. Empty gives 0; a text is read by the locale, blanks around it accepted.
-    Converted<double> toDouble(const NumericLocale& loc = NumericLocale::User()) const;
-    Converted<float> toSingle(const NumericLocale& loc = NumericLocale::User()) const;
+    Converted<double> ToDouble(const NumericLocale& loc = NumericLocale::User()) const;
+    Converted<float> ToSingle(const NumericLocale& loc = NumericLocale::User()) const;
     // Rounded to the nearest integer, halves to the even neighbour.
-    Converted<int16_t> toInt16(const NumericLocale& loc = NumericLocale::User()) const;
-    Converted<int32_t> toInt32(const NumericLocale& loc = NumericLocale::User()) const;
-    Converted<bool> toBool(const NumericLocale& loc = NumericLocale::User()) const;
+    Converted<int16_t> ToInt16(const NumericLocale& loc = NumericLocale::User()) const;
+    Converted<int32_t> ToInt32(const NumericLocale& loc = NumericLocale::User()) const;
+    Converted<bool> ToBool(const NumericLocale& loc = NumericLocale::User()) const;
     // The value as text: numbers in the general format (FormatGeneral), empty as "".
-    Converted<std::string> toText(const NumericLocale& loc = NumericLocale::User()) const;
+    Converted<std::string> ToText(const NumericLocale& loc = NumericLocale::User()) const;
 
     friend bool operator==(const Variant& a, const Variant& b);
 

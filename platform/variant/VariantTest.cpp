@@ -80,9 +80,9 @@ TEST(Variant, ConvertsToIntegers) {
         {Variant::Error(ConvError::Overflow), ConvError::Overflow, 0, ConvError::Overflow, 0},
     };
     for (const auto& c : cases) {
-        auto a = c.v.toInt16(kDot);
-        auto b = c.v.toInt32(kDot);
-        auto label = c.v.toText(kDot).value;
+        auto a = c.v.ToInt16(kDot);
+        auto b = c.v.ToInt32(kDot);
+        auto label = c.v.ToText(kDot).value;
         EXPECT_EQ(a.error, c.e16) << label;
         EXPECT_EQ(b.error, c.e32) << label;
         if (a) {
@@ -95,10 +95,10 @@ TEST(Variant, ConvertsToIntegers) {
 }
 
 TEST(Variant, ConvertsToSingleByTheLocale) {
-    EXPECT_FLOAT_EQ(Variant::Text("1234,5").toSingle(kComma).value, 1234.5f);
-    EXPECT_EQ(Variant::Text("1234,5").toSingle(kDot).error, ConvError::TypeMismatch);
-    EXPECT_EQ(Variant::Text("1e300").toSingle(kDot).error, ConvError::Overflow);
-    EXPECT_EQ(Variant().toSingle(kDot).value, 0.0f);
+    EXPECT_FLOAT_EQ(Variant::Text("1234,5").ToSingle(kComma).value, 1234.5f);
+    EXPECT_EQ(Variant::Text("1234,5").ToSingle(kDot).error, ConvError::TypeMismatch);
+    EXPECT_EQ(Variant::Text("1e300").ToSingle(kDot).error, ConvError::Overflow);
+    EXPECT_EQ(Variant().ToSingle(kDot).value, 0.0f);
 }
 
 TEST(Format, WritesTheGeneralForm) {
@@ -125,8 +125,8 @@ TEST(Format, SinglesWriteTheDigitsASingleHolds) {
         {2880.0f, kDot, "2880"},   {-15.0f, kDot, "-15"},           {808.9f, kDot, "808.9"},
         {808.9f, kComma, "808,9"}, {fractional, kDot, "1309.1333"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Variant::Single(c.v).toText(c.loc).value, c.text) << c.v;
-    EXPECT_EQ(Variant::Text(Variant::Single(fractional).toText(kDot).value).toSingle(kDot).value,
+    for (const auto& c : cases) EXPECT_EQ(Variant::Single(c.v).ToText(c.loc).value, c.text) << c.v;
+    EXPECT_EQ(Variant::Text(Variant::Single(fractional).ToText(kDot).value).ToSingle(kDot).value,
               fractional);
 }
 
@@ -144,8 +144,8 @@ TEST(Format, SignedHasOneBlankForZeroAndPositive) {
     EXPECT_EQ(FormatSigned(12), " 12");
     EXPECT_EQ(FormatSigned(0), " 0");
     EXPECT_EQ(FormatSigned(-24), "-24");
-    EXPECT_EQ(Variant::Text(FormatSigned(-12)).toInt16().value, -12);
-    EXPECT_EQ(Variant::Text(FormatSigned(0)).toInt16().value, 0);
+    EXPECT_EQ(Variant::Text(FormatSigned(-12)).ToInt16().value, -12);
+    EXPECT_EQ(Variant::Text(FormatSigned(0)).ToInt16().value, 0);
 }
 
 TEST(Variant, ConvertsToTruthValues) {
@@ -165,10 +165,10 @@ TEST(Variant, ConvertsToTruthValues) {
         {Variant::Text(""), ConvError::TypeMismatch, false},
     };
     for (const auto& c : cases) {
-        auto r = c.v.toBool(kDot);
-        EXPECT_EQ(r.error, c.error) << c.v.toText(kDot).value;
+        auto r = c.v.ToBool(kDot);
+        EXPECT_EQ(r.error, c.error) << c.v.ToText(kDot).value;
         if (r) {
-            EXPECT_EQ(r.value, c.value) << c.v.toText(kDot).value;
+            EXPECT_EQ(r.value, c.value) << c.v.ToText(kDot).value;
         }
     }
 }

@@ -41,7 +41,7 @@ class PlayerTest : public ::testing::Test {
 
     std::string Stored(const char* name) {
         const Variant v = ReadRegString(reg, registry::HKEY_LOCAL_MACHINE, kSetupKey, name);
-        return v.isEmpty() ? "<absent>" : v.text();
+        return v.IsEmpty() ? "<absent>" : v.GetText();
     }
 };
 
@@ -64,7 +64,7 @@ TEST_F(PlayerTest, FirstRunPlaysAtFullVolumeAndTheCloseButtonSavesAndStops) {
     p.chrome.Image1_MouseUp();
     EXPECT_EQ(t.ends, 1);
     EXPECT_EQ(t.device->resets, 1) << "the shut-down's reset found the port closed";
-    EXPECT_FALSE(t.device->isOpen());
+    EXPECT_FALSE(t.device->IsOpen());
     EXPECT_EQ(Stored("Vol"), "127000");
     EXPECT_EQ(Stored("Sus"), "50000");
     EXPECT_EQ(Stored("Octave"), " 12");
@@ -104,12 +104,12 @@ TEST_F(PlayerTest, ClosingTheAboutWindowKeepsTheUsersSliders) {
 
     int activations = 0;
     QObject::connect(&p.pl, &PL::Activate, [&] { ++activations; });
-    QTimer::singleShot(200, [&] { p.chrome.mnu().Command1->click(); });
+    QTimer::singleShot(200, [&] { p.chrome.MnuWindow().Command1->click(); });
     p.chrome.m_about_Click();
     for (int i = 0; i < 20 && activations == 0; ++i) forms::DoEvents();
     EXPECT_EQ(activations, 1) << "closing About activates the main window again";
-    EXPECT_EQ(p.sliders.mVOL.BValue().toText().value, "64000");
-    EXPECT_EQ(p.sliders.Sus.BValue().toText().value, "120000");
+    EXPECT_EQ(p.sliders.mVOL.BValue().ToText().value, "64000");
+    EXPECT_EQ(p.sliders.Sus.BValue().ToText().value, "120000");
     EXPECT_EQ(p.state.Velocity, 64);
     EXPECT_EQ(p.state.SustainTime, 1200);
     EXPECT_EQ(p.pl.List1->Geometry().left, 885);

@@ -11,7 +11,7 @@ namespace vornic {
 namespace {
 
 std::optional<int64_t> ReadTransposition(const PanelReadout& panel) {
-    const auto t = Variant::Text(panel.Transposition()).toInt32();
+    const auto t = Variant::Text(panel.Transposition()).ToInt32();
     if (!t) return std::nullopt;
     return t.value;
 }

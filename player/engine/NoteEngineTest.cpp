@@ -32,7 +32,7 @@ class NoteEngineTest : public testing::Test {
         p.state.OctaveShift = 12;
         p.state.Velocity = 100;
     }
-    const Words& sent() { return p.device->messages; }
+    const Words& Sent() { return p.device->messages; }
     void Press(int index, int code) { SendNoteOn(p.engine, index, code); }
     void Release(int index, int code) { SendNoteOff(p.engine, index, code); }
     std::array<int16_t, 5> Registers() {
@@ -88,10 +88,10 @@ TEST_F(NoteEngineTest, EveryChordRowSendsItsNotesRootFirstAndWritesItsRegisters)
             off.push_back(NoteOffMessage(row.notes[j]));
             registers[j] = static_cast<int16_t>(row.notes[j] * 256);
         }
-        EXPECT_EQ(sent(), on);
+        EXPECT_EQ(Sent(), on);
         EXPECT_EQ(Registers(), registers);
         Release(0, 'A');
-        EXPECT_EQ(sent(), Cat(on, off));
+        EXPECT_EQ(Sent(), Cat(on, off));
     }
 }
 
@@ -124,13 +124,13 @@ TEST_F(NoteEngineTest, PressesThatSendNothingOrSomethingPlain) {
         p.state.OctaveShift = c.octaveShift;
         p.state.Velocity = c.velocity;
         Press(c.keyIndex, 'A');
-        EXPECT_EQ(sent(), c.expected);
+        EXPECT_EQ(Sent(), c.expected);
         // The release stops what went on and nothing else, whatever the panel says by then.
         p.panel.chordType = 9;
         Release(c.keyIndex, 'A');
         Words offs;
         for (uint32_t w : c.expected) offs.push_back(NoteOffMessage((w >> 8) & 0x7F));
-        EXPECT_EQ(sent(), Cat(c.expected, offs));
+        EXPECT_EQ(Sent(), Cat(c.expected, offs));
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(NoteEngineTest, ReleaseWaitOnTheRealClockEnds) {
     const auto start = std::chrono::steady_clock::now();
     SendNoteOff(engine, 0, 'A');
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(2500));
-    EXPECT_EQ(sent(), Cat(On({48}, 100), Off({48})));
+    EXPECT_EQ(Sent(), Cat(On({48}, 100), Off({48})));
 }
 
 TEST_F(NoteEngineTest, PressInsideAReleaseWaitPlaysAtOnceAndKeepsSounding) {
@@ -176,13 +176,13 @@ TEST_F(NoteEngineTest, PressInsideAReleaseWaitPlaysAtOnceAndKeepsSounding) {
     Press(0, 'A');                                    // 48 52 55 60
     p.pump.events.push_back([&] { Press(2, 'D'); });  // 50 54 57 62, inside A's wait
     Release(0, 'A');
-    EXPECT_EQ(sent(), Cat(Cat(On({48, 52, 55, 60}, 100), On({50, 54, 57, 62}, 100)),
+    EXPECT_EQ(Sent(), Cat(Cat(On({48, 52, 55, 60}, 100), On({50, 54, 57, 62}, 100)),
                           Off({48, 52, 55, 60})));
     // The registers hold the chord struck last.
     EXPECT_EQ(p.state.ChordNote1, 50 * 256);
     p.device->messages.clear();
     Release(2, 'D');
-    EXPECT_EQ(sent(), Off({50, 54, 57, 62}));
+    EXPECT_EQ(Sent(), Off({50, 54, 57, 62}));
 }
 
 TEST_F(NoteEngineTest, OverlappingReleasesCompleteInReverseOrder) {
@@ -193,7 +193,7 @@ TEST_F(NoteEngineTest, OverlappingReleasesCompleteInReverseOrder) {
     p.device->messages.clear();
     p.pump.events.push_back([&] { Release(4, 'G'); });  // arrives while A's release waits
     Release(0, 'A');
-    EXPECT_EQ(sent(), Off({52, 48}));
+    EXPECT_EQ(Sent(), Off({52, 48}));
 }
 
 TEST_F(NoteEngineTest, SameKeyPressedAgainInsideItsOwnReleaseWait) {
@@ -205,13 +205,13 @@ TEST_F(NoteEngineTest, SameKeyPressedAgainInsideItsOwnReleaseWait) {
         Press(0, 'A');  // 60
     });
     Release(0, 'A');
-    EXPECT_EQ(sent(), Cat(On({48, 60}, 100), Off({48})));
+    EXPECT_EQ(Sent(), Cat(On({48, 60}, 100), Off({48})));
     p.device->messages.clear();
     Release(0, 'A');
-    EXPECT_EQ(sent(), Off({60}));
+    EXPECT_EQ(Sent(), Off({60}));
     p.device->messages.clear();
     Release(0, 'A');  // nothing recorded any more
-    EXPECT_EQ(sent(), Words{});
+    EXPECT_EQ(Sent(), Words{});
 }
 
 // Counts every note on and off per note number: each note that went on must go off once.
@@ -297,7 +297,7 @@ TEST_F(NoteEngineTest, NoStuckNotesWhateverChangesWhileKeysAreHeld) {
         p.panel = {};
         p.state.OctaveShift = 12;
         c.play(*this);
-        ExpectEveryNoteOffExactlyOnce(sent());
+        ExpectEveryNoteOffExactlyOnce(Sent());
         EXPECT_TRUE(p.state.NotesSentByKey.empty());
     }
 }
@@ -308,7 +308,7 @@ TEST_F(NoteEngineTest, ReleaseOfAKeyThatSentNothingSendsNothing) {
     p.panel.chordType = 1;
     Release(0, 'A');
     Release(3, 'F');  // never pressed
-    EXPECT_EQ(sent(), Words{});
+    EXPECT_EQ(Sent(), Words{});
 }
 
 TEST_F(NoteEngineTest, TwoPlayersSideBySideShareNothing) {
@@ -317,7 +317,7 @@ TEST_F(NoteEngineTest, TwoPlayersSideBySideShareNothing) {
     p.panel.chordType = 0;
     Press(0, 'A');
     SendNoteOn(other.engine, 1, 'A');
-    EXPECT_EQ(sent(), On({48}, 100));
+    EXPECT_EQ(Sent(), On({48}, 100));
     EXPECT_EQ(other.device->messages, On({37}, 64));
     EXPECT_EQ(p.state.NotesSentByKey.at('A'), std::vector<uint8_t>{48});
 }

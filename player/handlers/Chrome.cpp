@@ -38,7 +38,7 @@ void Chrome::Connect() {
     connect(pl_.Image10, &Control::Click, this, [this] { Image10_Click(); });
 }
 
-Mnu& Chrome::mnu() {
+Mnu& Chrome::MnuWindow() {
     if (!mnu_) {
         mnu_ = std::make_unique<Mnu>(addresses_.contact);
         connect(mnu_->m_ontop, &forms::MenuItem::Click, this, &Chrome::m_ontop_Click);
@@ -53,8 +53,8 @@ Mnu& Chrome::mnu() {
 Chrome::DragSetting Chrome::ReadDragSetting() const {
     const Variant value =
         ReadRegString(reg_, registry::HKEY_CURRENT_USER, kDesktopKey, "DragFullWindows");
-    if (value.isEmpty() || value.isError()) return DragSetting::SystemMove;
-    const auto number = value.toDouble();
+    if (value.IsEmpty() || value.IsError()) return DragSetting::SystemMove;
+    const auto number = value.ToDouble();
     if (!number || number.value == 0) return DragSetting::SystemMove;
     return number.value == 1 ? DragSetting::ManualMove : DragSetting::None;
 }
@@ -109,11 +109,11 @@ void Chrome::Image7_MouseUp() {
 
 void Chrome::Image10_Click() {
     const forms::TwipsRect button = pl_.Image10->Geometry();
-    forms::PopupMenu(pl_, *mnu().m_mnu, button.left, button.top + button.height);
+    forms::PopupMenu(pl_, *MnuWindow().m_mnu, button.left, button.top + button.height);
 }
 
 void Chrome::m_ontop_Click() {
-    Mnu& m = mnu();
+    Mnu& m = MnuWindow();
     const bool onTop = !m.m_ontop->Checked();
     m.m_ontop->SetChecked(onTop);
     const float tx = forms::TwipsPerPixelX();
@@ -136,7 +136,7 @@ void Chrome::m_web_Click() {
 }
 
 void Chrome::m_about_Click() {
-    mnu().ShowModal(&pl_);
+    MnuWindow().ShowModal(&pl_);
 }
 
 }  // namespace vornic

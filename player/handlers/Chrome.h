@@ -45,7 +45,7 @@ class Chrome : public QObject {
     void m_about_Click();
 
     // The window Mnu, created hidden on first use.
-    Mnu& mnu();
+    Mnu& MnuWindow();
     bool HasMnu() const { return mnu_ != nullptr; }
 
     // Where the last press on the window surface was, twips in the window.

@@ -135,14 +135,14 @@ TEST_F(ChromeTest, AlwaysOnTopTwiceLeavesTheWindowAsItWas) {
     const QRect before = pl.geometry();
     EXPECT_FALSE(chrome.HasMnu());
     chrome.m_ontop_Click();
-    EXPECT_TRUE(chrome.mnu().m_ontop->Checked());
+    EXPECT_TRUE(chrome.MnuWindow().m_ontop->Checked());
     EXPECT_TRUE(pl.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(pl.geometry(), before);
     chrome.m_ontop_Click();
-    EXPECT_FALSE(chrome.mnu().m_ontop->Checked());
+    EXPECT_FALSE(chrome.MnuWindow().m_ontop->Checked());
     EXPECT_FALSE(pl.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(pl.geometry(), before);
-    EXPECT_FALSE(chrome.mnu().isVisible());
+    EXPECT_FALSE(chrome.MnuWindow().isVisible());
 }
 
 TEST_F(ChromeTest, ThePopupMenuOpensAtTheMenuButtonsBottomLeftCorner) {
@@ -162,7 +162,7 @@ TEST_F(ChromeTest, ThePopupMenuOpensAtTheMenuButtonsBottomLeftCorner) {
     EXPECT_EQ(shownAt, corner);
     EXPECT_EQ(captions,
               (QStringList{"Alw&ays on Top", "-", "&Brennow Web Site...", "-", "About Vornic..."}));
-    EXPECT_FALSE(chrome.mnu().isVisible());  // created hidden
+    EXPECT_FALSE(chrome.MnuWindow().isVisible());  // created hidden
 }
 
 TEST_F(ChromeTest, TheAboutWindowIsModalAndOkHidesItForTheNextTime) {
@@ -170,13 +170,13 @@ TEST_F(ChromeTest, TheAboutWindowIsModalAndOkHidesItForTheNextTime) {
     for (int round = 0; round < 2; ++round) {
         bool wasShownModal = false;
         QTimer::singleShot(200, [&] {
-            Mnu& m = chrome.mnu();
+            Mnu& m = chrome.MnuWindow();
             wasShownModal = m.isVisible() && m.isModal();
             m.Command1->click();
         });
         chrome.m_about_Click();  // returns once the window is hidden
         EXPECT_TRUE(wasShownModal) << round;
-        EXPECT_FALSE(chrome.mnu().isVisible());
+        EXPECT_FALSE(chrome.MnuWindow().isVisible());
     }
 }
 

@@ -208,7 +208,7 @@ TEST_F(KeyboardTest, SpaceSwitchesTheLayoutAndPlaysNothing) {
     EXPECT_TRUE(state().ModeII);
     Tap(kSpace);
     EXPECT_FALSE(state().ModeII);
-    EXPECT_TRUE(p.sent().empty());
+    EXPECT_TRUE(p.Sent().empty());
 }
 
 // The release still stops the notes the press sent (whatever the layout by then), while the
@@ -239,7 +239,7 @@ TEST_F(KeyboardTest, KeyHeldAcrossASwitchToALayoutWithoutIt) {
         Tap(kSpace);
         Down(c.code);  // its flag is still set: nothing
         Up(c.code);    // nothing left to stop; the flag and indicator clear
-        EXPECT_TRUE(p.sent().empty());
+        EXPECT_TRUE(p.Sent().empty());
         EXPECT_FALSE(p.Lit(c.index));
         EXPECT_FALSE(held[c.index]);
     }
@@ -294,7 +294,7 @@ TEST_F(KeyboardTest, ReleaseOfAKeyNeverSeenPressed) {
     Up('A');
     EXPECT_FALSE(p.Lit(0));
     EXPECT_FALSE(state().KeyHeld[0]);
-    EXPECT_TRUE(p.sent().empty());  // nothing was sent for it, so nothing stops
+    EXPECT_TRUE(p.Sent().empty());  // nothing was sent for it, so nothing stops
 }
 
 TEST_F(KeyboardTest, LosingTheWindowReleasesEveryHeldKeyOfBothLayouts) {

@@ -50,15 +50,15 @@ Slider::Slider(QWidget* place, registry::Registry& reg) {
     // when the library lies beside the program.
     control_ = com::HostedControl::Create(com::GuidToString(dravex::CLSID_VPosBar), place,
                                           FillOf(place), reg);
-    if (!control_ || !control_->widget()) return;
+    if (!control_ || !control_->Widget()) return;
     focusWatch_ = std::make_unique<FocusWatch>(*this);
-    focusWatch_->Watch(control_->widget());
+    focusWatch_->Watch(control_->Widget());
 }
 
 Slider::~Slider() = default;
 
 QWidget* Slider::Widget() const {
-    return control_ ? control_->widget() : nullptr;
+    return control_ ? control_->Widget() : nullptr;
 }
 
 void Slider::SetRange(const Variant& range) {

@@ -18,13 +18,13 @@ constexpr int kLastChordType = 10;
 // the value cannot be read or the quotient does not fit.
 template <class Int>
 Converted<Int> Scaled(const Variant& value, double divisor) {
-    const Converted<double> v = value.toDouble();
+    const Converted<double> v = value.ToDouble();
     if (!v) return {0, v.error};
     const Variant quotient = Variant::Double(v.value / divisor);
     if constexpr (sizeof(Int) == 2)
-        return quotient.toInt16();
+        return quotient.ToInt16();
     else
-        return quotient.toInt32();
+        return quotient.ToInt32();
 }
 
 }  // namespace
@@ -166,7 +166,7 @@ void SoundControls::Image6_MouseUp() {
 
 void SoundControls::StepTransposition(double by) {
     if (!pl_.Label3) return;
-    const Converted<double> now = Variant::Text(pl_.Label3->Caption().toStdString()).toDouble();
+    const Converted<double> now = Variant::Text(pl_.Label3->Caption().toStdString()).ToDouble();
     if (!now) return;
     pl_.Label3->SetCaption(QString::fromStdString(FormatGeneral(now.value + by)));
 }

@@ -78,7 +78,7 @@ TEST_F(SoundControlsTest, ListButtonsToggleTheirListAndSelectTheLabelledEntry) {
         EXPECT_TRUE(c.list->isHidden());
         EXPECT_EQ(c.list->ListIndex(), c.labelled);
     }
-    EXPECT_TRUE(p.sent().empty());
+    EXPECT_TRUE(p.Sent().empty());
 }
 
 TEST_F(SoundControlsTest, ChordListReleaseNamesTheEntryAndSendsNothing) {
@@ -87,7 +87,7 @@ TEST_F(SoundControlsTest, ChordListReleaseNamesTheEntryAndSendsNothing) {
     sound().List2_MouseUp(1, 0, 0, 0);
     EXPECT_EQ(pl().Label2->Caption(), "Major 9th");
     EXPECT_TRUE(pl().List2->isHidden());
-    EXPECT_TRUE(p.sent().empty());
+    EXPECT_TRUE(p.Sent().empty());
 }
 
 TEST_F(SoundControlsTest, TranspositionHasNoBound) {

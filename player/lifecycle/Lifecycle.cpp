@@ -52,7 +52,7 @@ bool Lifecycle::Load() {
     // Once more, now that the region is cut and the sliders are skinned.
     LoadSkinPicture(&pl_, "main.bmp");
     const Variant device = ReadRegString(reg_, HKEY_CURRENT_USER, kMidiMapKey, "CurrentInstrument");
-    const auto deviceName = device.toText();
+    const auto deviceName = device.ToText();
     pl_.Label4->SetCaption(deviceName ? QString::fromStdString(deviceName.value) : QString());
     panel_.SelectOctave(kStartOctaveButton);
 
@@ -112,32 +112,32 @@ void Lifecycle::Restore() {
     LoadSkinPicture(pl_.Image8(0), "bI_.bmp");
     LoadSkinPicture(pl_.Image8(1), "bII.bmp");
     const Variant mode = ReadSetting("ModeL");
-    if (!mode.isEmpty()) {
-        if (auto index = mode.toInt16()) panel_.SelectLayout(index.value);
+    if (!mode.IsEmpty()) {
+        if (auto index = mode.ToInt16()) panel_.SelectLayout(index.value);
     }
 
     const Variant instr = ReadSetting("Instr");
-    if (!instr.isEmpty()) {
-        if (auto index = instr.toInt16()) pl_.List1->SetListIndex(index.value);
+    if (!instr.IsEmpty()) {
+        if (auto index = instr.ToInt16()) pl_.List1->SetListIndex(index.value);
     }
     panel_.ApplyInstrument();
 
     const Variant chord = ReadSetting("Chord");
-    if (!chord.isEmpty()) {
-        if (auto index = chord.toInt16()) pl_.List2->SetListIndex(index.value);
+    if (!chord.IsEmpty()) {
+        if (auto index = chord.ToInt16()) pl_.List2->SetListIndex(index.value);
     }
     pl_.Label2->SetCaption(pl_.List2->Text());
 
     const Variant vol = ReadSetting("Vol");
-    if (!vol.isEmpty()) panel_.mVOL().ASetValue(vol);
+    if (!vol.IsEmpty()) panel_.mVOL().ASetValue(vol);
     panel_.TakeVelocity();
     const Variant sus = ReadSetting("Sus");
-    if (!sus.isEmpty()) panel_.Sus().ASetValue(sus);
+    if (!sus.IsEmpty()) panel_.Sus().ASetValue(sus);
     panel_.TakeReleaseTime();
 
     const Variant octave = ReadSetting("Octave");
-    if (!octave.isEmpty()) {
-        if (auto shift = octave.toInt16()) state_.OctaveShift = shift.value;
+    if (!octave.IsEmpty()) {
+        if (auto shift = octave.ToInt16()) state_.OctaveShift = shift.value;
     }
     const double button = RoundHalfEven(state_.OctaveShift / 12.0 + 3);
     panel_.SelectOctave(static_cast<int>(button));
@@ -150,15 +150,15 @@ void Lifecycle::RestorePlace() {
     float left = pl_.Left();
     bool stored = false;
     const Variant topText = ReadSetting("Top");
-    if (!topText.isEmpty()) {
-        if (auto v = topText.toSingle()) {
+    if (!topText.IsEmpty()) {
+        if (auto v = topText.ToSingle()) {
             top = v.value;
             stored = true;
         }
     }
     const Variant leftText = ReadSetting("Left");
-    if (!leftText.isEmpty()) {
-        if (auto v = leftText.toSingle()) {
+    if (!leftText.IsEmpty()) {
+        if (auto v = leftText.ToSingle()) {
             left = v.value;
             stored = true;
         }
@@ -188,14 +188,14 @@ void Lifecycle::QueryUnload(bool& /*cancel*/, int /*unloadMode*/) {
     if (ended_) return;
     // The place is a single: written with the digits a single holds, so a scale whose twips
     // per pixel is not whole writes "1309.091", not the double's "1309.09094238281".
-    WriteSetting("Top", Variant::Single(pl_.Top()).toText().value);
-    WriteSetting("Left", Variant::Single(pl_.Left()).toText().value);
+    WriteSetting("Top", Variant::Single(pl_.Top()).ToText().value);
+    WriteSetting("Left", Variant::Single(pl_.Left()).ToText().value);
     WriteSetting("ModeL", state_.ModeII ? "1" : "0");
     WriteSetting("Instr", std::to_string(pl_.List1->ListIndex()));
     WriteSetting("Chord", std::to_string(pl_.List2->ListIndex()));
-    const auto vol = panel_.mVOL().BValue().toText();
+    const auto vol = panel_.mVOL().BValue().ToText();
     if (vol) WriteSetting("Vol", vol.value);
-    const auto sus = panel_.Sus().BValue().toText();
+    const auto sus = panel_.Sus().BValue().ToText();
     if (sus) WriteSetting("Sus", sus.value);
     WriteSetting("Octave", FormatSigned(state_.OctaveShift));
     port_.midiOutReset();

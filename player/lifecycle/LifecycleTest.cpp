@@ -19,9 +19,9 @@ using registry::HKEY_LOCAL_MACHINE;
 enum class Slider { mVOL, Sus };
 
 std::string Show(const Variant& v) {
-    if (v.isEmpty()) return "empty";
-    auto t = v.toText();
-    return v.kind() == Variant::Kind::Text ? "\"" + v.text() + "\"" : t.value;
+    if (v.IsEmpty()) return "empty";
+    auto t = v.ToText();
+    return v.GetKind() == Variant::Kind::Text ? "\"" + v.GetText() + "\"" : t.value;
 }
 
 // Everything the lifecycle calls outside the window, written down in order. The sound
@@ -78,7 +78,7 @@ class RecordingCalls : public MidiPort, public Panel {
         }
         com::HRESULT ASetValue(const Variant& v) override {
             calls_.Log(std::string("ASetValue ") + Name() + " " + Show(v));
-            auto n = v.toInt32();
+            auto n = v.ToInt32();
             if (!n) return com::DISP_E_TYPEMISMATCH;
             calls_.value[which_] = n.value;
             return com::S_OK;
@@ -112,7 +112,7 @@ class LifecycleTest : public ::testing::Test {
     }
     std::string Stored(const char* name) {
         const Variant v = ReadRegString(reg, HKEY_LOCAL_MACHINE, kSetupKey, name);
-        return v.isEmpty() ? "<absent>" : v.text();
+        return v.IsEmpty() ? "<absent>" : v.GetText();
     }
     // The log from the first entry that starts with `from`.
     std::vector<std::string> LogFrom(const std::string& from) {

@@ -27,13 +27,13 @@ class RGTest : public ::testing::Test {
 };
 
 TEST_F(RGTest, WhatCannotBeReadIsEmpty) {
-    EXPECT_TRUE(Read("Top").isEmpty());  // no store, no key
+    EXPECT_TRUE(Read("Top").IsEmpty());  // no store, no key
     Write("Top", "2880");
-    EXPECT_TRUE(Read("Left").isEmpty());  // no value
+    EXPECT_TRUE(Read("Left").IsEmpty());  // no value
     reg_->SetDword(HKEY_LOCAL_MACHINE, kSetupKey, "Vol", 12);
-    EXPECT_TRUE(Read("Vol").isEmpty());  // a number, but not a text
+    EXPECT_TRUE(Read("Vol").IsEmpty());  // a number, but not a text
     reg_->SetString(HKEY_LOCAL_MACHINE, kSetupKey, "Sus", "500", REG_EXPAND_SZ);
-    EXPECT_TRUE(Read("Sus").isEmpty());  // text of another type
+    EXPECT_TRUE(Read("Sus").IsEmpty());  // text of another type
     EXPECT_EQ(reg_->OpenHandleCount(), 0u);
 }
 
@@ -51,8 +51,8 @@ TEST_F(RGTest, AnEmptyTextIsNotEmpty) {
     Write("Octave", "");
     Variant v = Read("Octave");
     EXPECT_EQ(v, Variant::Text(""));
-    EXPECT_EQ(v.toInt16().error, ConvError::TypeMismatch);  // the restore step is skipped
-    EXPECT_EQ(Variant().toInt16().value, 0);                // while empty gives 0
+    EXPECT_EQ(v.ToInt16().error, ConvError::TypeMismatch);  // the restore step is skipped
+    EXPECT_EQ(Variant().ToInt16().value, 0);                // while empty gives 0
 }
 
 TEST_F(RGTest, VeryLongTextsOverflowOnlyBeforeAZeroByte) {
@@ -61,7 +61,7 @@ TEST_F(RGTest, VeryLongTextsOverflowOnlyBeforeAZeroByte) {
     EXPECT_EQ(Read("Fits"), Variant::Text(before));
     std::string at(32767, 'x');
     reg_->SetString(HKEY_LOCAL_MACHINE, kSetupKey, "Overflows", at + '\0');
-    EXPECT_TRUE(Read("Overflows").isError());
+    EXPECT_TRUE(Read("Overflows").IsError());
     Write("NoZero", at);  // the program's own writes carry no zero byte: read whole
     EXPECT_EQ(Read("NoZero"), Variant::Text(at));
     EXPECT_EQ(reg_->OpenHandleCount(), 0u);
@@ -72,7 +72,7 @@ TEST_F(RGTest, WritesCreateTheKeysAndReplaceTheValue) {
     EXPECT_EQ(Read("Octave"), Variant::Text(" 0"));
     Write("Octave", FormatSigned(-12));
     EXPECT_EQ(Read("Octave"), Variant::Text("-12"));
-    EXPECT_EQ(Read("Octave").toInt16().value, -12);
+    EXPECT_EQ(Read("Octave").ToInt16().value, -12);
     HKEY key = 0;
     EXPECT_EQ(reg_->RegOpenKeyA(HKEY_LOCAL_MACHINE, "Software\\Brennow Software", &key),
               ERROR_SUCCESS);
@@ -99,10 +99,10 @@ TEST_F(RGTest, EverySettingReadsBackAsWritten) {
     for (const auto& c : cases) {
         Variant v = Read(c.name);
         EXPECT_EQ(v, Variant::Text(c.text)) << c.name;
-        EXPECT_DOUBLE_EQ(v.toDouble().value, c.value) << c.name;
+        EXPECT_DOUBLE_EQ(v.ToDouble().value, c.value) << c.name;
     }
-    EXPECT_EQ(Read("Top").text(), "2880");
-    EXPECT_EQ(Read("Octave").text(), " 24");
+    EXPECT_EQ(Read("Top").GetText(), "2880");
+    EXPECT_EQ(Read("Octave").GetText(), " 24");
 }
 
 }  // namespace

@@ -5,13 +5,17 @@
 #include <QPalette>
 
 #include "platform/forms/Twips.h"
+#include "player/resources/MnuDescription.h"
 
 namespace vornic {
 namespace {
 
+using resources::MnuControlDescription;
+using resources::MnuKind;
+
 QFont Font(const char* family, bool bold = false, bool underline = false) {
     QFont font(QString::fromLatin1(family));
-    font.setPointSizeF(8.25);
+    font.setPointSizeF(resources::kMnuFontPoints);
     font.setBold(bold);
     font.setUnderline(underline);
     return font;
@@ -23,6 +27,69 @@ void AutoSize(forms::Label& label) {
     label.resize(metrics.horizontalAdvance(label.Caption()) + 1, metrics.height());
 }
 
+QColor ColourOf(const MnuControlDescription& d, const QPalette& scheme) {
+    switch (d.colour) {
+        case resources::SchemeColour::WindowText:
+            return scheme.color(QPalette::WindowText);
+        case resources::SchemeColour::Shadow:
+            return scheme.color(QPalette::Dark);
+        case resources::SchemeColour::Highlight:
+            return scheme.color(QPalette::Light);
+        case resources::SchemeColour::Fixed:
+            break;
+    }
+    return QColor::fromRgba(d.fixedColour);
+}
+
+forms::TwipsRect PlaceOf(const MnuControlDescription& d) {
+    return {d.left, d.top, d.width, d.height};
+}
+
+QWidget* MakeControl(QWidget* parent, const MnuControlDescription& d, const QString& contact) {
+    QWidget* made = nullptr;
+    switch (d.kind) {
+        case MnuKind::PictureBox: {
+            auto* box = new forms::PictureBox(parent);
+            box->Place(PlaceOf(d));
+            box->SetBackColor(QColor::fromRgba(resources::kMnuHeaderBack));
+            box->SetBorderColor(QColor());
+            box->setFocusPolicy(Qt::NoFocus);
+            box->setFont(Font(d.font));
+            made = box;
+            break;
+        }
+        case MnuKind::Label: {
+            auto* label = new forms::Label(parent);
+            label->Place(PlaceOf(d));
+            if (*d.font) label->setFont(Font(d.font, d.bold, d.underline));
+            label->SetForeColor(ColourOf(d, parent->palette()));
+            QString caption = QString::fromUtf8(d.caption);
+            if (caption == QLatin1String(resources::kContactPrefix)) caption += contact;
+            label->SetCaption(caption);
+            if (d.autoSize) AutoSize(*label);
+            made = label;
+            break;
+        }
+        case MnuKind::Line: {
+            auto* line = new forms::Line(parent);
+            line->SetPoints(d.left, d.top, d.left + d.width, d.top + d.height);
+            line->SetPen(ColourOf(d, parent->palette()), d.lineWidth);
+            made = line;
+            break;
+        }
+        case MnuKind::CommandButton: {
+            auto* button = new forms::CommandButton(parent);
+            button->Place(PlaceOf(d));
+            button->setText(QString::fromUtf8(d.caption));
+            button->setFont(Font(d.font));
+            made = button;
+            break;
+        }
+    }
+    made->setObjectName(QString::fromLatin1(d.name));
+    return made;
+}
+
 }  // namespace
 
 Mnu::Mnu(const QString& contact, QWidget* parent) : Form(parent) {
@@ -30,78 +97,38 @@ Mnu::Mnu(const QString& contact, QWidget* parent) : Form(parent) {
     // box, and no place on the task bar.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setWindowTitle(QStringLiteral("About"));
-    setFont(Font("Arial"));
+    setWindowTitle(QString::fromLatin1(resources::kMnuCaption));
+    setFont(Font(resources::kMnuWindowFont));
     SetBackColor(palette().color(QPalette::Window));
-    SetClientSize(kClientWidth, kClientHeight);
+    SetClientSize(resources::kMnuWidth, resources::kMnuHeight);
     setFixedSize(size());
 
-    m_mnu = new forms::Menu(QStringLiteral("menu"), this);
-    m_ontop = m_mnu->AddItem(QStringLiteral("m_ontop"), QStringLiteral("Alw&ays on Top"));
-    fghdf = m_mnu->AddItem(QStringLiteral("fghdf"), QStringLiteral("-"));
-    m_web = m_mnu->AddItem(QStringLiteral("m_web"), QStringLiteral("&Brennow Web Site..."));
-    fasfasf = m_mnu->AddItem(QStringLiteral("fasfasf"), QStringLiteral("-"));
-    m_about = m_mnu->AddItem(QStringLiteral("m_about"), QStringLiteral("About Vornic..."));
+    m_mnu = new forms::Menu(QString::fromLatin1(resources::kMnuMenuCaption), this);
+    for (const auto& item : resources::MnuMenu())
+        m_mnu->AddItem(QString::fromLatin1(item.name), QString::fromUtf8(item.caption));
 
-    const QColor shadow = palette().color(QPalette::Dark);      // system colour 16
-    const QColor highlight = palette().color(QPalette::Light);  // system colour 20
-
-    Picture1 = new forms::PictureBox(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->Place({0, 0, kClientWidth, 870});
-    Picture1->SetBackColor(Qt::white);
-    Picture1->SetBorderColor(QColor());
-    Picture1->setFocusPolicy(Qt::NoFocus);
-    Picture1->setFont(Font("MS Sans Serif"));
-
-    Label1 = new forms::Label(Picture1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->Place({135, 105, 1560, 180});
-    Label1->setFont(Font("Arial", true));
-    Label1->SetForeColor(Qt::black);
-    Label1->SetCaption(QStringLiteral("Vornic 1.1"));
-
-    // Each shadow line with a highlight line one pixel lower draws an etched separator.
-    struct EtchedLine {
-        forms::Line** line;
-        const char* name;
-        float x1, y1, x2, y2;
-        bool isShadow;
-        int width;
-    };
-    const EtchedLine lines[] = {
-        {&Line2, "Line2", -240, 870, 4920, 870, true, 1},
-        {&Line1, "Line1", -510, 870, 4320, 885, false, 2},
-        {&Line3, "Line3", -165, 2385, 5465, 2385, true, 1},
-        {&Line4, "Line4", -180, 2400, 5450, 2400, false, 2},
-    };
-    for (const EtchedLine& l : lines) {
-        *l.line = new forms::Line(this);
-        (*l.line)->setObjectName(QString::fromLatin1(l.name));
-        (*l.line)->SetPoints(l.x1, l.y1, l.x2, l.y2);
-        (*l.line)->SetPen(l.isShadow ? shadow : highlight, l.width);
+    for (const auto& d : resources::MnuControls()) {
+        QWidget* parentWidget =
+            *d.parent ? findChild<QWidget*>(QString::fromLatin1(d.parent)) : this;
+        MakeControl(parentWidget ? parentWidget : this, d, contact);
     }
 
-    Label8 = new forms::Label(this);
-    Label8->setObjectName(QStringLiteral("Label8"));
-    Label8->Place({105, 975, 1260, 210});
-    Label8->SetForeColor(palette().color(QPalette::WindowText));
-    Label8->SetCaption(QStringLiteral("Version: 1.1 Beta"));
-    AutoSize(*Label8);
+    // The members name the items and controls made from the description.
+    m_ontop = m_mnu->Item(QStringLiteral("m_ontop"));
+    fghdf = m_mnu->Item(QStringLiteral("fghdf"));
+    m_web = m_mnu->Item(QStringLiteral("m_web"));
+    fasfasf = m_mnu->Item(QStringLiteral("fasfasf"));
+    m_about = m_mnu->Item(QStringLiteral("m_about"));
+    Picture1 = findChild<forms::PictureBox*>(QStringLiteral("Picture1"));
+    Label1 = findChild<forms::Label*>(QStringLiteral("Label1"));
+    Line2 = findChild<forms::Line*>(QStringLiteral("Line2"));
+    Line1 = findChild<forms::Line*>(QStringLiteral("Line1"));
+    Label8 = findChild<forms::Label*>(QStringLiteral("Label8"));
+    Label3 = findChild<forms::Label*>(QStringLiteral("Label3"));
+    Line3 = findChild<forms::Line*>(QStringLiteral("Line3"));
+    Line4 = findChild<forms::Line*>(QStringLiteral("Line4"));
+    Command1 = findChild<forms::CommandButton*>(QStringLiteral("Command1"));
 
-    Label3 = new forms::Label(this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->Place({105, 2055, 1800, 210});
-    Label3->setFont(Font("Arial", false, true));
-    Label3->SetForeColor(QColor(0, 0, 192));
-    Label3->SetCaption(QStringLiteral("E-Mail: ") + contact);
-    AutoSize(*Label3);
-
-    Command1 = new forms::CommandButton(this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->Place({2130, 2475, 1350, 360});
-    Command1->setText(QStringLiteral("&OK"));
-    Command1->setFont(Font("MS Sans Serif"));
     Command1->setDefault(true);
     Command1->setAutoDefault(true);
     connect(Command1, &forms::CommandButton::Click, this, [this](int) { Command1_Click(); });

@@ -1,6 +1,7 @@
 #pragma once
 // The window Mnu: the About window, and the owner of the popup menu m_mnu that the main
-// window's Menu button opens. Created hidden on first use; shown only modally.
+// window's Menu button opens, both made from their description (resources/MnuDescription).
+// Created hidden on first use; shown only modally.
 
 #include <QString>
 
@@ -37,9 +38,6 @@ class Mnu : public forms::Form {
 
     // Command1 Click: the window is hidden, not destroyed, so the next About shows it again.
     void Command1_Click();
-
-    static constexpr int kClientWidth = 3525;  // twips
-    static constexpr int kClientHeight = 2880;
 };
 
 }  // namespace vornic

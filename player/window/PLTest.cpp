@@ -12,6 +12,7 @@
 #include "player/window/LoadSkinPicture.h"
 #include "player/window/PL.h"
 #include "player/window/TransparentWinFace.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/QtApp.h"
 
 QT_BEGIN_NAMESPACE
@@ -222,8 +223,10 @@ TEST_F(PLWindow, ABadSkinFileLeavesThePreviousPicture) {
     const QImage builtIn = pl->Image2->Picture();
     for (const char* bad :
          {"missing.bmp", "truncated.bmp", "text.bmp", "absurd.bmp", "folder.bmp", ""}) {
+        test::LogCapture log;
         EXPECT_FALSE(LoadSkinPicture(pl->Image2, bad, skin.path())) << bad;
         EXPECT_EQ(pl->Image2->Picture(), builtIn) << bad;
+        EXPECT_EQ(log.Warnings("vornic.skin", "could not load the skin picture"), 1) << bad;
     }
     ASSERT_TRUE(LoadSkinPicture(pl->Image2, "good.bmp", skin.path()));
     const QImage loaded = pl->Image2->Picture();

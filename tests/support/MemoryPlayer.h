@@ -93,7 +93,7 @@ struct MemoryPlayer {
         device->messages.clear();
     }
 
-    const std::vector<uint32_t>& sent() const { return device->messages; }
+    const std::vector<uint32_t>& Sent() const { return device->messages; }
     std::vector<uint32_t> TakeSent() {
         std::vector<uint32_t> words;
         words.swap(device->messages);

@@ -65,7 +65,7 @@ void BM_RepeatOfAHeldKey(benchmark::State& state) {
 BENCHMARK(BM_RepeatOfAHeldKey);
 
 // On X11 every release that Qt does not mark as a repeat asks the server whether the key is
-// still down: one round trip. Runs only with a display (DISPLAY=:N bench_keys).
+// still down: one round trip. Runs only with a display (DISPLAY=:N keys_bench).
 void BM_ServerKeyDownQuery(benchmark::State& state) {
     test::App();
     if (!keyboard::IsKeyDownNow(38)) {
