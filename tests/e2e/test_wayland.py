@@ -3,8 +3,9 @@
 On a headless Weston: the window appears at 575 x 234, the key colour of its picture leaves
 the compositor's background showing through, and the stored settings are restored at start and
 saved when a stop signal closes it, as on X11. A headless Weston has no seat, so nothing can be
-typed or clicked there: keys, the drag and the Close button are driven on Weston's X11 backend
-inside an Xvfb, where xdotool's events reach Weston as a real keyboard and pointer.
+typed or clicked there: keys, the drag, the Close button, the popup menu and the About window
+are driven on Weston's X11 backend inside an Xvfb, where xdotool's events reach Weston as a
+real keyboard and pointer.
 
 What Wayland itself does not allow a program, and Vornic therefore does not do there: placing
 its window (the saved place is not applied at start, and the program cannot read its place at
@@ -17,7 +18,7 @@ import time
 import unittest
 
 from harness import SETUP_KEY, is_reset, wait_for
-from test_lifecycle import CLOSE_BUTTON, EIGHT, SURFACE, WINDOW_SIZE
+from test_lifecycle import CLOSE_BUTTON, EIGHT, MENU_BUTTON, SURFACE, WINDOW_SIZE
 from wayland import BACKGROUND, KEY_COLOUR, WestonWorld, pixel, read_pixels
 
 
@@ -118,6 +119,31 @@ class OnWestonInXvfb(WestonWorld):
         saved = self.reg_values(SETUP_KEY)
         self.assertEqual((saved["ModeL"], saved["Instr"]), ("1", "2"))
         self.assertTrue(is_reset(self.events()[-32:]))
+
+    def test_the_menu_opens_below_its_button_and_the_keys_play_again_after_about(self):
+        vornic = self.start(wait=False)
+        view = self.wait_view(vornic)
+        self.pin_pointer()
+        self.click_at(view.x + MENU_BUTTON[0], view.y + MENU_BUTTON[1])
+        menu = wait_for(self.popups, 10, what="the popup menu")[0]
+        # Its corner lies under the menu button, which spans 825-2745 x 60-330 twips.
+        self.assertTrue(view.x + 55 <= menu[0] <= view.x + 183 and
+                        view.y + 4 <= menu[1] <= view.y + 30, (view, menu))
+
+        self.key("Up", "Return")  # the last item: About
+        about = wait_for(lambda: [v for v in self.views() if v.title == "About"], 10,
+                         what="the About window")[0]
+        self.assertEqual(self.popups(), [])
+        self.key("Return")  # OK is the default button
+        wait_for(lambda: not [v for v in self.views() if v.title == "About"], 10,
+                 what="the About window to close, from %r" % about)
+        self.assertTrue(vornic.running())
+
+        # The main window has the keyboard again.
+        self.key("a")
+        events = wait_for(lambda: notes(self.events(), "note_off"), 10, what="the note off")
+        self.assertEqual([e.msg.note for e in events], [48])
+        self.assertEqual(vornic.stop(), 0)
 
 
 if __name__ == "__main__":

@@ -148,6 +148,13 @@ class WestonWorld(World):
                            r"\((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)", self.scene_graph())
         return [View(title, app, *map(int, rect)) for title, app, *rect in found]
 
+    def popups(self):
+        """The rectangles (x, y, width, height) of the popups on the screen: menus, tooltips."""
+        found = re.findall(r"role xdg_popup,.*\n\s+position: "
+                           r"\((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)", self.scene_graph())
+        return [(x1, y1, x2 - x1, y2 - y1) for x1, y1, x2, y2 in
+                (tuple(map(int, rect)) for rect in found)]
+
     def wait_view(self, program, title="Vornic", timeout=30.0):
         def shown():
             if not program.running():
