@@ -57,7 +57,7 @@ void BM_LoadAndFirstActivation(benchmark::State& st) {
     for (auto _ : st) {
         PL pl;
         PlayerState state;
-        Lifecycle life(pl, state, reg, calls, calls, [] {});
+        Lifecycle life(pl, state, reg, calls, calls, [](int) {});
         life.Load();
         life.Activate();
         benchmark::DoNotOptimize(state.FirstActivate);
@@ -71,7 +71,7 @@ void BM_LaterActivation(benchmark::State& st) {
     NoCalls calls;
     PL pl;
     PlayerState state;
-    Lifecycle life(pl, state, reg, calls, calls, [] {});
+    Lifecycle life(pl, state, reg, calls, calls, [](int) {});
     life.Load();
     life.Activate();
     for (auto _ : st) life.Activate();
@@ -86,7 +86,7 @@ void BM_QueryUnload(benchmark::State& st) {
     PL pl;
     PlayerState state;
     for (auto _ : st) {
-        Lifecycle life(pl, state, reg, calls, calls, [] {});
+        Lifecycle life(pl, state, reg, calls, calls, [](int) {});
         bool cancel = false;
         life.QueryUnload(cancel, 0);
     }

@@ -333,10 +333,10 @@ TEST_F(SliderHost, ThumbDragPinsAtBothEnds) {
         {5, 0},       // held at the start
         {20, 1},      // released from the start, 1 twip in
         {30, 300},    // follows: 1 + 450 - 150 - 1
-        {-50, -901},  // one fast move past the start
+        {-50, 0},     // one fast move past the start stops at the start
         {-60, 0},     // pinned
         {100, 1},     // released
-        {101, 1365},  // past the far end: 1 + 1515 - 150 - 1
+        {101, 810},   // one fast move past the far end stops at the far end
         {120, 810},   // pinned at the far end
         {40, 809},    // released from the far end
         {41, 463},    // follows again: 809 - 195 - 150 - 1
@@ -362,12 +362,12 @@ TEST_F(SliderHost, TrackDragPinsAtBothEnds) {
     EXPECT_EQ(thumb->x(), 19);
     const Step steps[] = {
         {40, 435},    // inside the band
-        {-20, -465},  // past the start for one move
-        {5, -465},    // between the start and the grab point: stays
+        {-20, 0},     // past the start in one move: stops at the start
+        {5, 0},       // between the start and the grab point: stays
         {0, 0},       // at the start: pinned
         {12, 1},      // past the grab point: released
         {60, 735},    // follows
-        {100, 1335},  // past the far end for one move
+        {100, 810},   // past the far end in one move: stops at the far end
         {110, 810},   // pinned
         {50, 585},    // back inside
     };

@@ -99,6 +99,7 @@ void SliderModel::ThumbMove(int buttons, float p) {
         } else {
             SetT(T() + p - grabOffset_ - 1);
         }
+        KeepThumbInTrack();
     }
     RefreshValue();
     if (leftAlone) Raise(SliderEvent::OnScroll);
@@ -134,9 +135,17 @@ void SliderModel::TrackMove(int buttons, float p) {
         } else {
             SetT(p - grabOffset_);
         }
+        KeepThumbInTrack();
     }
     RefreshValue();
     if (leftAlone) Raise(SliderEvent::OnScroll);
+}
+
+// A fast drag can carry the thumb past an end in one move; it stops at that end instead of
+// leaving all but a sliver of itself outside the track until the next move.
+void SliderModel::KeepThumbInTrack() {
+    if (T() > L() - h()) SetT(L() - h());
+    if (T() < 0) SetT(0);
 }
 
 void SliderModel::Resize() {

@@ -82,6 +82,7 @@ class SliderModel {
 
   private:
     bool ComputeUnitsPerTwip();
+    void KeepThumbInTrack();
     void Resize();
     void SetControlWidth(float w);
     void SetControlHeight(float h);

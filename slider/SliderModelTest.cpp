@@ -95,7 +95,7 @@ TEST_F(Horizontal, RefreshKindsAndFailedDivisions) {
     EXPECT_EQ(m.UnitsPerTwip(), 157);
     EXPECT_EQ(m.Value(), Variant::Text("127000"));  // a copy of the range, of its kind
 
-    m.SetT(-20);  // carried past the start by a fast move
+    m.SetT(-20);  // before the start
     m.RefreshValue();
     EXPECT_EQ(m.Value(), Variant::Int16(0));
 

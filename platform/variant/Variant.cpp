@@ -204,15 +204,15 @@ Converted<std::string> Variant::ToText(const NumericLocale& loc) const {
         case Kind::Bool:
             return {number_ != 0 ? "True" : "False"};
         case Kind::Single:
-            // A single prints with the digits a single holds, so 808.9f reads "808.9".
+            // A single prints with the digits a single holds, so 808.9f reads "808.9", and in
+            // plain decimals: a window place of 100000 twips is "100000", never "1E+05".
             {
                 char buf[64];
-                auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(number_));
+                auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(number_),
+                                       std::chars_format::fixed);
                 std::string s(buf, r.ptr);
-                for (char& ch : s) {
+                for (char& ch : s)
                     if (ch == '.') ch = loc.decimalSeparator;
-                    if (ch == 'e') ch = 'E';
-                }
                 return {s};
             }
         default:

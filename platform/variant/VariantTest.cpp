@@ -124,6 +124,9 @@ TEST(Format, SinglesWriteTheDigitsASingleHolds) {
     } cases[] = {
         {2880.0f, kDot, "2880"},   {-15.0f, kDot, "-15"},           {808.9f, kDot, "808.9"},
         {808.9f, kComma, "808,9"}, {fractional, kDot, "1309.1333"},
+        // Plain decimals however large or small: no exponent.
+        {100000.0f, kDot, "100000"}, {-1234567.0f, kDot, "-1234567"}, {1.5e9f, kDot, "1500000000"},
+        {0.0001f, kComma, "0,0001"}, {0.0f, kDot, "0"},
     };
     for (const auto& c : cases) EXPECT_EQ(Variant::Single(c.v).ToText(c.loc).value, c.text) << c.v;
     EXPECT_EQ(Variant::Text(Variant::Single(fractional).ToText(kDot).value).ToSingle(kDot).value,

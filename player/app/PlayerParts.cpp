@@ -1,7 +1,8 @@
 #include "player/app/PlayerParts.h"
 
+#include <algorithm>
+
 #include "platform/forms/MessageBox.h"
-#include "platform/forms/Pump.h"
 
 namespace vornic {
 
@@ -11,8 +12,25 @@ void WindowMessageBoxes::Show(const std::string& text, const std::string& title,
         icon == MsgIcon::Stop ? forms::MsgIcon::Critical : forms::MsgIcon::Information);
 }
 
-void WindowPump::DoEvents() {
-    forms::DoEvents();
+WindowTimer::WindowTimer(MonotonicClock& clock)
+    : clock_(clock), timer_(std::make_unique<QTimer>()) {
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] {
+        // The wish is used up before it runs: `due` may well ask for the next one.
+        auto due = std::move(due_);
+        due_ = nullptr;
+        if (due) due();
+    });
+}
+
+WindowTimer::~WindowTimer() = default;
+
+void WindowTimer::WakeAt(std::chrono::nanoseconds when, std::function<void()> due) {
+    due_ = std::move(due);
+    // Whole milliseconds, rounded up: a timer that fires early would find nothing due yet.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(when - clock_.Now());
+    timer_->start(static_cast<int>(std::max<int64_t>(wait.count(), 0)));
 }
 
 PlayerParts::PlayerParts(Options options)
@@ -20,11 +38,12 @@ PlayerParts::PlayerParts(Options options)
       boxes(options.boxes ? *options.boxes : windowBoxes),
       lock(options.lockFile),
       midi(reg, std::move(options.midi)),
-      port(state, midi, lock, boxes),
-      sliders(pl, reg),
-      sound(state, pl, midi, sliders),
       panelReadout(pl),
-      engine{state, midi, panelReadout, pump, clock},
+      timer(clock),
+      engine{state, midi, panelReadout, timer, clock},
+      port(state, midi, engine, lock, boxes),
+      sliders(pl, reg),
+      sound(state, pl, midi, port, sliders),
       keyboard(state, pl, engine, sound),
       lifecycle(pl, state, reg, port, sound, std::move(options.endProgram)),
       chrome(pl, reg, port, std::move(options.addresses)) {

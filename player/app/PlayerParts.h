@@ -6,8 +6,10 @@
 // The parts are built in the order of their declaration and go in the reverse order, so the
 // handlers go before the window and the window before the MIDI service it plays on.
 
+#include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "platform/instance/InstanceLock.h"
 #include "platform/midi/MidiSystem.h"
@@ -32,9 +34,17 @@ class WindowMessageBoxes : public MessageBoxes {
     void Show(const std::string& text, const std::string& title, MsgIcon icon) override;
 };
 
-// The window toolkit's event pump.
-struct WindowPump : EventPump {
-    void DoEvents() override;
+// The releases' timer: a precise single-shot timer of the window system, on the engine's clock.
+class WindowTimer : public ReleaseTimer {
+  public:
+    explicit WindowTimer(MonotonicClock& clock);
+    ~WindowTimer() override;
+    void WakeAt(std::chrono::nanoseconds when, std::function<void()> due) override;
+
+  private:
+    MonotonicClock& clock_;
+    std::unique_ptr<QTimer> timer_;
+    std::function<void()> due_;
 };
 
 struct PlayerParts {
@@ -43,8 +53,8 @@ struct PlayerParts {
         midi::MidiSystem::Options midi;
         std::filesystem::path lockFile = instance::InstanceLock::DefaultPath();
         MessageBoxes* boxes = nullptr;  // null: real message boxes
-        // Ends the process at once; a test passes one that returns.
-        std::function<void()> endProgram;
+        // Ends the process at once with the given exit status; a test passes one that returns.
+        std::function<void(int status)> endProgram;
         Chrome::Addresses addresses;
         // What the command line chose for this run: --record and --output.
         StartChoices choices;
@@ -62,14 +72,14 @@ struct PlayerParts {
     MessageBoxes& boxes;
     instance::InstanceLock lock;
     midi::MidiSystem midi;
-    MapperPort port;
     PL pl;
+    PanelOfPL panelReadout;
+    SteadyClock clock;
+    WindowTimer timer;
+    NoteEngine engine;
+    MapperPort port;
     Sliders sliders;
     SoundControls sound;
-    PanelOfPL panelReadout;
-    WindowPump pump;
-    SteadyClock clock;
-    NoteEngine engine;
     Keyboard keyboard;
     Lifecycle lifecycle;
     Chrome chrome;

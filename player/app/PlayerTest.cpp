@@ -58,10 +58,14 @@ TEST_F(PlayerTest, FirstRunPlaysAtFullVolumeAndTheCloseButtonSavesAndStops) {
 
     p.keyboard.Picture1_KeyDown('A');
     p.keyboard.Picture1_KeyUp('A');
-    EXPECT_EQ(t.Sent(), (std::vector<uint32_t>{0xC0, 0x7F3090, 0x003080}));
+    EXPECT_EQ(t.Sent(), (std::vector<uint32_t>{0xC0, 0x7F3090})) << "A rings on for 500 ms";
 
     p.chrome.Image1_MouseDown();
     p.chrome.Image1_MouseUp();
+    // The close sends the release that still rang, then its reset.
+    EXPECT_EQ(t.Sent(), (std::vector<uint32_t>{0xC0, 0x7F3090, 0x003080}));
+    EXPECT_EQ(t.device->messages.at(2), 0x003080u);
+    EXPECT_EQ(t.device->messages.at(3), midi::ResetMessage(0));
     EXPECT_EQ(t.ends, 1);
     EXPECT_EQ(t.device->resets, 1) << "the shut-down's reset found the port closed";
     EXPECT_FALSE(t.device->IsOpen());
@@ -79,6 +83,7 @@ TEST_F(PlayerTest, ASecondCopySaysSoAndEndsWithoutTouchingTheFirst) {
     TestProgram second(reg, dir.path().toStdString());
     EXPECT_FALSE(second.player->Start());
     EXPECT_EQ(second.ends, 1);
+    EXPECT_EQ(second.lastStatus, 1);
     ASSERT_EQ(second.boxes.shown.size(), 1u);
     EXPECT_EQ(second.boxes.shown[0].text, ML::kAlreadyRunningText);
     EXPECT_EQ(second.boxes.shown[0].title, ML::kAlreadyRunningTitle);

@@ -41,12 +41,13 @@ int main(int argc, char** argv) {
     options.choices = commandLine.choices;
     // Ending the program ends the process at once: no further handler runs, nothing more is
     // saved. What was written is already in the store, and the MIDI output is closed.
-    options.endProgram = [] {
+    // A close exits with status 0, a start refused by a check (its message box shown) with 1.
+    options.endProgram = [](int status) {
         std::fflush(nullptr);
-        std::_Exit(EXIT_SUCCESS);
+        std::_Exit(status);
     };
     vornic::Player player(std::move(options));
-    if (!player.Start()) return EXIT_SUCCESS;
+    if (!player.Start()) return vornic::Lifecycle::kRefusedToStart;
 
     // Requests from the system (signals, the end of the desktop session) close the window the
     // way its Close button does, so the settings are saved and no note keeps sounding.

@@ -17,6 +17,7 @@ bool MapperPort::OpenMidiOut() {
 }
 
 void MapperPort::midiOutReset() {
+    SendPendingReleases(engine_);
     midi_.midiOutReset(state_.hMidiOut);
 }
 

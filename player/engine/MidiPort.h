@@ -5,6 +5,7 @@
 #include "platform/instance/InstanceLock.h"
 #include "platform/midi/MidiSystem.h"
 #include "player/engine/MessageBoxes.h"
+#include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
 
 namespace vornic {
@@ -12,7 +13,8 @@ namespace vornic {
 class MidiOutput {
   public:
     virtual ~MidiOutput() = default;
-    // Every sounding note on every channel stops; the port stays open.
+    // Every sounding note on every channel stops; the port stays open. Releases still waiting
+    // for their time are sent first.
     virtual void midiOutReset() = 0;
     virtual void midiOutClose() = 0;
 };
@@ -26,12 +28,13 @@ class MidiPort : public MidiOutput {
 };
 
 // The port of the program: ML's checks over the MIDI service, the instance lock and the
-// message boxes; the open mapper's handle lives in the state.
+// message boxes; the open mapper's handle lives in the state, the pending releases in the
+// engine.
 class MapperPort final : public MidiPort {
   public:
-    MapperPort(PlayerState& state, midi::MidiSystem& midi, instance::InstanceLock& lock,
-               MessageBoxes& boxes)
-        : state_(state), midi_(midi), lock_(lock), boxes_(boxes) {}
+    MapperPort(PlayerState& state, midi::MidiSystem& midi, NoteEngine& engine,
+               instance::InstanceLock& lock, MessageBoxes& boxes)
+        : state_(state), midi_(midi), engine_(engine), lock_(lock), boxes_(boxes) {}
 
     bool CheckPrevInstance() override;
     bool CheckMidiDevices() override;
@@ -42,6 +45,7 @@ class MapperPort final : public MidiPort {
   private:
     PlayerState& state_;
     midi::MidiSystem& midi_;
+    NoteEngine& engine_;
     instance::InstanceLock& lock_;
     MessageBoxes& boxes_;
 };

@@ -21,6 +21,31 @@ int16_t RegisterOf(int64_t note) {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(note) * 256));
 }
 
+void SendRelease(NoteEngine& engine, const PlayerState::PendingRelease& release) {
+    for (uint8_t note : release.notes)
+        engine.midi.midiOutShortMsg(engine.state.hMidiOut, NoteOffMessage(note));
+}
+
+void WakeForNext(NoteEngine& engine) {
+    const auto& pending = engine.state.PendingReleases;
+    if (pending.empty()) return;
+    engine.timer.WakeAt(pending.front().due, [&engine] { SendDueReleases(engine); });
+}
+
+void SendPendingReleasesOf(NoteEngine& engine, int keyCode) {
+    auto& pending = engine.state.PendingReleases;
+    std::vector<PlayerState::PendingRelease> own;
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (it->keyCode == keyCode) {
+            own.push_back(std::move(*it));
+            it = pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& release : own) SendRelease(engine, release);
+}
+
 }  // namespace
 
 void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode) {
@@ -45,6 +70,9 @@ void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode) {
                             &s.ChordNote5};
     for (int j = 0; j < chord.size; ++j) *registers[j] = RegisterOf(notes[j]);
 
+    // The key's own release, if it still rings, ends now: its timer must not cut these notes.
+    SendPendingReleasesOf(engine, keyCode);
+
     std::vector<uint8_t> sent;
     for (int j = 0; j < chord.size; ++j) {
         if (notes[j] < 0 || notes[j] > 127) continue;
@@ -64,19 +92,44 @@ void SendNoteOff(NoteEngine& engine, int16_t keyIndex, int keyCode) {
     (void)keyIndex;  // the notes to stop are those the key's press sent, wherever they lie now
     PlayerState& s = engine.state;
 
-    // Taken before the wait: a press of the same key inside the wait starts a record of its own
-    // that its own release will stop.
     std::vector<uint8_t> notes;
     if (auto it = s.NotesSentByKey.find(keyCode); it != s.NotesSentByKey.end()) {
         notes = std::move(it->second);
         s.NotesSentByKey.erase(it);
     }
+    if (notes.empty()) return;
 
-    const auto start = engine.clock.Now();
-    const auto delay = std::chrono::microseconds(std::max<int32_t>(s.SustainTime, 0));
-    while (engine.clock.Now() < start + delay) engine.pump.DoEvents();
+    const auto delay = std::chrono::milliseconds(std::max<int32_t>(s.SustainTime, 0));
+    const auto due = engine.clock.Now() + delay;
+    // After every release due no later, so releases end in the order they fall due.
+    auto& pending = s.PendingReleases;
+    const auto at = std::upper_bound(
+        pending.begin(), pending.end(), due,
+        [](std::chrono::nanoseconds d, const PlayerState::PendingRelease& r) { return d < r.due; });
+    pending.insert(at, {due, keyCode, std::move(notes)});
+    if (delay.count() == 0)
+        SendDueReleases(engine);
+    else
+        WakeForNext(engine);
+}
 
-    for (uint8_t note : notes) engine.midi.midiOutShortMsg(s.hMidiOut, NoteOffMessage(note));
+void SendDueReleases(NoteEngine& engine) {
+    auto& pending = engine.state.PendingReleases;
+    const auto now = engine.clock.Now();
+    auto end = pending.begin();
+    while (end != pending.end() && end->due <= now) ++end;
+    // Taken off the list before they go out: a device's send never sees them twice.
+    std::vector<PlayerState::PendingRelease> due(std::make_move_iterator(pending.begin()),
+                                                 std::make_move_iterator(end));
+    pending.erase(pending.begin(), end);
+    for (const auto& release : due) SendRelease(engine, release);
+    WakeForNext(engine);
+}
+
+void SendPendingReleases(NoteEngine& engine) {
+    auto pending = std::move(engine.state.PendingReleases);
+    engine.state.PendingReleases.clear();
+    for (const auto& release : pending) SendRelease(engine, release);
 }
 
 }  // namespace vornic

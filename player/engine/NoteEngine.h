@@ -1,11 +1,13 @@
 #pragma once
 // The note and chord engine: a key index becomes the note, or the notes of the chosen chord,
-// sent on a press; a release waits the release delay while window events keep running, then
-// stops exactly the notes that key's press sent.
+// sent on a press; a release stops exactly the notes that key's press sent, the release delay
+// later. The delay is not waited out: the release is scheduled on a timer and the handler
+// returns at once, so any number of releases can ring on side by side.
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,12 +46,6 @@ struct PanelReadout {
     virtual std::string Transposition() const = 0;
 };
 
-// Delivers the window events that are pending, then returns.
-struct EventPump {
-    virtual ~EventPump() = default;
-    virtual void DoEvents() = 0;
-};
-
 // A clock that never goes back (midnight and clock changes mean nothing to it).
 struct MonotonicClock {
     virtual ~MonotonicClock() = default;
@@ -62,12 +58,21 @@ struct SteadyClock : MonotonicClock {
     }
 };
 
+// Wakes the engine when a release is due: the program's is a precise timer of the window
+// system, tests fire theirs by hand.
+struct ReleaseTimer {
+    virtual ~ReleaseTimer() = default;
+    // Runs `due` once, at `when` on the engine's clock or as soon after as it can. A later call
+    // replaces a wish that has not come true yet.
+    virtual void WakeAt(std::chrono::nanoseconds when, std::function<void()> due) = 0;
+};
+
 // What the engine plays with; the program builds one for its run.
 struct NoteEngine {
     PlayerState& state;
     midi::MidiSystem& midi;
     const PanelReadout& panel;
-    EventPump& pump;
+    ReleaseTimer& timer;
     MonotonicClock& clock;
 };
 
@@ -77,10 +82,16 @@ inline int BaseNote(const PlayerState& state, int keyIndex) {
 }
 
 // A press of the note key keyCode at keyIndex: computes the chord's notes, writes the chord
-// registers and sends the note ons, root first. Notes outside 0-127 are not sent.
+// registers and sends the note ons, root first. Notes outside 0-127 are not sent. A release of
+// the same key that is still pending goes out first, so it cannot cut the new notes.
 void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode);
-// The release of that key: waits SustainTime microseconds while pumping events, then sends a
-// note off for each note the key's press(es) sent and nothing else.
+// The release of that key: a note off for each note the key's press(es) sent and nothing else,
+// SustainTime milliseconds from now (at once when it is 0). Returns at once.
 void SendNoteOff(NoteEngine& engine, int16_t keyIndex, int keyCode);
+// Sends the releases whose time has come, in the order they fall due.
+void SendDueReleases(NoteEngine& engine);
+// Sends every pending release now, in the order they would have fallen due: before a reset
+// (panic, a device switch, the shut-down), so that no note off is lost or comes late.
+void SendPendingReleases(NoteEngine& engine);
 
 }  // namespace vornic

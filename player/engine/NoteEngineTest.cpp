@@ -3,6 +3,7 @@
 #include <map>
 
 #include "player/engine/MidiMessages.h"
+#include "player/engine/MidiPort.h"
 #include "player/engine/NoteEngine.h"
 #include "tests/support/EnginePlayer.h"
 
@@ -143,75 +144,130 @@ TEST_F(NoteEngineTest, RegistersKeepNotesBeyondTheMidiRangeAsTheyFall) {
         EXPECT_EQ(Registers()[j], notes[j] < 128 ? notes[j] * 256 : notes[j] * 256 - 65536) << j;
 }
 
-TEST_F(NoteEngineTest, ReleaseWaitsTheReleaseDelayWhilePumpingEvents) {
+// The release delay counts milliseconds; the release is scheduled and the call returns at
+// once, whatever the delay.
+TEST_F(NoteEngineTest, ReleaseGoesOutItsDelayInMillisecondsLater) {
     const struct {
         int32_t sustain;
-        int deliveries;  // the clock moves 500 µs a reading
-    } cases[] = {{0, 0}, {-5, 0}, {500, 0}, {501, 1}, {2500, 4}};
+        bool scheduled;
+    } cases[] = {{0, false}, {-5, false}, {1, true}, {500, true}, {2500, true}};
     p.panel.chordType = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sustain);
-        p.pump.deliveries = 0;
+        p.device->messages.clear();
         p.state.SustainTime = c.sustain;
         Press(0, 'A');
+        const auto released = p.clock.now;
         Release(0, 'A');
-        EXPECT_EQ(p.pump.deliveries, c.deliveries);
+        if (!c.scheduled) {
+            EXPECT_EQ(Sent(), Cat(On({48}, 100), Off({48})));
+            EXPECT_FALSE(p.timer.when);
+            continue;
+        }
+        EXPECT_EQ(Sent(), On({48}, 100)) << "nothing yet";
+        ASSERT_TRUE(p.timer.when);
+        EXPECT_EQ(*p.timer.when - released, std::chrono::milliseconds(c.sustain));
+        // A wake that comes early finds nothing due and asks again.
+        p.timer.when.reset();
+        SendDueReleases(p.engine);
+        EXPECT_EQ(Sent(), On({48}, 100));
+        ASSERT_TRUE(p.timer.Fire(p.clock));
+        EXPECT_EQ(Sent(), Cat(On({48}, 100), Off({48})));
+        EXPECT_TRUE(p.state.PendingReleases.empty());
     }
 }
 
-TEST_F(NoteEngineTest, ReleaseWaitOnTheRealClockEnds) {
-    SteadyClock steady;
-    NoteEngine engine{p.state, *p.midi, p.panel, p.pump, steady};
-    p.state.SustainTime = 2500;
-    SendNoteOn(engine, 0, 'A');
-    const auto start = std::chrono::steady_clock::now();
-    SendNoteOff(engine, 0, 'A');
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(2500));
-    EXPECT_EQ(Sent(), Cat(On({48}, 100), Off({48})));
-}
-
-TEST_F(NoteEngineTest, PressInsideAReleaseWaitPlaysAtOnceAndKeepsSounding) {
+TEST_F(NoteEngineTest, AnotherKeyPressedDuringAReleasePlaysAtOnce) {
     p.panel.chordType = 1;
     p.state.SustainTime = 2000;
-    Press(0, 'A');                                    // 48 52 55 60
-    p.pump.events.push_back([&] { Press(2, 'D'); });  // 50 54 57 62, inside A's wait
+    Press(0, 'A');  // 48 52 55 60
     Release(0, 'A');
-    EXPECT_EQ(Sent(), Cat(Cat(On({48, 52, 55, 60}, 100), On({50, 54, 57, 62}, 100)),
-                          Off({48, 52, 55, 60})));
-    // The registers hold the chord struck last.
+    Press(2, 'D');  // 50 54 57 62, while A's release rings
+    EXPECT_EQ(Sent(), Cat(On({48, 52, 55, 60}, 100), On({50, 54, 57, 62}, 100)));
+    // The registers hold the chord struck last; A's release stops what A sent.
     EXPECT_EQ(p.state.ChordNote1, 50 * 256);
     p.device->messages.clear();
+    ASSERT_TRUE(p.timer.Fire(p.clock));
+    EXPECT_EQ(Sent(), Off({48, 52, 55, 60}));
+    p.device->messages.clear();
     Release(2, 'D');
+    ASSERT_TRUE(p.timer.Fire(p.clock));
     EXPECT_EQ(Sent(), Off({50, 54, 57, 62}));
 }
 
-TEST_F(NoteEngineTest, OverlappingReleasesCompleteInReverseOrder) {
+// Overlapping releases end in the order they fall due, whatever order they began in.
+TEST_F(NoteEngineTest, OverlappingReleasesEndInTheOrderTheyFallDue) {
+    const struct {
+        const char* what;
+        int32_t firstDelay, secondDelay;
+        Words offs;
+    } cases[] = {
+        {"same delay: first released, first ended", 2000, 2000, Off({48, 52})},
+        {"the second one shorter: it ends first", 2000, 300, Off({52, 48})},
+        {"the second one longer", 300, 2000, Off({48, 52})},
+    };
     p.panel.chordType = 0;
-    p.state.SustainTime = 2000;
-    Press(0, 'A');
-    Press(4, 'G');
-    p.device->messages.clear();
-    p.pump.events.push_back([&] { Release(4, 'G'); });  // arrives while A's release waits
-    Release(0, 'A');
-    EXPECT_EQ(Sent(), Off({52, 48}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Press(0, 'A');  // 48
+        Press(4, 'G');  // 52
+        p.device->messages.clear();
+        p.state.SustainTime = c.firstDelay;
+        Release(0, 'A');
+        p.clock.now += std::chrono::milliseconds(100);
+        p.state.SustainTime = c.secondDelay;
+        Release(4, 'G');
+        EXPECT_EQ(Sent(), Words{});
+        while (p.timer.Fire(p.clock)) {
+        }
+        EXPECT_EQ(Sent(), c.offs);
+    }
 }
 
-TEST_F(NoteEngineTest, SameKeyPressedAgainInsideItsOwnReleaseWait) {
+// The same key pressed again while its own release rings: that release goes out at once,
+// before the new note, so its timer can never cut the new note.
+TEST_F(NoteEngineTest, SameKeyPressedAgainDuringItsReleaseEndsThatReleaseFirst) {
     p.panel.chordType = 0;
     p.state.SustainTime = 2000;
-    Press(0, 'A');
-    p.pump.events.push_back([&] {
-        p.state.OctaveShift = 24;
-        Press(0, 'A');  // 60
-    });
+    Press(0, 'A');  // 48
     Release(0, 'A');
-    EXPECT_EQ(Sent(), Cat(On({48, 60}, 100), Off({48})));
+    p.state.OctaveShift = 24;
+    Press(0, 'A');  // 60
+    EXPECT_EQ(Sent(), Cat(Cat(On({48}, 100), Off({48})), On({60}, 100)));
+    EXPECT_TRUE(p.state.PendingReleases.empty());
     p.device->messages.clear();
-    Release(0, 'A');
-    EXPECT_EQ(Sent(), Off({60}));
-    p.device->messages.clear();
-    Release(0, 'A');  // nothing recorded any more
+    p.timer.Fire(p.clock);  // the old wish finds nothing due
     EXPECT_EQ(Sent(), Words{});
+    Release(0, 'A');
+    ASSERT_TRUE(p.timer.Fire(p.clock));
+    EXPECT_EQ(Sent(), Off({60}));
+}
+
+// Panic, a device switch and the shut-down send every pending release at once, in the order
+// they would have fallen due, before their reset.
+TEST_F(NoteEngineTest, PendingReleasesGoOutAtOnceBeforeAReset) {
+    const auto lockFile = p.dir / "vornic.lock";
+    instance::InstanceLock lock(lockFile);
+    struct NoBoxes : MessageBoxes {
+        void Show(const std::string&, const std::string&, MsgIcon) override {}
+    } boxes;
+    MapperPort port(p.state, *p.midi, p.engine, lock, boxes);
+    p.panel.chordType = 0;
+    Press(0, 'A');
+    Press(4, 'G');
+    p.state.SustainTime = 2500;
+    Release(0, 'A');
+    p.state.SustainTime = 1000;
+    Release(4, 'G');
+    p.device->messages.clear();
+    port.midiOutReset();
+    ASSERT_EQ(Sent().size(), 2u + midi::kResetMessageCount);
+    EXPECT_EQ(Words(Sent().begin(), Sent().begin() + 2), Off({52, 48}));
+    EXPECT_EQ(Sent()[2], midi::ResetMessage(0));
+    EXPECT_TRUE(p.state.PendingReleases.empty());
+    p.device->messages.clear();
+    p.timer.Fire(p.clock);
+    EXPECT_EQ(Sent(), Words{}) << "nothing is sent twice";
 }
 
 // Counts every note on and off per note number: each note that went on must go off once.

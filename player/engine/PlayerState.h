@@ -3,6 +3,7 @@
 // reference to the engine and the windows, so two players can live side by side in a test.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -19,7 +20,7 @@ struct PlayerState {
     int16_t OctaveShift = 0;
     // Note-on velocity, 0-127.
     int16_t Velocity = 0;
-    // Release delay in microseconds.
+    // Release delay in milliseconds.
     int32_t SustainTime = 0;
     // Current layout: false mode I, true mode II.
     bool ModeII = false;
@@ -37,6 +38,13 @@ struct PlayerState {
     // For each note key that is down (by key code), the notes its press sent and its release
     // will stop, whatever the chord type, octave, transposition or layout by then.
     std::map<int, std::vector<uint8_t>> NotesSentByKey;
+    // Releases waiting for their time, in the order they fall due.
+    struct PendingRelease {
+        std::chrono::nanoseconds due;
+        int keyCode;
+        std::vector<uint8_t> notes;
+    };
+    std::vector<PendingRelease> PendingReleases;
 };
 
 }  // namespace vornic

@@ -126,9 +126,6 @@ void Keyboard::ShowIndicator(int16_t index, bool lit) {
 }
 
 void Keyboard::ReleaseHeldKeys() {
-    // A release waits while window events run, and a deactivation may arrive inside it.
-    if (releasing_) return;
-    releasing_ = true;
     struct Layout {
         const KeyLayout& keys;
         bool* held;
@@ -143,7 +140,6 @@ void Keyboard::ReleaseHeldKeys() {
         for (int16_t index = 0; index < layout.count; ++index)
             if (layout.held[index])
                 if (const auto code = KeyCodeOf(layout.keys, index)) (this->*layout.up)(*code);
-    releasing_ = false;
 }
 
 }  // namespace vornic

@@ -61,7 +61,6 @@ class Keyboard : public QObject {
     NoteEngine& engine_;
     SoundControls& controls_;
     keyboard::KeyInput input_;
-    bool releasing_ = false;
 };
 
 }  // namespace vornic

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <chrono>
 #include <span>
 #include <string>
 
@@ -187,19 +188,26 @@ TEST_F(KeyboardTest, RepeatedReleasesFromTheWindowSystemAreDropped) {
     EXPECT_EQ(Label(p.pl.Label3), "-5");
 }
 
-// A release waits its delay while window events run: the same key pressed again in the
-// meantime plays at once, and the waiting release stops only what the first press sent.
-TEST_F(KeyboardTest, KeyPressedAgainWhileItsReleaseWaits) {
+// A release rings on for its delay on the window system's timer while the keys go on: the same
+// key pressed again in the meantime first ends that release, then plays.
+TEST_F(KeyboardTest, KeyPressedAgainWhileItsReleaseRings) {
     state().SustainTime = 2000;
     Down('A');
-    p.TakeSent();
-    QCoreApplication::postEvent(p.pl.Picture1,
-                                new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
     Up('A');
-    EXPECT_EQ(p.TakeSent(), (Words{NoteOnMessage(48, 100), NoteOffMessage(48)}));
+    EXPECT_EQ(p.TakeSent(), NoteOns({48}));
+    EXPECT_FALSE(p.Lit(0));
+    Down('A');
+    EXPECT_EQ(p.TakeSent(), (Words{NoteOffMessage(48), NoteOnMessage(48, 100)}));
     EXPECT_TRUE(p.Lit(0));
     EXPECT_TRUE(state().KeyHeld[0]);
+    state().SustainTime = 30;
+    const auto start = std::chrono::steady_clock::now();
     Up('A');
+    EXPECT_TRUE(p.TakeSent().empty());
+    while (p.Sent().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30))
+        << "not before its time";
     EXPECT_EQ(p.TakeSent(), NoteOffs({48}));
 }
 

@@ -29,8 +29,9 @@ Converted<Int> Scaled(const Variant& value, double divisor) {
 
 }  // namespace
 
-SoundControls::SoundControls(PlayerState& state, PL& pl, midi::MidiSystem& midi, Sliders& sliders)
-    : state_(state), pl_(pl), midi_(midi), sliders_(sliders) {}
+SoundControls::SoundControls(PlayerState& state, PL& pl, midi::MidiSystem& midi,
+                             MidiOutput& port, Sliders& sliders)
+    : state_(state), pl_(pl), midi_(midi), port_(port), sliders_(sliders) {}
 
 void SoundControls::Connect() {
     using forms::Control;
@@ -191,7 +192,8 @@ void SoundControls::Image8_MouseUp(int index, int, int, float, float) {
     }
 }
 
-// Panic: every note on every channel stops; the held flags and indicators stay.
+// Panic: every note on every channel stops (releases still ringing on their timers included);
+// the held flags and indicators stay.
 
 void SoundControls::Image9_MouseDown() {
     LoadSkinPicture(pl_.Image9, "stopd.bmp");
@@ -199,10 +201,10 @@ void SoundControls::Image9_MouseDown() {
 
 void SoundControls::Image9_MouseUp() {
     ClearPicture(pl_.Image9);
-    midi_.midiOutReset(state_.hMidiOut);
+    port_.midiOutReset();
 }
 
-// Sliders: velocity 0-127 over 127000, release time 0-2500 µs over 250000.
+// Sliders: velocity 0-127 over 127000, release time 0-2500 ms over 250000.
 
 void SoundControls::mVOL_OnScroll() {
     if (auto velocity = Scaled<int16_t>(sliders_.mVOL.BValue(), 1000))

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/midi/MidiSystem.h"
+#include "player/engine/MidiPort.h"
 #include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
 #include "player/handlers/Panel.h"
@@ -26,7 +27,8 @@ struct Sliders;
 
 class SoundControls final : public Panel {
   public:
-    SoundControls(PlayerState& state, PL& pl, midi::MidiSystem& midi, Sliders& sliders);
+    SoundControls(PlayerState& state, PL& pl, midi::MidiSystem& midi, MidiOutput& port,
+                  Sliders& sliders);
 
     // Connects the panel's mouse events, the sliders' OnScroll and focus to the handlers below,
     // and keeps the lists from taking the keyboard focus away from Picture1.
@@ -94,6 +96,7 @@ class SoundControls final : public Panel {
     PlayerState& state_;
     PL& pl_;
     midi::MidiSystem& midi_;
+    MidiOutput& port_;
     Sliders& sliders_;
 };
 

@@ -28,7 +28,7 @@ std::vector<QRect> DesktopScreens() {
 }  // namespace
 
 Lifecycle::Lifecycle(PL& pl, PlayerState& state, registry::Registry& reg, MidiPort& port,
-                     Panel& panel, std::function<void()> endProgram)
+                     Panel& panel, std::function<void(int status)> endProgram)
     : pl_(pl),
       state_(state),
       reg_(reg),
@@ -36,9 +36,9 @@ Lifecycle::Lifecycle(PL& pl, PlayerState& state, registry::Registry& reg, MidiPo
       panel_(panel),
       endProgram_(std::move(endProgram)) {}
 
-void Lifecycle::End() {
+void Lifecycle::End(int status) {
     ended_ = true;
-    if (endProgram_) endProgram_();
+    if (endProgram_) endProgram_(status);
 }
 
 bool Lifecycle::Load() {
@@ -57,15 +57,15 @@ bool Lifecycle::Load() {
     panel_.SelectOctave(kStartOctaveButton);
 
     if (port_.CheckPrevInstance()) {
-        End();
+        End(kRefusedToStart);
         return false;
     }
     if (!port_.CheckMidiDevices()) {
-        End();
+        End(kRefusedToStart);
         return false;
     }
     if (!port_.OpenMidiOut()) {
-        End();
+        End(kRefusedToStart);
         return false;
     }
 
@@ -200,7 +200,7 @@ void Lifecycle::QueryUnload(bool& /*cancel*/, int /*unloadMode*/) {
     WriteSetting("Octave", FormatSigned(state_.OctaveShift));
     port_.midiOutReset();
     port_.midiOutClose();
-    End();
+    End(kClosed);
 }
 
 }  // namespace vornic

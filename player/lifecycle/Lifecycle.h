@@ -30,11 +30,11 @@ struct PlayerState;
 class Lifecycle {
   public:
     // `port` runs the start-up checks and stops the output; `panel` is what the start-up and
-    // the restore set through the user's own handlers. `endProgram` ends the process at once;
-    // tests pass one that returns, and the lifecycle then stops where the program would have
-    // ended.
+    // the restore set through the user's own handlers. `endProgram` ends the process at once
+    // with the exit status it is given; tests pass one that returns, and the lifecycle then
+    // stops where the program would have ended.
     Lifecycle(PL& pl, PlayerState& state, registry::Registry& reg, MidiPort& port, Panel& panel,
-              std::function<void()> endProgram);
+              std::function<void(int status)> endProgram);
 
     // The lifecycle's events. Load returns false when a start-up check failed.
     bool Load();
@@ -52,6 +52,9 @@ class Lifecycle {
     static constexpr int32_t kVolumeDefault = 127000;
     static constexpr int32_t kSustainRange = 250000;
     static constexpr int32_t kSustainDefault = 50000;
+    // Exit statuses: a close, and a start that a check refused.
+    static constexpr int kClosed = 0;
+    static constexpr int kRefusedToStart = 1;
 
   private:
     Variant ReadSetting(const char* name) const;
@@ -59,14 +62,14 @@ class Lifecycle {
     void Restore();
     void RestorePlace();
     bool OnSomeScreen(const QRect& pixels) const;
-    void End();
+    void End(int status);
 
     PL& pl_;
     PlayerState& state_;
     registry::Registry& reg_;
     MidiPort& port_;
     Panel& panel_;
-    std::function<void()> endProgram_;
+    std::function<void(int status)> endProgram_;
     std::vector<QRect> screens_;
     bool ended_ = false;
 };

@@ -103,7 +103,10 @@ class LifecycleTest : public ::testing::Test {
     LifecycleTest() : reg(dir.filePath("registry.db").toStdString()), calls(pl, state) {}
 
     Lifecycle Make() {
-        Lifecycle life(pl, state, reg, calls, calls, [this] { ++ends; });
+        Lifecycle life(pl, state, reg, calls, calls, [this](int status) {
+            ++ends;
+            lastStatus = status;
+        });
         life.SetScreens({QRect(0, 0, 1280, 800)});
         return life;
     }
@@ -128,6 +131,7 @@ class LifecycleTest : public ::testing::Test {
     PlayerState state;
     RecordingCalls calls;
     int ends = 0;
+    int lastStatus = -1;
 };
 
 TEST_F(LifecycleTest, LoadRunsItsStepsInOrderAndFillsTheLists) {
@@ -182,7 +186,10 @@ TEST_F(LifecycleTest, AFailedCheckEndsTheProgramAtOnceWithNothingSaved) {
         rec.devices = c.devices;
         rec.opens = c.opens;
         int ended = 0;
-        Lifecycle life(window, st, reg, rec, rec, [&] { ++ended; });
+        Lifecycle life(window, st, reg, rec, rec, [&](int status) {
+            ++ended;
+            EXPECT_EQ(status, 1) << "a refused start exits with status 1";
+        });
         EXPECT_FALSE(life.Load());
         EXPECT_EQ(ended, 1);
         EXPECT_EQ(rec.log.back(), c.lastCall);
@@ -280,7 +287,7 @@ TEST_F(LifecycleTest, OctaveSnapsToTheNearestButtonHalvesToEven) {
         PL window;
         PlayerState st;
         RecordingCalls rec(window, st);
-        Lifecycle life(window, st, reg, rec, rec, [] {});
+        Lifecycle life(window, st, reg, rec, rec, [](int) {});
         Store("Octave", c.stored);
         ASSERT_TRUE(life.Load());
         life.Activate();
@@ -345,7 +352,7 @@ TEST_F(LifecycleTest, APlaceWhollyOffEveryScreenKeepsTheFirstShownPlace) {
         PL window;
         PlayerState st;
         RecordingCalls rec(window, st);
-        Lifecycle life(window, st, reg, rec, rec, [] {});
+        Lifecycle life(window, st, reg, rec, rec, [](int) {});
         life.SetScreens({QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)});
         Store("Top", c.top);
         Store("Left", c.left);
@@ -360,6 +367,32 @@ TEST_F(LifecycleTest, APlaceWhollyOffEveryScreenKeepsTheFirstShownPlace) {
             EXPECT_EQ(window.Left(), left) << c.top << "," << c.left;
         }
     }
+}
+
+// On a wide desktop a place of 100000 twips or more is written in plain digits, and read back.
+TEST_F(LifecycleTest, APlaceFarOutIsWrittenInPlainDigits) {
+    const std::vector<QRect> wide = {QRect(0, 0, 12000, 1600)};
+    {
+        Lifecycle life = Make();
+        life.SetScreens(wide);
+        ASSERT_TRUE(life.Load());
+        life.Activate();
+        pl.SetLeft(106500);
+        pl.SetTop(15000);
+        bool cancel = false;
+        life.QueryUnload(cancel, 0);
+    }
+    EXPECT_EQ(Stored("Left"), "106500");
+    EXPECT_EQ(Stored("Top"), "15000");
+    PL window;
+    PlayerState st;
+    RecordingCalls rec(window, st);
+    Lifecycle life(window, st, reg, rec, rec, [](int) {});
+    life.SetScreens(wide);
+    ASSERT_TRUE(life.Load());
+    life.Activate();
+    EXPECT_EQ(window.Left(), 106500);
+    EXPECT_EQ(window.Top(), 15000);
 }
 
 TEST_F(LifecycleTest, QueryUnloadWritesTheEightTextsThenResetsClosesAndEnds) {
@@ -388,6 +421,7 @@ TEST_F(LifecycleTest, QueryUnloadWritesTheEightTextsThenResetsClosesAndEnds) {
     EXPECT_EQ(Stored("Octave"), " 0");
     EXPECT_EQ(calls.log, (std::vector<std::string>{"midiOutReset", "midiOutClose"}));
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(lastStatus, 0) << "a close exits with status 0";
     EXPECT_FALSE(cancel);
 
     state.OctaveShift = -24;
@@ -413,7 +447,7 @@ TEST_F(LifecycleTest, WhatOneRunSavesTheNextRestoresExactly) {
     PL window;
     PlayerState st;
     RecordingCalls rec(window, st);
-    Lifecycle life(window, st, reg, rec, rec, [] {});
+    Lifecycle life(window, st, reg, rec, rec, [](int) {});
     life.SetScreens({QRect(0, 0, 1280, 800)});
     ASSERT_TRUE(life.Load());
     life.Activate();

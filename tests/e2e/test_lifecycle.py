@@ -113,7 +113,7 @@ class Lifecycle(World):
         self.assertEqual(self.search_windows("Vornic"), [first.window])
         self.xdotool("windowfocus", "--sync", str(box))
         self.key("Return")
-        self.assertEqual(second.wait(), 0)
+        self.assertEqual(second.wait(), 1, "a refused start exits with status 1")
         self.assertEqual(self.reg_values(SETUP_KEY), {}, "the second copy saved nothing")
 
         self.assertTrue(first.running())

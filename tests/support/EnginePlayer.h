@@ -1,10 +1,11 @@
 #pragma once
-// The note engine on a memory device, with a panel, a clock and an event pump the test drives.
+// The note engine on a memory device, with a panel, a clock and a timer the test drives.
 
-#include <deque>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/midi/MemoryMidiOut.h"
 #include "platform/midi/MidiSystem.h"
@@ -20,28 +21,37 @@ struct FakePanel : PanelReadout {
     std::string Transposition() const override { return transposition; }
 };
 
-// Moves on by one step at each reading.
-struct SteppingClock : MonotonicClock {
-    std::chrono::nanoseconds now{0};
-    std::chrono::nanoseconds step = std::chrono::microseconds(500);
-    std::chrono::nanoseconds Now() override { return now += step; }
+// Stands still until the test moves it.
+struct ManualClock : MonotonicClock {
+    std::chrono::nanoseconds now{std::chrono::seconds(1)};
+    std::chrono::nanoseconds Now() override { return now; }
 };
 
-// Runs the queued handlers, one per delivery, as events arriving during a wait.
-struct ScriptedPump : EventPump {
-    std::deque<std::function<void()>> events;
-    int deliveries = 0;
-    void DoEvents() override {
-        ++deliveries;
-        if (events.empty()) return;
-        auto handler = std::move(events.front());
-        events.pop_front();
-        handler();
+// Keeps the engine's wish; the test moves the clock and fires it.
+struct ManualTimer : ReleaseTimer {
+    std::optional<std::chrono::nanoseconds> when;
+    std::function<void()> due;
+    int wishes = 0;
+    void WakeAt(std::chrono::nanoseconds at, std::function<void()> run) override {
+        when = at;
+        due = std::move(run);
+        ++wishes;
+    }
+    // Moves `clock` to the wished time and runs the wish, as the window system would; false
+    // when there is none.
+    bool Fire(ManualClock& clock) {
+        if (!when) return false;
+        clock.now = std::max(clock.now, *when);
+        auto run = std::move(due);
+        when.reset();
+        due = nullptr;
+        run();
+        return true;
     }
 };
 
 // The note engine alone, playing through a MIDI service of its own (a store in a folder of its
-// own, a memory device opened as the mapper), with a panel, a clock and a pump the test drives.
+// own, a memory device opened as the mapper), with a panel, a clock and a timer the test drives.
 struct EnginePlayer {
     TempDir dir{"vornic-engine"};
     registry::Registry reg{dir / "registry.db"};
@@ -49,9 +59,9 @@ struct EnginePlayer {
     std::unique_ptr<midi::MidiSystem> midi = MakeService();
     PlayerState state;
     FakePanel panel;
-    SteppingClock clock;
-    ScriptedPump pump;
-    NoteEngine engine{state, *midi, panel, pump, clock};
+    ManualClock clock;
+    ManualTimer timer;
+    NoteEngine engine{state, *midi, panel, timer, clock};
 
     explicit EnginePlayer(const std::string& = {}) {
         midi->midiOutOpen(&state.hMidiOut, midi::MIDI_MAPPER, 0, 0, midi::CALLBACK_NULL);

@@ -34,7 +34,7 @@ struct RecordingBoxes : MessageBoxes {
 inline PlayerParts::Options MemoryOptions(registry::Registry& reg,
                                           std::shared_ptr<midi::MemoryMidiOut> device,
                                           const std::filesystem::path& folder, MessageBoxes& boxes,
-                                          std::function<void()> endProgram) {
+                                          std::function<void(int)> endProgram) {
     PlayerParts::Options o;
     o.reg = &reg;
     o.midi.builtInSynth = false;
@@ -57,7 +57,11 @@ struct MemoryPlayer {
     std::shared_ptr<midi::MemoryMidiOut> device = std::make_shared<midi::MemoryMidiOut>("Test");
     RecordingBoxes boxes;
     int ends = 0;
-    PlayerParts parts{MemoryOptions(store, device, dir.path(), boxes, [this] { ++ends; })};
+    int lastStatus = -1;
+    PlayerParts parts{MemoryOptions(store, device, dir.path(), boxes, [this](int status) {
+        ++ends;
+        lastStatus = status;
+    })};
 
     PlayerState& state = parts.state;
     PL& pl = parts.pl;
@@ -108,12 +112,16 @@ struct MemoryProgram {
     std::shared_ptr<midi::MemoryMidiOut> device = std::make_shared<midi::MemoryMidiOut>("Test");
     RecordingBoxes boxes;
     int ends = 0;
+    int lastStatus = -1;
     std::unique_ptr<Player> player;
 
     MemoryProgram(registry::Registry& reg, const std::filesystem::path& folder) {
         App();
         player =
-            std::make_unique<Player>(MemoryOptions(reg, device, folder, boxes, [this] { ++ends; }));
+            std::make_unique<Player>(MemoryOptions(reg, device, folder, boxes, [this](int status) {
+                ++ends;
+                lastStatus = status;
+            }));
     }
 };
 
