@@ -199,7 +199,8 @@ std::string HelpText(const std::filesystem::path& settingsFile) {
         settingsFile.string() +
         "\n"
         "  ($XDG_CONFIG_HOME/vornic/registry.db; vornic-reg reads and changes them)\n"
-        "Exit status: 0 when Vornic ended, 2 for a wrong command line.\n"
+        "Exit status: 0 when Vornic was closed, 1 when it could not start (another copy\n"
+        "runs, or no MIDI output opens), 2 for a wrong command line.\n"
         "More in the manual page: man vornic\n";
     return text;
 }
