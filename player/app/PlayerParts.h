@@ -14,6 +14,7 @@
 #include "platform/instance/InstanceLock.h"
 #include "platform/midi/MidiSystem.h"
 #include "platform/registry/Registry.h"
+#include "player/app/CommandLine.h"
 #include "player/engine/MessageBoxes.h"
 #include "player/engine/MidiPort.h"
 #include "player/engine/NoteEngine.h"
@@ -58,6 +59,8 @@ struct PlayerParts {
         std::function<void(int status)> endProgram;
         Chrome::Addresses addresses;
         PlayerChoices::Dialogs dialogs;  // empty: the desktop's file dialogs
+        // What the command line chose for this run: --record and --output.
+        StartChoices startChoices;
     };
 
     // Builds every part and connects the handlers to the window's controls. The lifecycle's
