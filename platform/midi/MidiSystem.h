@@ -54,6 +54,10 @@ class MidiSystem {
         std::vector<std::filesystem::path> soundFontFolders;  // empty: DefaultSoundFontFolders()
         // Further devices, listed after the machine's own (tests, benchmarks).
         std::vector<std::shared_ptr<MidiOutDevice>> extraDevices;
+        // The device the mapper plays on for this run (the command line's --output), whatever
+        // "CurrentInstrument" says; the stored choice is left as it is. A recorder's name
+        // ("MIDI File: /path.mid") makes that recorder a device.
+        std::string thisRunDevice;
     };
 
     // Starts the service: when "CurrentInstrument" is missing or names no present device, the
@@ -68,6 +72,10 @@ class MidiSystem {
     std::vector<std::string> DeviceNames();
     // The device the mapper plays on now; empty when there is none.
     std::string MapperDeviceName();
+    // The device an open handle plays on; empty for a handle that is not open.
+    std::string NameOf(HMIDIOUT handle) const;
+    // The id midiOutOpen takes for the device of this name; nothing when it is not present.
+    std::optional<uint32_t> DeviceId(std::string_view name);
 
     // The five calls. A handle is never reused within a run, so a stale one stays harmless.
     uint32_t midiOutGetNumDevs();

@@ -34,11 +34,23 @@ void WindowTimer::WakeAt(std::chrono::nanoseconds when, std::function<void()> du
     timer_->start(static_cast<int>(std::max<int64_t>(wait.count(), 0)));
 }
 
+namespace {
+
+// The MIDI service's options, with the output the command line chose for this run.
+midi::MidiSystem::Options WithThisRunDevice(midi::MidiSystem::Options midi,
+                                            const StartChoices& choices) {
+    if (!choices.outputDevice.empty()) midi.thisRunDevice = choices.outputDevice;
+    return midi;
+}
+
+}  // namespace
+
 PlayerParts::PlayerParts(Options options)
-    : reg(options.reg ? *options.reg : registry::Registry::User()),
+    : startChoices(std::move(options.startChoices)),
+      reg(options.reg ? *options.reg : registry::Registry::User()),
       boxes(options.boxes ? *options.boxes : windowBoxes),
       lock(options.lockFile),
-      midi(reg, std::move(options.midi)),
+      midi(reg, WithThisRunDevice(std::move(options.midi), startChoices)),
       panelReadout(pl),
       timer(clock),
       out(state, midi),
@@ -49,16 +61,20 @@ PlayerParts::PlayerParts(Options options)
       keyboard(state, pl, engine, sound),
       mouseKeys(state, pl, engine),
       lifecycle(pl, state, reg, port, sound, options.endProgram),
-      chrome(pl, reg, port, std::move(options.addresses)) {
+      chrome(pl, reg, port, std::move(options.addresses)),
+      choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, chrome, boxes},
+              std::move(options.dialogs)) {
     sound.Connect();
     keyboard.Connect();
     mouseKeys.Connect();
     chrome.Connect();
-    // An output that stops working after the start (the built-in synthesizer, whose SoundFont
-    // or audio driver failed on its worker) ends the program as a failed open does: the same
-    // box, then the end with the same status, and nothing saved.
+    choices.Connect();
+    // An output that stops working after it opened (the built-in synthesizer, whose SoundFont
+    // or audio driver failed on its worker): one chosen from the menu goes back as a switch
+    // that does not open does; the one of the start ends the program as a failed open does,
+    // with the same box and status, and nothing saved.
     midi.SetFailureHandler([this, end = std::move(options.endProgram)](midi::HMIDIOUT h) {
-        if (h != state.hMidiOut) return;
+        if (h != state.hMidiOut || choices.SwitchedOutputFailed(h)) return;
         boxes.Show(std::string(ML::kOpenFailedText), std::string(ML::kErrorTitle), MsgIcon::Stop);
         if (end) end(Lifecycle::kRefusedToStart);
     });

@@ -23,10 +23,10 @@ void Output::Reset() {
     if (recorder_) recorder_->Reset();
 }
 
-bool Output::StartRecording(const std::filesystem::path& file, uint32_t first) {
+bool Output::StartRecording(const std::filesystem::path& file, std::optional<uint32_t> first) {
     auto recorder = std::make_unique<midi::MidiFileOut>(file);
     if (!recorder->Open()) return false;
-    recorder->Send(OnChannel(first));
+    if (first) recorder->Send(OnChannel(*first));
     recorder_ = std::move(recorder);
     recordingFile_ = file;
     return true;

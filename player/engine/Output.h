@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "platform/midi/MidiFileOut.h"
 #include "platform/midi/MidiSystem.h"
@@ -27,7 +28,7 @@ class Output {
     // Starts a Standard MIDI File recording of everything sent from now on, beginning with
     // `first` (the current program change, so the file plays back with the right instrument).
     // False when the file cannot be written; nothing else changes then.
-    bool StartRecording(const std::filesystem::path& file, uint32_t first);
+    bool StartRecording(const std::filesystem::path& file, std::optional<uint32_t> first);
     void StopRecording();
     bool Recording() const { return recorder_ != nullptr; }
     const std::filesystem::path& RecordingFile() const { return recordingFile_; }

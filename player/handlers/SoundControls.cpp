@@ -283,6 +283,10 @@ void SoundControls::ApplyInstrument() {
     List1_MouseUp(1, 0, 0, 0);
 }
 
+void SoundControls::SendCurrentInstrument() {
+    if (pl_.List1) SendProgramChange(pl_.List1->ListIndex());
+}
+
 void SoundControls::PitchDown() {
     Image5_MouseUp();
 }

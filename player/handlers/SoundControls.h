@@ -79,6 +79,9 @@ class SoundControls final : public Panel {
     void Panic();                           // Image9_MouseUp
     void TakeVelocity() override;           // mVOL_OnScroll
     void TakeReleaseTime() override;        // Sus_OnScroll
+    // The program change of the instrument selected now, as the instrument list sends it (a
+    // new output or channel starts with it).
+    void SendCurrentInstrument();
     SliderCalls& mVOL() override;
     SliderCalls& Sus() override;
 
