@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/forms/MessageBox.h"
+#include "player/settings/KeyOptions.h"
 
 namespace vornic {
 
@@ -46,12 +47,19 @@ PlayerParts::PlayerParts(Options options)
       sound(state, pl, midi, port, sliders),
       keyboard(state, pl, engine, sound),
       mouseKeys(state, pl, engine),
+      keyLabels(pl, state, keyboard),
       lifecycle(pl, state, reg, port, sound, std::move(options.endProgram)),
       chrome(pl, reg, port, std::move(options.addresses)) {
     sound.Connect();
     keyboard.Connect();
     mouseKeys.Connect();
     chrome.Connect();
+    // The key labels follow the mode and the key mapping.
+    sound.WhenLayoutSelected([this] { keyLabels.Refresh(); });
+    keyboard.WhenMappingChanged([this] { keyLabels.Refresh(); });
+    const KeyOptions keyOptions = ReadKeyOptions(reg);
+    keyboard.SetKeyMapping(keyOptions.mapping);
+    keyLabels.SetShown(keyOptions.labelsShown);
 }
 
 }  // namespace vornic

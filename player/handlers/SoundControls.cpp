@@ -29,8 +29,8 @@ Converted<Int> Scaled(const Variant& value, double divisor) {
 
 }  // namespace
 
-SoundControls::SoundControls(PlayerState& state, PL& pl, midi::MidiSystem& midi,
-                             MidiOutput& port, Sliders& sliders)
+SoundControls::SoundControls(PlayerState& state, PL& pl, midi::MidiSystem& midi, MidiOutput& port,
+                             Sliders& sliders)
     : state_(state), pl_(pl), midi_(midi), port_(port), sliders_(sliders) {}
 
 void SoundControls::Connect() {
@@ -190,6 +190,7 @@ void SoundControls::Image8_MouseUp(int index, int, int, float, float) {
         LoadSkinPicture(pl_.Image8(1), "bII_.bmp");
         state_.ModeII = true;
     }
+    if (layoutSelected_) layoutSelected_();
 }
 
 // Panic: every note on every channel stops (releases still ringing on their timers included);
