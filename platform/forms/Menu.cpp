@@ -21,6 +21,9 @@ MenuItem::MenuItem(QString name, QAction* action, QObject* parent)
 QString MenuItem::Caption() const {
     return IsSeparator() ? QStringLiteral("-") : action_->text();
 }
+void MenuItem::SetCaption(const QString& caption) {
+    if (!IsSeparator()) action_->setText(caption);
+}
 bool MenuItem::IsSeparator() const {
     return action_->isSeparator();
 }
@@ -41,7 +44,9 @@ void MenuItem::SetEnabled(bool enabled) {
 }
 
 Menu::Menu(const QString& caption, QObject* parent)
-    : QObject(parent), menu_(std::make_unique<QMenu>(caption)) {}
+    : QObject(parent), menu_(std::make_unique<QMenu>(caption)) {
+    connect(menu_.get(), &QMenu::aboutToShow, this, &Menu::Opening);
+}
 
 Menu::~Menu() = default;
 
@@ -53,10 +58,33 @@ MenuItem* Menu::AddItem(const QString& name, const QString& caption) {
     return item;
 }
 
+Menu* Menu::AddSubmenu(const QString& name, const QString& caption) {
+    auto* submenu = new Menu(caption, this);
+    submenu->name_ = name;
+    submenus_.push_back(submenu);
+    // The submenu's item opens it; it is no command of its own.
+    items_.push_back(new MenuItem(name, menu_->addMenu(submenu->Widget()), this));
+    return submenu;
+}
+
 MenuItem* Menu::Item(const QString& name) const {
     for (MenuItem* item : items_)
         if (item->Name() == name) return item;
     return nullptr;
+}
+
+Menu* Menu::Submenu(const QString& name) const {
+    for (Menu* submenu : submenus_)
+        if (submenu->name_ == name) return submenu;
+    return nullptr;
+}
+
+void Menu::Clear() {
+    menu_->clear();
+    for (MenuItem* item : items_) item->deleteLater();
+    for (Menu* submenu : submenus_) submenu->deleteLater();
+    items_.clear();
+    submenus_.clear();
 }
 
 void PopupMenu(QWidget& owner, Menu& menu, float x, float y) {

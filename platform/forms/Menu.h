@@ -1,6 +1,6 @@
 #pragma once
 // Menus shown as popups: items with captions ("&" marks the access key, "-" makes a
-// separator), check marks that only the program changes, and a Click per item.
+// separator), check marks that only the program changes, a Click per item, and submenus.
 
 #include <QObject>
 #include <QString>
@@ -19,6 +19,7 @@ class MenuItem : public QObject {
     MenuItem(QString name, QAction* action, QObject* parent);
     const QString& Name() const { return name_; }
     QString Caption() const;
+    void SetCaption(const QString& caption);
     bool IsSeparator() const;
     bool Checked() const { return checked_; }
     void SetChecked(bool checked);
@@ -40,13 +41,27 @@ class Menu : public QObject {
     explicit Menu(const QString& caption, QObject* parent = nullptr);
     ~Menu() override;
     MenuItem* AddItem(const QString& name, const QString& caption);
-    MenuItem* Item(const QString& name) const;  // nothing when there is no such item
+    // A submenu shown as an item with an arrow; it belongs to this menu.
+    Menu* AddSubmenu(const QString& name, const QString& caption);
+    // Nothing when there is no such item or submenu.
+    MenuItem* Item(const QString& name) const;
+    Menu* Submenu(const QString& name) const;
+    // Takes every item and submenu out (a list that is made anew each time it opens).
+    void Clear();
+    // Items and submenus, in the order they were added.
     const std::vector<MenuItem*>& Items() const { return items_; }
+    const QString& Name() const { return name_; }
     QMenu* Widget() const { return menu_.get(); }
+
+  signals:
+    // The menu is about to be shown: the moment to bring a list up to date.
+    void Opening();
 
   private:
     std::unique_ptr<QMenu> menu_;
+    QString name_;
     std::vector<MenuItem*> items_;
+    std::vector<Menu*> submenus_;
 };
 
 // Shows the menu with its top-left corner at (x, y) twips in the client area of `owner`, and

@@ -115,6 +115,18 @@ std::string MidiSystem::MapperDeviceName() {
     return choice ? list[*choice].name : std::string();
 }
 
+std::string MidiSystem::NameOf(HMIDIOUT handle) const {
+    auto it = open_.find(handle);
+    return it == open_.end() ? std::string() : it->second->Name();
+}
+
+std::optional<uint32_t> MidiSystem::DeviceId(std::string_view name) {
+    const auto list = Devices();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == name) return static_cast<uint32_t>(i);
+    return std::nullopt;
+}
+
 uint32_t MidiSystem::midiOutGetNumDevs() {
     return static_cast<uint32_t>(Devices().size());
 }

@@ -68,6 +68,10 @@ class MidiSystem {
     std::vector<std::string> DeviceNames();
     // The device the mapper plays on now; empty when there is none.
     std::string MapperDeviceName();
+    // The device an open handle plays on; empty for a handle that is not open.
+    std::string NameOf(HMIDIOUT handle) const;
+    // The id midiOutOpen takes for the device of this name; nothing when it is not present.
+    std::optional<uint32_t> DeviceId(std::string_view name);
 
     // The five calls. A handle is never reused within a run, so a stale one stays harmless.
     uint32_t midiOutGetNumDevs();

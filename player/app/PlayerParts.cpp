@@ -41,19 +41,23 @@ PlayerParts::PlayerParts(Options options)
       midi(reg, std::move(options.midi)),
       panelReadout(pl),
       timer(clock),
-      engine{state, midi, panelReadout, timer, clock},
+      out(state, midi),
+      engine{state, out, panelReadout, timer, clock},
       port(state, midi, engine, lock, boxes),
       sliders(pl, reg),
-      sound(state, pl, midi, port, sliders),
+      sound(state, pl, out, port, sliders),
       keyboard(state, pl, engine, sound),
       mouseKeys(state, pl, engine),
       keyLabels(pl, state, keyboard),
       lifecycle(pl, state, reg, port, sound, std::move(options.endProgram)),
-      chrome(pl, reg, port, std::move(options.addresses)) {
+      chrome(pl, reg, port, std::move(options.addresses)),
+      choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, chrome, boxes},
+              std::move(options.dialogs)) {
     sound.Connect();
     keyboard.Connect();
     mouseKeys.Connect();
     chrome.Connect();
+    choices.Connect();
     // The key labels follow the mode and the key mapping.
     sound.WhenLayoutSelected([this] { keyLabels.Refresh(); });
     keyboard.WhenMappingChanged([this] { keyLabels.Refresh(); });

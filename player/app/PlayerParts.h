@@ -14,6 +14,7 @@
 #include "platform/instance/InstanceLock.h"
 #include "platform/midi/MidiSystem.h"
 #include "platform/registry/Registry.h"
+#include "player/app/CommandLine.h"
 #include "player/engine/MessageBoxes.h"
 #include "player/engine/MidiPort.h"
 #include "player/engine/NoteEngine.h"
@@ -22,6 +23,7 @@
 #include "player/handlers/KeyLabels.h"
 #include "player/handlers/Keyboard.h"
 #include "player/handlers/MouseKeys.h"
+#include "player/handlers/PlayerChoices.h"
 #include "player/handlers/Sliders.h"
 #include "player/handlers/SoundControls.h"
 #include "player/lifecycle/Lifecycle.h"
@@ -57,6 +59,9 @@ struct PlayerParts {
         // Ends the process at once with the given exit status; a test passes one that returns.
         std::function<void(int status)> endProgram;
         Chrome::Addresses addresses;
+        PlayerChoices::Dialogs dialogs;  // empty: the desktop's file dialogs
+        // What the command line chose for this run: --record and --output.
+        StartChoices startChoices;
     };
 
     // Builds every part and connects the handlers to the window's controls. The lifecycle's
@@ -75,6 +80,7 @@ struct PlayerParts {
     PanelOfPL panelReadout;
     SteadyClock clock;
     WindowTimer timer;
+    Output out;
     NoteEngine engine;
     MapperPort port;
     Sliders sliders;
@@ -84,6 +90,7 @@ struct PlayerParts {
     KeyLabels keyLabels;
     Lifecycle lifecycle;
     Chrome chrome;
+    PlayerChoices choices;
 };
 
 }  // namespace vornic

@@ -5,12 +5,31 @@
 #include <cstdlib>
 
 #include "platform/logging/Log.h"
+#include "platform/registry/Registry.h"
 #include "platform/session/CloseRequests.h"
+#include "player/app/CommandLine.h"
 #include "player/app/Player.h"
 
 int main(int argc, char** argv) {
+    // Read before the toolkit starts: --help and --version need no display.
+    vornic::CommandLine commandLine = vornic::ReadCommandLine(argc, argv);
+    switch (commandLine.action) {
+        case vornic::CommandLine::Action::ShowHelp:
+            std::fputs(vornic::HelpText(vornic::registry::Registry::DefaultPath()).c_str(), stdout);
+            return EXIT_SUCCESS;
+        case vornic::CommandLine::Action::ShowVersion:
+            std::fputs(vornic::VersionText().c_str(), stdout);
+            return EXIT_SUCCESS;
+        case vornic::CommandLine::Action::Refuse:
+            std::fprintf(stderr, "vornic: %s (see vornic --help)\n", commandLine.error.c_str());
+            return vornic::kExitUsage;
+        case vornic::CommandLine::Action::Run:
+            break;
+    }
+
     vornic::UseLogLinePattern();
-    QApplication app(argc, argv);
+    int toolkitArgc = commandLine.ToolkitArgc();
+    QApplication app(toolkitArgc, commandLine.toolkitArgs.data());
     QApplication::setApplicationName(QStringLiteral("vornic"));
     QApplication::setDesktopFileName(QStringLiteral("vornic"));
     // The main window's shut-down ends the process itself; a hidden window is no reason to.
@@ -19,6 +38,7 @@ int main(int argc, char** argv) {
     vornic::PlayerParts::Options options;
     options.addresses = {QStringLiteral(VORNIC_WEB_ADDRESS),
                          QStringLiteral(VORNIC_CONTACT_ADDRESS)};
+    options.startChoices = commandLine.choices;
     // Ending the program ends the process at once: no further handler runs, nothing more is
     // saved. What was written is already in the store, and the MIDI output is closed.
     // A close exits with status 0, a start refused by a check (its message box shown) with 1.

@@ -18,7 +18,7 @@ bool MapperPort::OpenMidiOut() {
 
 void MapperPort::midiOutReset() {
     SendPendingReleases(engine_);
-    midi_.midiOutReset(state_.hMidiOut);
+    engine_.out.Reset();
 }
 
 void MapperPort::midiOutClose() {

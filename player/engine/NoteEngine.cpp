@@ -22,8 +22,7 @@ int16_t RegisterOf(int64_t note) {
 }
 
 void SendRelease(NoteEngine& engine, const PlayerState::PendingRelease& release) {
-    for (uint8_t note : release.notes)
-        engine.midi.midiOutShortMsg(engine.state.hMidiOut, NoteOffMessage(note));
+    for (uint8_t note : release.notes) engine.out.Send(NoteOffMessage(note));
 }
 
 void WakeForNext(NoteEngine& engine) {
@@ -77,7 +76,7 @@ void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode) {
     for (int j = 0; j < chord.size; ++j) {
         if (notes[j] < 0 || notes[j] > 127) continue;
         const auto note = static_cast<uint8_t>(notes[j]);
-        engine.midi.midiOutShortMsg(s.hMidiOut, NoteOnMessage(note, velocity));
+        engine.out.Send(NoteOnMessage(note, velocity));
         sent.push_back(note);
     }
     // Added to what the key may still have on (a press whose release never came, say after a
@@ -117,7 +116,7 @@ void SendSustainPedal(NoteEngine& engine, bool down) {
     PlayerState& s = engine.state;
     if (s.SustainPedal == down) return;
     s.SustainPedal = down;
-    engine.midi.midiOutShortMsg(s.hMidiOut, SustainPedalMessage(down));
+    engine.out.Send(SustainPedalMessage(down));
 }
 
 void SendDueReleases(NoteEngine& engine) {

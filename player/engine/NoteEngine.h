@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/midi/MidiSystem.h"
+#include "player/engine/Output.h"
 #include "player/engine/PlayerState.h"
 
 namespace vornic {
@@ -70,7 +70,7 @@ struct ReleaseTimer {
 // What the engine plays with; the program builds one for its run.
 struct NoteEngine {
     PlayerState& state;
-    midi::MidiSystem& midi;
+    Output& out;
     const PanelReadout& panel;
     ReleaseTimer& timer;
     MonotonicClock& clock;

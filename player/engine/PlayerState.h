@@ -18,6 +18,9 @@ struct PlayerState {
     midi::HMIDIOUT hMidiOut = 0;
     // Semitones added to every note: (octave button index - 3) * 12.
     int16_t OctaveShift = 0;
+    // The MIDI channel every note, program change and controller goes out on: 0-15 for the
+    // channels 1 to 16.
+    uint8_t Channel = 0;
     // Note-on velocity, 0-127.
     int16_t Velocity = 0;
     // Release delay in milliseconds.

@@ -45,6 +45,7 @@ Mnu& Chrome::MnuWindow() {
         connect(mnu_->m_ontop, &forms::MenuItem::Click, this, &Chrome::m_ontop_Click);
         connect(mnu_->m_web, &forms::MenuItem::Click, this, &Chrome::m_web_Click);
         connect(mnu_->m_about, &forms::MenuItem::Click, this, &Chrome::m_about_Click);
+        if (onMnuMade) onMnuMade(*mnu_);
     }
     return *mnu_;
 }

@@ -46,6 +46,8 @@ class Chrome : public QObject {
 
     // The window Mnu, created hidden on first use.
     Mnu& MnuWindow();
+    // Told once the window Mnu is made, so others can connect to its menu.
+    std::function<void(Mnu&)> onMnuMade;
     bool HasMnu() const { return mnu_ != nullptr; }
 
     // Where the last press on the window surface was, twips in the window.

@@ -50,6 +50,10 @@ void MouseKeys::PL_MouseMove(int buttons, int, float x, float y) {
 
 void MouseKeys::PL_MouseUp(int button, int, float, float) {
     if (button != kLeftButton || !dragging_) return;
+    LetGo();
+}
+
+void MouseKeys::LetGo() {
     dragging_ = false;
     Release();
 }

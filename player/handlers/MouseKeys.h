@@ -26,6 +26,8 @@ class MouseKeys : public QObject {
     void PL_MouseDown(int button, int shift, float x, float y);
     void PL_MouseMove(int button, int shift, float x, float y);
     void PL_MouseUp(int button, int shift, float x, float y);
+    // Lets go of the key the mouse holds, as if the button had gone up.
+    void LetGo();
 
     // The engine's key code for on-screen key `index` under the mouse: above every key code of
     // the computer keyboard.

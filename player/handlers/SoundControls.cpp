@@ -29,9 +29,9 @@ Converted<Int> Scaled(const Variant& value, double divisor) {
 
 }  // namespace
 
-SoundControls::SoundControls(PlayerState& state, PL& pl, midi::MidiSystem& midi, MidiOutput& port,
+SoundControls::SoundControls(PlayerState& state, PL& pl, Output& out, MidiOutput& port,
                              Sliders& sliders)
-    : state_(state), pl_(pl), midi_(midi), port_(port), sliders_(sliders) {}
+    : state_(state), pl_(pl), out_(out), port_(port), sliders_(sliders) {}
 
 void SoundControls::Connect() {
     using forms::Control;
@@ -263,7 +263,7 @@ bool SoundControls::StepList(forms::ListBox* list, forms::Label* label, int by, 
 
 void SoundControls::SendProgramChange(int index) {
     if (index < 0 || index > kLastInstrument) return;
-    midi_.midiOutShortMsg(state_.hMidiOut, ProgramChangeMessage(static_cast<uint8_t>(index)));
+    out_.Send(ProgramChangeMessage(static_cast<uint8_t>(index)));
 }
 
 // The handlers in words.
@@ -282,6 +282,10 @@ void SoundControls::SwitchLayout() {
 
 void SoundControls::ApplyInstrument() {
     List1_MouseUp(1, 0, 0, 0);
+}
+
+void SoundControls::SendCurrentInstrument() {
+    if (pl_.List1) SendProgramChange(pl_.List1->ListIndex());
 }
 
 void SoundControls::PitchDown() {

@@ -28,8 +28,7 @@ struct Sliders;
 
 class SoundControls final : public Panel {
   public:
-    SoundControls(PlayerState& state, PL& pl, midi::MidiSystem& midi, MidiOutput& port,
-                  Sliders& sliders);
+    SoundControls(PlayerState& state, PL& pl, Output& out, MidiOutput& port, Sliders& sliders);
 
     // Connects the panel's mouse events, the sliders' OnScroll and focus to the handlers below,
     // and keeps the lists from taking the keyboard focus away from Picture1.
@@ -81,6 +80,9 @@ class SoundControls final : public Panel {
     void Panic();                           // Image9_MouseUp
     void TakeVelocity() override;           // mVOL_OnScroll
     void TakeReleaseTime() override;        // Sus_OnScroll
+    // The program change of the instrument selected now, as the instrument list sends it (a
+    // new output or channel starts with it).
+    void SendCurrentInstrument();
     SliderCalls& mVOL() override;
     SliderCalls& Sus() override;
 
@@ -101,7 +103,7 @@ class SoundControls final : public Panel {
 
     PlayerState& state_;
     PL& pl_;
-    midi::MidiSystem& midi_;
+    Output& out_;
     MidiOutput& port_;
     Sliders& sliders_;
     std::function<void()> layoutSelected_;

@@ -6,11 +6,24 @@ namespace {
 using enum MnuKind;
 using enum SchemeColour;
 
+// clang-format off
 constexpr MenuItemDescription kMenu[] = {
-    {"m_ontop", "Alw&ays on Top"},     {"fghdf", "-"},
-    {"m_web", "&Brennow Web Site..."}, {"fasfasf", "-"},
-    {"m_about", "About Vornic..."},
+    {"m_ontop",          "Alw&ays on Top"},
+    {"fghdf",            "-"},
+    {"m_web",            "&Brennow Web Site..."},
+    {"fasfasf",          "-"},
+    {"m_about",          "About Vornic..."},
+    {"choicesSeparator", "-"},
+    {"outputMenu",       "MIDI &Output",            "",         true},  // a device an item
+    {"soundFontItem",    "&SoundFont..."},
+    {"recordItem",       "&Record to MIDI File..."},
+    {"channelMenu",      "MIDI &Channel",           "",         true},
+    {"keysMenu",         "&Keys",                   "",         true},
+    {"byPositionItem",   "By &Position",            "keysMenu"},
+    {"byLetterItem",     "By &Letter",              "keysMenu"},
+    {"keyLabelsItem",    "Show Key &Labels"},
 };
+// clang-format on
 
 // Each shadow line with a highlight line one pixel lower draws an etched separator; the lines
 // reach past the window's edges and are clipped there.

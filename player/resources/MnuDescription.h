@@ -13,12 +13,17 @@ inline constexpr int kMnuHeight = 2880;  // twips; 192 pixels
 inline constexpr const char* kMnuMenuCaption = "menu";
 inline constexpr double kMnuFontPoints = 8.25;  // every font of the window
 
-// The popup menu's items, in order; a caption of "-" is a separator.
+// The popup menu's items, in order; a caption of "-" is a separator. The first five are the
+// menu's own; the player's choices follow them, some in submenus.
 struct MenuItemDescription {
     const char* name;
     const char* caption;
+    const char* parent = "";  // the submenu the item is in; "" for the menu itself
+    bool isSubmenu = false;
 };
 std::span<const MenuItemDescription> MnuMenu();
+// The MIDI channels' submenu holds one item a channel, "&1" to "16", named "channel1" and on.
+inline constexpr int kMidiChannels = 16;
 
 enum class MnuKind { PictureBox, Label, Line, CommandButton };
 

@@ -104,8 +104,15 @@ Mnu::Mnu(const QString& contact, QWidget* parent) : Form(parent) {
     setFixedSize(size());
 
     m_mnu = new forms::Menu(QString::fromLatin1(resources::kMnuMenuCaption), this);
-    for (const auto& item : resources::MnuMenu())
-        m_mnu->AddItem(QString::fromLatin1(item.name), QString::fromUtf8(item.caption));
+    for (const auto& item : resources::MnuMenu()) {
+        forms::Menu* in = *item.parent ? m_mnu->Submenu(QString::fromLatin1(item.parent)) : m_mnu;
+        const QString name = QString::fromLatin1(item.name);
+        const QString caption = QString::fromUtf8(item.caption);
+        if (item.isSubmenu)
+            in->AddSubmenu(name, caption);
+        else
+            in->AddItem(name, caption);
+    }
 
     for (const auto& d : resources::MnuControls()) {
         QWidget* parentWidget =
@@ -119,6 +126,18 @@ Mnu::Mnu(const QString& contact, QWidget* parent) : Form(parent) {
     m_web = m_mnu->Item(QStringLiteral("m_web"));
     fasfasf = m_mnu->Item(QStringLiteral("fasfasf"));
     m_about = m_mnu->Item(QStringLiteral("m_about"));
+    outputMenu = m_mnu->Submenu(QStringLiteral("outputMenu"));
+    soundFontItem = m_mnu->Item(QStringLiteral("soundFontItem"));
+    recordItem = m_mnu->Item(QStringLiteral("recordItem"));
+    channelMenu = m_mnu->Submenu(QStringLiteral("channelMenu"));
+    for (int channel = 1; channel <= resources::kMidiChannels; ++channel)
+        channelMenu->AddItem(
+            QStringLiteral("channel%1").arg(channel),
+            channel < 10 ? QStringLiteral("&%1").arg(channel) : QString::number(channel));
+    forms::Menu* keys = m_mnu->Submenu(QStringLiteral("keysMenu"));
+    byPositionItem = keys->Item(QStringLiteral("byPositionItem"));
+    byLetterItem = keys->Item(QStringLiteral("byLetterItem"));
+    keyLabelsItem = m_mnu->Item(QStringLiteral("keyLabelsItem"));
     Picture1 = findChild<forms::PictureBox*>(QStringLiteral("Picture1"));
     Label1 = findChild<forms::Label*>(QStringLiteral("Label1"));
     Line2 = findChild<forms::Line*>(QStringLiteral("Line2"));

@@ -24,6 +24,14 @@ class Mnu : public forms::Form {
     forms::MenuItem* m_web = nullptr;
     forms::MenuItem* fasfasf = nullptr;
     forms::MenuItem* m_about = nullptr;
+    // The player's choices after them.
+    forms::Menu* outputMenu = nullptr;  // filled with the devices each time it opens
+    forms::MenuItem* soundFontItem = nullptr;
+    forms::MenuItem* recordItem = nullptr;
+    forms::Menu* channelMenu = nullptr;  // channel1 ... channel16
+    forms::MenuItem* byPositionItem = nullptr;
+    forms::MenuItem* byLetterItem = nullptr;
+    forms::MenuItem* keyLabelsItem = nullptr;
 
     // The About window's controls.
     forms::PictureBox* Picture1 = nullptr;

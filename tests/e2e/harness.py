@@ -33,12 +33,20 @@ def _die_with_parent():
     ctypes.CDLL("libc.so.6", use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
+TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
 def bin_dir():
-    path = os.environ.get("VORNIC_BIN_DIR")
-    if not path:
-        here = os.path.dirname(os.path.abspath(__file__))
-        path = os.path.join(here, "..", "..", "build", "test", "bin")
+    path = os.environ.get("VORNIC_BIN_DIR") or os.path.join(TOP, "build", "test", "bin")
     return os.path.abspath(path)
+
+
+def project_version():
+    """The version the build gives the programs, as the top CMakeLists.txt states it."""
+    if os.environ.get("VORNIC_VERSION"):
+        return os.environ["VORNIC_VERSION"]
+    with open(os.path.join(TOP, "CMakeLists.txt")) as f:
+        return re.search(r"project\(Vornic VERSION ([\d.]+)", f.read()).group(1)
 
 
 def wait_for(condition, timeout=10.0, interval=0.05, what="condition"):
@@ -286,12 +294,12 @@ class World(unittest.TestCase):
                        env=self.env, check=True, timeout=30, capture_output=True)
 
     # The program.
-    def start(self, wait=True, extra_env=None):
+    def start(self, wait=True, extra_env=None, args=()):
         log_path = os.path.join(self.tmp, "vornic-%d.log" % len(self.programs))
         env = dict(self.env)
         env.update(extra_env or {})
         with open(log_path, "wb") as log:
-            proc = subprocess.Popen([self.vornic], env=env, stdout=log, stderr=log,
+            proc = subprocess.Popen([self.vornic, *args], env=env, stdout=log, stderr=log,
                                     cwd=self.tmp, start_new_session=True,
                                     preexec_fn=_die_with_parent)
         program = Program(self, proc, log_path)

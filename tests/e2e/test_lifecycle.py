@@ -148,7 +148,8 @@ class Lifecycle(World):
         self.reg_add(SETUP_KEY, "Vol", "64000")
         self.reg_add(SETUP_KEY, "Sus", "120000")
         vornic = self.start()
-        self.open_menu_and_choose(vornic, ["Up", "Return"])  # the last item: About
+        # The third item: About (Always on Top, the web page, About, then the player's choices).
+        self.open_menu_and_choose(vornic, ["Down", "Down", "Down", "Return"])
         about = wait_for(lambda: self.search_windows("About"), 10, what="the About window")[0]
         self.xdotool("windowfocus", "--sync", str(about))
         self.key("Return")  # OK is the default button

@@ -61,7 +61,8 @@ struct EnginePlayer {
     FakePanel panel;
     ManualClock clock;
     ManualTimer timer;
-    NoteEngine engine{state, *midi, panel, timer, clock};
+    Output out{state, *midi};
+    NoteEngine engine{state, out, panel, timer, clock};
 
     explicit EnginePlayer(const std::string& = {}) {
         midi->midiOutOpen(&state.hMidiOut, midi::MIDI_MAPPER, 0, 0, midi::CALLBACK_NULL);

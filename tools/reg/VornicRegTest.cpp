@@ -157,5 +157,22 @@ TEST_F(VornicRegTest, BadArgumentsWriteNothing) {
     EXPECT_FALSE(fs::exists(Store()));
 }
 
+TEST_F(VornicRegTest, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
+    const std::vector<std::vector<std::string>> helps = {
+        {"/?"}, {"-?"}, {"-h"}, {"--help"}, {"add", "/?"}, {"QUERY", "--help"}, {"delete", "-h"},
+    };
+    for (const auto& args : helps) {
+        auto r = Run(args);
+        EXPECT_EQ(r.exitCode, 0) << args[0];
+        EXPECT_NE(r.out.find("vornic-reg add    KEY"), std::string::npos) << args[0];
+        EXPECT_NE(r.out.find("Store: " + Store().string() + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    auto r = Run({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "vornic-reg " VORNIC_VERSION "\n");
+    EXPECT_FALSE(fs::exists(Store()));
+}
+
 }  // namespace
 }  // namespace vornic::registry

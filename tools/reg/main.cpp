@@ -4,6 +4,7 @@
 //   vornic-reg add    KEY [/v Name] [/t Type] [/d Data] [/f]
 //   vornic-reg query  KEY [/v Name]
 //   vornic-reg delete KEY [/v Name] [/f]
+//   vornic-reg /?  (or -h, --help), vornic-reg --version
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,9 +29,41 @@ constexpr const char* kUsage =
     "The store is "
     "$XDG_CONFIG_HOME/vornic/registry.db (~/.config/vornic/registry.db).\n";
 
+constexpr const char* kHelp =
+    "Usage:\n"
+    "  vornic-reg add    KEY [/v Name] [/t Type] [/d Data] [/f]\n"
+    "  vornic-reg query  KEY [/v Name]\n"
+    "  vornic-reg delete KEY [/v Name] [/f]\n"
+    "  vornic-reg /?  (or -h, --help)   show this help\n"
+    "  vornic-reg --version             show the version\n"
+    "\n"
+    "Reads and changes the settings store of Vornic, with the syntax of the reg command.\n"
+    "  KEY      ROOT\\Sub\\Key; ROOT is HKLM, HKCU or HKCR (or HKEY_LOCAL_MACHINE,\n"
+    "           HKEY_CURRENT_USER, HKEY_CLASSES_ROOT); names ignore case\n"
+    "  /v Name  the value to add, show or delete; without it, the whole key\n"
+    "  /t Type  REG_SZ (the default), REG_EXPAND_SZ, REG_DWORD or REG_BINARY\n"
+    "  /d Data  text; a number for REG_DWORD (0x1F for hex); two hex digits a byte\n"
+    "           for REG_BINARY\n"
+    "  /f       overwrite or delete without asking\n"
+    "\n"
+    "Store: ";
+
+constexpr const char* kHelpEnd =
+    "\n"
+    "  ($XDG_CONFIG_HOME/vornic/registry.db, ~/.config/vornic/registry.db when unset)\n"
+    "Exit status: 0 done; 1 not found, cancelled or not written; 2 wrong command line.\n"
+    "More in the manual page: man vornic-reg\n";
+
 int Usage(const std::string& why) {
     std::cerr << "vornic-reg: " << why << "\n" << kUsage;
     return 2;
+}
+
+bool AsksForHelp(const std::string& arg) {
+    static const char* const kHelpWords[] = {"/?", "-?", "-h", "--help"};
+    for (const char* word : kHelpWords)
+        if (arg == word) return true;
+    return false;
 }
 
 int NotFound() {
@@ -254,11 +287,21 @@ int Delete(Registry& reg, const Args& a) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> argv_(argv + 1, argv + argc);
-    if (argv_.size() < 2) return Usage("an operation and a key are needed");
     Args a;
-    a.op = Upper(argv_[0]);
-    if (a.op != "ADD" && a.op != "QUERY" && a.op != "DELETE")
-        return Usage("unknown operation " + argv_[0]);
+    a.op = argv_.empty() ? "" : Upper(argv_[0]);
+    const bool knownOp = a.op == "ADD" || a.op == "QUERY" || a.op == "DELETE";
+    // "vornic-reg /?" and, as with reg, "vornic-reg add /?".
+    if ((!argv_.empty() && AsksForHelp(argv_[0])) ||
+        (knownOp && argv_.size() > 1 && AsksForHelp(argv_[1]))) {
+        std::cout << kHelp << Registry::DefaultPath().string() << kHelpEnd;
+        return 0;
+    }
+    if (argv_.size() == 1 && argv_[0] == "--version") {
+        std::cout << "vornic-reg " VORNIC_VERSION "\n";
+        return 0;
+    }
+    if (argv_.size() < 2) return Usage("an operation and a key are needed");
+    if (!knownOp) return Usage("unknown operation " + argv_[0]);
     const std::string& full = argv_[1];
     size_t cut = full.find('\\');
     auto root = RootFromName(full.substr(0, cut));

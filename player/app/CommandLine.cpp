@@ -1,0 +1,212 @@
+#include "player/app/CommandLine.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#ifndef VORNIC_VERSION
+#error "VORNIC_VERSION is set by the build"
+#endif
+
+namespace vornic {
+namespace {
+
+namespace fs = std::filesystem;
+using Action = CommandLine::Action;
+
+// One option of the program's own. Long options take their value as the next argument or
+// after '=' (--record=take.mid).
+struct OwnOption {
+    std::string_view name;       // "--record"
+    std::string_view shortName;  // "-h", or empty
+    std::string_view valueName;  // "FILE.mid"; empty when it takes no value
+    std::string_view help;       // the lines of its help, '\n' between them
+    void (*apply)(CommandLine& line, const std::string& value);
+};
+
+constexpr OwnOption kOwnOptions[] = {
+    {"--record", "", "FILE.mid",
+     "also record all that goes to the MIDI output into this\n"
+     "Standard MIDI File from the start; the output plays on",
+     [](CommandLine& line, const std::string& value) {
+         std::error_code ec;
+         const fs::path absolute = fs::absolute(value, ec);
+         line.choices.recordFile = ec ? fs::path(value) : absolute;
+     }},
+    {"--output", "", "NAME",
+     "play on this MIDI output for this run only, the stored\n"
+     "choice stays: \"Vornic Synthesizer\", an ALSA sequencer\n"
+     "port \"client:port\", or \"MIDI File: /absolute/path.mid\"",
+     [](CommandLine& line, const std::string& value) { line.choices.outputDevice = value; }},
+    {"--help", "-h", "", "show this help and end",
+     [](CommandLine& line, const std::string&) { line.action = Action::ShowHelp; }},
+    {"--version", "", "", "show the version and end",
+     [](CommandLine& line, const std::string&) { line.action = Action::ShowVersion; }},
+};
+
+// The window toolkit's own options (QGuiApplication, QApplication and the X11 platform), which
+// it takes with one dash or two. They pass to the toolkit as they stand.
+struct ToolkitOption {
+    std::string_view name;  // with one dash
+    bool takesValue;        // the next argument is its value
+    bool joinedValue;       // "-name=value" is taken too
+};
+
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"-platform", true, false},
+    {"-platformpluginpath", true, false},
+    {"-platformtheme", true, false},
+    {"-plugin", true, false},
+    {"-qwindowgeometry", true, false},
+    {"-qwindowtitle", true, false},
+    {"-qwindowicon", true, false},
+    {"-reverse", false, false},
+    {"-session", true, false},
+    {"-style", true, true},
+    {"-stylesheet", true, true},
+    {"-widgetcount", false, false},
+    {"-display", true, false},
+    {"-geometry", true, false},
+    {"-title", true, false},
+    {"-icon", true, false},
+    {"-name", true, false},
+    {"-visual", true, false},
+    {"-nograb", false, false},
+    {"-dograb", false, false},
+};
+
+const OwnOption* FindOwn(std::string_view name) {
+    const auto* found =
+        std::find_if(std::begin(kOwnOptions), std::end(kOwnOptions), [&](const OwnOption& o) {
+            return o.name == name || (!o.shortName.empty() && o.shortName == name);
+        });
+    return found == std::end(kOwnOptions) ? nullptr : found;
+}
+
+// The toolkit option that arg is, and whether arg carries its value after '='.
+std::optional<std::pair<ToolkitOption, bool>> FindToolkit(std::string_view arg) {
+    if (arg.starts_with("--")) arg.remove_prefix(1);
+    for (const ToolkitOption& option : kToolkitOptions) {
+        if (arg == option.name) return std::pair{option, false};
+        if (option.joinedValue && arg.starts_with(option.name) &&
+            arg.substr(option.name.size()).starts_with('='))
+            return std::pair{option, true};
+    }
+    return std::nullopt;
+}
+
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+// The left column of an option's help: "-h, --help" or "    --record FILE.mid".
+std::string Synopsis(const OwnOption& option) {
+    std::string text = option.shortName.empty() ? "    " : std::string(option.shortName) + ", ";
+    text += option.name;
+    if (!option.valueName.empty()) text += " " + std::string(option.valueName);
+    return text;
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(int argc, char** argv) {
+    static char fallbackName[] = "vornic";
+    CommandLine line;
+    line.toolkitArgs.push_back(argc > 0 && argv[0] ? argv[0] : fallbackName);
+    const auto refuse = [&line](std::string why) {
+        line.action = Action::Refuse;
+        line.error = std::move(why);
+        return line;
+    };
+
+    std::vector<bool> seen(std::size(kOwnOptions));
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || arg == "-" || !arg.starts_with('-'))
+            return refuse("unexpected argument " + Quoted(arg));
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+
+        const size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
+        const std::string_view name = arg.substr(0, equals);
+        if (const OwnOption* own = FindOwn(name)) {
+            std::optional<std::string> value;
+            if (equals != std::string_view::npos) value = std::string(arg.substr(equals + 1));
+            if (own->valueName.empty()) {
+                if (value) return refuse("option " + Quoted(name) + " takes no value");
+            } else {
+                if (!value && i + 1 < argc) value = argv[++i];
+                if (!value || value->empty())
+                    return refuse("option " + Quoted(name) +
+                                  " needs a value: " + std::string(own->valueName));
+            }
+            const auto index = static_cast<size_t>(own - std::begin(kOwnOptions));
+            if (seen[index]) return refuse("option " + Quoted(own->name) + " given twice");
+            seen[index] = true;
+            own->apply(line, value.value_or(std::string()));
+            if (line.action != Action::Run) return line;  // --help, --version: nothing more
+            continue;
+        }
+
+        if (const auto toolkit = FindToolkit(arg)) {
+            const auto& [option, joined] = *toolkit;
+            line.toolkitArgs.push_back(argv[i]);
+            if (option.takesValue && !joined) {
+                if (i + 1 >= argc) return refuse("option " + Quoted(arg) + " needs a value");
+                line.toolkitArgs.push_back(argv[++i]);
+            }
+            continue;
+        }
+        return refuse("unknown option " + Quoted(arg));
+    }
+    line.toolkitArgs.push_back(nullptr);
+    return line;
+}
+
+std::string HelpText(const std::filesystem::path& settingsFile) {
+    std::string text =
+        "Usage: vornic [OPTION]...\n"
+        "Plays notes and chords on the computer keyboard: a MIDI keyboard in a small\n"
+        "window, sounding through the built-in synthesizer or any other MIDI output.\n"
+        "\n"
+        "Options:\n";
+    size_t width = 0;
+    for (const OwnOption& option : kOwnOptions) width = std::max(width, Synopsis(option).size());
+    for (const OwnOption& option : kOwnOptions) {
+        std::string left = Synopsis(option);
+        left.resize(width, ' ');
+        std::string_view help = option.help;
+        std::string indent = "  " + left + "  ";
+        while (true) {
+            const size_t cut = help.find('\n');
+            text += indent + std::string(help.substr(0, cut)) + "\n";
+            if (cut == std::string_view::npos) break;
+            help.remove_prefix(cut + 1);
+            indent.assign(width + 4, ' ');
+        }
+    }
+    text +=
+        "\n"
+        "The window toolkit's own options are taken as well, for instance\n"
+        "-platform wayland or -display :1.\n"
+        "\n"
+        "Settings: " +
+        settingsFile.string() +
+        "\n"
+        "  ($XDG_CONFIG_HOME/vornic/registry.db; vornic-reg reads and changes them)\n"
+        "Exit status: 0 when Vornic was closed, 1 when it could not start (another copy\n"
+        "runs, or no MIDI output opens), 2 for a wrong command line.\n"
+        "More in the manual page: man vornic\n";
+    return text;
+}
+
+std::string VersionText() {
+    return "vornic " VORNIC_VERSION "\n";
+}
+
+}  // namespace vornic

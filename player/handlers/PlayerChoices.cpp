@@ -1,0 +1,212 @@
+#include "player/handlers/PlayerChoices.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "platform/forms/FileDialog.h"
+#include "platform/forms/Menu.h"
+#include "platform/logging/Log.h"
+#include "player/engine/MidiMessages.h"
+#include "player/handlers/Chrome.h"
+#include "player/handlers/Keyboard.h"
+#include "player/handlers/MouseKeys.h"
+#include "player/handlers/SoundControls.h"
+#include "player/resources/MnuDescription.h"
+#include "player/settings/RG.h"
+#include "player/window/Mnu.h"
+#include "player/window/PL.h"
+
+namespace vornic {
+
+using registry::HKEY_CURRENT_USER;
+using registry::HKEY_LOCAL_MACHINE;
+
+namespace {
+
+constexpr const char* kRecordCaption = "&Record to MIDI File...";
+constexpr const char* kStopRecordingCaption = "&Stop Recording";
+
+QString ChannelItemName(int channel) {
+    return QStringLiteral("channel%1").arg(channel);
+}
+
+// A device name as a menu caption: an "&" in it is shown, not taken as an access key.
+QString CaptionOf(const std::string& name) {
+    return QString::fromStdString(name).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+}  // namespace
+
+PlayerChoices::PlayerChoices(Parts parts, Dialogs dialogs)
+    : p_(parts), dialogs_(std::move(dialogs)) {
+    if (!dialogs_.soundFont)
+        dialogs_.soundFont = [](QWidget* owner, const QString& start) {
+            return forms::AskFileToOpen(owner, QStringLiteral("SoundFont"), start,
+                                        QStringLiteral("SoundFonts (*.sf2 *.sf3)"));
+        };
+    if (!dialogs_.recording)
+        dialogs_.recording = [](QWidget* owner, const QString& suggested) {
+            return forms::AskFileToSave(owner, QStringLiteral("Record to MIDI File"), suggested,
+                                        QStringLiteral("Standard MIDI Files (*.mid *.midi)"));
+        };
+}
+
+void PlayerChoices::Connect() {
+    p_.chrome.onMnuMade = [this](Mnu& mnu) { Connect(mnu); };
+    if (p_.pl.Label4)
+        QObject::connect(p_.pl.Label4, &forms::Control::Click, this, [this] { Label4_Click(); });
+}
+
+void PlayerChoices::Connect(Mnu& mnu) {
+    connect(mnu.m_mnu, &forms::Menu::Opening, this, [this, &mnu] { ShowChoices(mnu); });
+    connect(mnu.outputMenu, &forms::Menu::Opening, this, [this, &mnu] { FillOutputMenu(mnu); });
+    connect(mnu.recordItem, &forms::MenuItem::Click, this, [this] {
+        if (p_.out.Recording())
+            StopRecording();
+        else
+            AskAndRecord();
+    });
+    for (int channel = 1; channel <= resources::kMidiChannels; ++channel)
+        connect(mnu.channelMenu->Item(ChannelItemName(channel)), &forms::MenuItem::Click, this,
+                [this, channel] { SelectChannel(channel); });
+}
+
+// The check marks and captions say what is chosen now.
+void PlayerChoices::ShowChoices(Mnu& mnu) {
+    mnu.recordItem->SetCaption(
+        QString::fromLatin1(p_.out.Recording() ? kStopRecordingCaption : kRecordCaption));
+    for (int channel = 1; channel <= resources::kMidiChannels; ++channel)
+        mnu.channelMenu->Item(ChannelItemName(channel))
+            ->SetChecked(channel == p_.state.Channel + 1);
+}
+
+// The devices as they are now: a port plugged in since the last look is there.
+void PlayerChoices::FillOutputMenu(Mnu& mnu) {
+    forms::Menu& menu = *mnu.outputMenu;
+    menu.Clear();
+    const std::string current = p_.midi.NameOf(p_.state.hMidiOut);
+    for (const std::string& name : p_.midi.DeviceNames()) {
+        forms::MenuItem* item = menu.AddItem(QString::fromStdString(name), CaptionOf(name));
+        item->SetChecked(name == current);
+        connect(item, &forms::MenuItem::Click, this, [this, name] { SwitchOutput(name); });
+    }
+}
+
+void PlayerChoices::Label4_Click() {
+    Mnu& mnu = p_.chrome.MnuWindow();
+    const forms::TwipsRect label = p_.pl.Label4->Geometry();
+    forms::PopupMenu(p_.pl, *mnu.outputMenu, label.left, label.top + label.height);
+}
+
+void PlayerChoices::StopHeldNotes() {
+    p_.keyboard.ReleaseHeldKeys();
+    p_.mouseKeys.LetGo();
+}
+
+bool PlayerChoices::OpenDevice(const std::string& name) {
+    const auto id = p_.midi.DeviceId(name);
+    if (!id) return false;
+    midi::HMIDIOUT handle = 0;
+    if (p_.midi.midiOutOpen(&handle, *id, 0, 0, midi::CALLBACK_NULL) != midi::MMSYSERR_NOERROR)
+        return false;
+    p_.state.hMidiOut = handle;
+    return true;
+}
+
+bool PlayerChoices::SwitchOutput(const std::string& name) {
+    const std::string old = p_.midi.NameOf(p_.state.hMidiOut);
+    if (name == old) return true;
+    // The held notes stop the way their keys' releases would, then the reset sends every
+    // release still waiting: nothing keeps sounding on the old device.
+    StopHeldNotes();
+    p_.port.midiOutReset();
+    p_.port.midiOutClose();
+    const bool opened = OpenDevice(name);
+    if (!opened) {
+        qCWarning(lcMidi, "the MIDI output \"%s\" did not open: back to \"%s\"", name.c_str(),
+                  old.c_str());
+        Tell(QStringLiteral("Unable to open the MIDI output \"%1\".")
+                 .arg(QString::fromStdString(name)));
+        if (old.empty() || !OpenDevice(old)) {
+            qCWarning(lcMidi, "\"%s\" does not open again either: no MIDI output", old.c_str());
+            p_.pl.Label4->SetCaption(QString());
+            return false;
+        }
+    }
+    const std::string now = opened ? name : old;
+    p_.pl.Label4->SetCaption(QString::fromStdString(now));
+    p_.sound.SendCurrentInstrument();
+    if (opened)
+        WriteRegString(p_.reg, HKEY_CURRENT_USER, midi::kMidiMapperKey, midi::kMidiMapperValue,
+                       name);
+    return opened;
+}
+
+void PlayerChoices::AskAndRecord() {
+    const auto file = dialogs_.recording(
+        &p_.pl, QString::fromStdString(DefaultRecordingFile(QDateTime::currentDateTime())));
+    if (file) StartRecording(file->toStdString());
+}
+
+bool PlayerChoices::StartRecording(const std::filesystem::path& file) {
+    // The recorder that is the output itself already records there.
+    if (p_.midi.NameOf(p_.state.hMidiOut) == std::string(midi::kMidiFilePrefix) + file.string()) {
+        Tell(QStringLiteral("\"%1\" is the MIDI output itself: it records already.")
+                 .arg(QString::fromStdString(file.string())));
+        return false;
+    }
+    const int instrument = p_.pl.List1 ? p_.pl.List1->ListIndex() : -1;
+    const std::optional<uint32_t> first =
+        instrument >= 0 && instrument <= 127
+            ? std::optional(ProgramChangeMessage(static_cast<uint8_t>(instrument)))
+            : std::nullopt;
+    if (!p_.out.StartRecording(file, first)) {
+        qCWarning(lcMidi, "cannot write the recording %s", file.c_str());
+        Tell(QStringLiteral("Unable to write \"%1\": nothing is recorded.")
+                 .arg(QString::fromStdString(file.string())));
+        return false;
+    }
+    qCInfo(lcMidi, "recording into %s", file.c_str());
+    return true;
+}
+
+void PlayerChoices::StopRecording() {
+    p_.out.StopRecording();
+}
+
+void PlayerChoices::SelectChannel(int channel) {
+    if (channel < 1 || channel > resources::kMidiChannels) return;
+    if (channel == p_.state.Channel + 1) return;
+    // What sounds goes off on the channel it sounds on.
+    StopHeldNotes();
+    SendPendingReleases(p_.engine);
+    p_.state.Channel = static_cast<uint8_t>(channel - 1);
+    p_.sound.SendCurrentInstrument();
+}
+
+void PlayerChoices::Restore() {
+    const Variant channel = ReadRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, "Channel");
+    if (auto n = channel.ToInt16();
+        n && !channel.IsEmpty() && n.value >= 1 && n.value <= resources::kMidiChannels)
+        p_.state.Channel = static_cast<uint8_t>(n.value - 1);
+}
+
+void PlayerChoices::Save() {
+    WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, "Channel",
+                   std::to_string(p_.state.Channel + 1));
+}
+
+std::filesystem::path PlayerChoices::DefaultRecordingFile(const QDateTime& now) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    const QString name =
+        QStringLiteral("Vornic %1.mid").arg(now.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")));
+    return (QDir(folder).filePath(name)).toStdString();
+}
+
+void PlayerChoices::Tell(const QString& text) {
+    p_.boxes.Show(text.toStdString(), "Vornic", MsgIcon::Stop);
+}
+
+}  // namespace vornic

@@ -1,0 +1,103 @@
+#pragma once
+// The player's own choices in its popup menu, after the menu's own three items: the MIDI output
+// (a click on the MIDI OUT label opens that list too), the SoundFont of the built-in
+// synthesizer, a recording of what is played, the MIDI channel, the key mapping and the key
+// labels. The channel, the mapping and the labels are kept under the Options key when the
+// program closes; the output and the SoundFont live where the MIDI service keeps them.
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/midi/MidiSystem.h"
+#include "platform/registry/Registry.h"
+#include "player/engine/MessageBoxes.h"
+#include "player/engine/MidiPort.h"
+#include "player/engine/NoteEngine.h"
+#include "player/engine/Output.h"
+#include "player/engine/PlayerState.h"
+
+class QWidget;
+
+namespace vornic {
+
+class Chrome;
+class Keyboard;
+class Mnu;
+class MouseKeys;
+class PL;
+class SoundControls;
+
+// Where the choices are kept, under HKEY_LOCAL_MACHINE.
+inline constexpr std::string_view kOptionsKey = "Software\\Brennow Software\\Vornic\\Options";
+
+class PlayerChoices : public QObject {
+  public:
+    // The file dialogs the choices ask; tests answer them themselves.
+    struct Dialogs {
+        std::function<std::optional<QString>(QWidget* owner, const QString& start)> soundFont;
+        std::function<std::optional<QString>(QWidget* owner, const QString& suggested)> recording;
+    };
+    struct Parts {
+        PlayerState& state;
+        PL& pl;
+        registry::Registry& reg;
+        midi::MidiSystem& midi;
+        Output& out;
+        MidiPort& port;
+        NoteEngine& engine;
+        SoundControls& sound;
+        Keyboard& keyboard;
+        MouseKeys& mouseKeys;
+        Chrome& chrome;
+        MessageBoxes& boxes;
+    };
+    explicit PlayerChoices(Parts parts, Dialogs dialogs = {});
+
+    // The MIDI OUT label opens the output list; the menu items are connected when the window
+    // that owns the menu is made.
+    void Connect();
+
+    // The menu's actions.
+    // Plays on the device of that name from now on: every held note stops first (as its key's
+    // release would), the old device is reset and closed, the new one opened and given the
+    // current instrument; its name goes to the MIDI OUT label and becomes the mapper's choice.
+    // A device that does not open gets a message, and the player goes back to the old one.
+    bool SwitchOutput(const std::string& name);
+    // Records everything sent from now on into `file`, starting with the current instrument;
+    // a file that cannot be written gets a message and nothing else changes.
+    bool StartRecording(const std::filesystem::path& file);
+    void StopRecording();
+    // Channels 1 to 16; the notes of held keys stop on the old channel first.
+    void SelectChannel(int channel);
+    // The menu items that ask for a file.
+    void AskAndRecord();
+    // The MIDI OUT label: the output list, below the label.
+    void Label4_Click();
+
+    // The stored choices, read once the window has loaded (before anything is sent) and written
+    // when it closes. A value that is missing or unusable keeps the default.
+    void Restore();
+    void Save();
+
+    // Where a recording goes unless the user says otherwise: "Vornic YYYY-MM-DD HH-MM-SS.mid" in
+    // the music folder, else in the home folder.
+    static std::filesystem::path DefaultRecordingFile(const QDateTime& now);
+
+  private:
+    void Connect(Mnu& mnu);
+    void FillOutputMenu(Mnu& mnu);
+    void ShowChoices(Mnu& mnu);
+    void StopHeldNotes();
+    bool OpenDevice(const std::string& name);
+    void Tell(const QString& text);
+
+    Parts p_;
+    Dialogs dialogs_;
+};
+
+}  // namespace vornic
