@@ -73,7 +73,16 @@ class Event:
 
 
 def read_recording(path):
-    midi = mido.MidiFile(path)
+    # The recorder writes an event and then the track's new length: a read that falls between
+    # the two sees a track that does not add up, and is simply made again.
+    for _ in range(20):
+        try:
+            midi = mido.MidiFile(path)
+            break
+        except (IOError, EOFError, KeyError, ValueError):
+            time.sleep(0.01)
+    else:
+        midi = mido.MidiFile(path)
     events, ticks = [], 0
     for msg in midi.tracks[0]:
         ticks += msg.time  # one tick is one millisecond

@@ -130,7 +130,8 @@ class OnWestonInXvfb(WestonWorld):
         self.assertTrue(view.x + 55 <= menu[0] <= view.x + 183 and
                         view.y + 4 <= menu[1] <= view.y + 30, (view, menu))
 
-        self.key("Up", "Return")  # the last item: About
+        # The third item: About (Always on Top, the web page, About, then the player's choices).
+        self.key("Down", "Down", "Down", "Return")
         about = wait_for(lambda: [v for v in self.views() if v.title == "About"], 10,
                          what="the About window")[0]
         self.assertEqual(self.popups(), [])

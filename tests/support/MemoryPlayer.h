@@ -30,16 +30,17 @@ struct RecordingBoxes : MessageBoxes {
     }
 };
 
-// The options of a player whose only MIDI device is `device`, with its lock file in `folder`.
+// The options of a player whose MIDI devices are `devices` (the first is the mapper's), with its
+// lock file in `folder`.
 inline PlayerParts::Options MemoryOptions(registry::Registry& reg,
-                                          std::shared_ptr<midi::MemoryMidiOut> device,
+                                          std::vector<std::shared_ptr<midi::MidiOutDevice>> devices,
                                           const std::filesystem::path& folder, MessageBoxes& boxes,
                                           std::function<void(int)> endProgram) {
     PlayerParts::Options o;
     o.reg = &reg;
     o.midi.builtInSynth = false;
     o.midi.alsa = false;
-    o.midi.extraDevices = {std::move(device)};
+    o.midi.extraDevices = std::move(devices);
     o.lockFile = folder / "vornic.lock";
     o.boxes = &boxes;
     o.endProgram = std::move(endProgram);
@@ -55,10 +56,12 @@ struct MemoryPlayer {
     TempDir dir{"vornic-player"};
     registry::Registry store{dir / "registry.db"};
     std::shared_ptr<midi::MemoryMidiOut> device = std::make_shared<midi::MemoryMidiOut>("Test");
+    // A second output to switch to.
+    std::shared_ptr<midi::MemoryMidiOut> second = std::make_shared<midi::MemoryMidiOut>("Second");
     RecordingBoxes boxes;
     int ends = 0;
     int lastStatus = -1;
-    PlayerParts parts{MemoryOptions(store, device, dir.path(), boxes, [this](int status) {
+    PlayerParts parts{MemoryOptions(store, {device, second}, dir.path(), boxes, [this](int status) {
         ++ends;
         lastStatus = status;
     })};
@@ -115,13 +118,16 @@ struct MemoryProgram {
     int lastStatus = -1;
     std::unique_ptr<Player> player;
 
-    MemoryProgram(registry::Registry& reg, const std::filesystem::path& folder) {
+    // `adjust` changes the options before the player is made (the command line's choices).
+    MemoryProgram(registry::Registry& reg, const std::filesystem::path& folder,
+                  const std::function<void(PlayerParts::Options&)>& adjust = {}) {
         App();
-        player =
-            std::make_unique<Player>(MemoryOptions(reg, device, folder, boxes, [this](int status) {
-                ++ends;
-                lastStatus = status;
-            }));
+        PlayerParts::Options o = MemoryOptions(reg, {device}, folder, boxes, [this](int status) {
+            ++ends;
+            lastStatus = status;
+        });
+        if (adjust) adjust(o);
+        player = std::make_unique<Player>(std::move(o));
     }
 };
 

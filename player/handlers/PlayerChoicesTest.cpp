@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTimer>
+#include <map>
+
+#include "platform/midi/MidiOutDevice.h"
+#include "player/engine/MidiMessages.h"
+#include "player/handlers/PlayerChoices.h"
+#include "player/settings/RG.h"
+#include "player/window/Mnu.h"
+#include "tests/support/MemoryPlayer.h"
+#include "tests/support/MidiFileReader.h"
+
+namespace vornic {
+namespace {
+
+using Words = std::vector<uint32_t>;
+
+Words Reset() {
+    Words w;
+    for (int i = 0; i < midi::kResetMessageCount; ++i) w.push_back(midi::ResetMessage(i));
+    return w;
+}
+
+Words Cat(Words a, const Words& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Each note that went on went off exactly once, and nothing went off that was not on.
+void ExpectEveryNoteOffOnce(const Words& words) {
+    std::map<int, int> balance;
+    for (uint32_t w : words) {
+        const int note = (w >> 8) & 0x7F;
+        if ((w & 0xF0) == 0x90) ++balance[note];
+        if ((w & 0xF0) == 0x80) {
+            --balance[note];
+            EXPECT_GE(balance[note], 0) << "note " << note << " went off twice";
+        }
+    }
+    for (auto [note, left] : balance) EXPECT_EQ(left, 0) << "note " << note << " still sounds";
+}
+
+class PlayerChoicesTest : public testing::Test {
+  protected:
+    PlayerChoices& choices() { return p.parts.choices; }
+    std::string StoredOutput() {
+        const Variant v =
+            ReadRegString(p.store, registry::HKEY_CURRENT_USER, kMidiMapKey, "CurrentInstrument");
+        return v.IsEmpty() ? "<absent>" : v.GetText();
+    }
+
+    test::MemoryPlayer p;
+};
+
+// Switching while keys are held (one on the keyboard, one under the mouse, one ringing on its
+// release): every note stops exactly once on the old device, before its reset and close; the
+// new device starts with the current instrument, its name is shown and stored.
+TEST_F(PlayerChoicesTest, SwitchingWhileKeysAreHeldStopsEveryNoteExactlyOnce) {
+    p.pl.List1->SetListIndex(25);
+    p.state.SustainTime = 2000;
+    p.keyboard.Picture1_KeyDown('G');                       // 55
+    p.keyboard.Picture1_KeyUp('G');                         // ringing on
+    p.keyboard.Picture1_KeyDown('A');                       // 48, held
+    p.parts.mouseKeys.PL_MouseDown(1, 0, 3780 + 80, 3300);  // key 9: 57, held
+
+    ASSERT_TRUE(choices().SwitchOutput("Second"));
+    const Words old = p.device->messages;
+    ASSERT_GE(old.size(), size_t(midi::kResetMessageCount));
+    const Words notes(old.begin(), old.end() - midi::kResetMessageCount);
+    EXPECT_EQ(Words(old.end() - midi::kResetMessageCount, old.end()), Reset());
+    ExpectEveryNoteOffOnce(notes);
+    EXPECT_FALSE(p.device->IsOpen());
+    EXPECT_EQ(p.second->messages, Words{ProgramChangeMessage(25)});
+    EXPECT_EQ(p.pl.Label4->Caption(), "Second");
+    EXPECT_EQ(StoredOutput(), "Second");
+
+    // The keys' real releases, when they come, stop nothing more on either device.
+    p.keyboard.Picture1_KeyUp('A');
+    p.parts.mouseKeys.PL_MouseUp(1, 0, 3780 + 80, 3300);
+    SendPendingReleases(p.parts.engine);
+    EXPECT_EQ(p.device->messages, old);
+    EXPECT_EQ(p.second->messages, Words{ProgramChangeMessage(25)});
+    // And the player plays on the new device.
+    p.keyboard.Picture1_KeyDown('A');
+    EXPECT_EQ(p.second->messages.back(), NoteOnMessage(48, 100));
+}
+
+TEST_F(PlayerChoicesTest, ADeviceThatDoesNotOpenGetsAMessageAndThePlayerGoesBack) {
+    p.second->refuseOpen = true;
+    const std::string stored = StoredOutput();
+    p.keyboard.Picture1_KeyDown('A');
+    EXPECT_FALSE(choices().SwitchOutput("Second"));
+    ASSERT_EQ(p.boxes.shown.size(), 1u);
+    EXPECT_EQ(p.boxes.shown[0].text, "Unable to open the MIDI output \"Second\".");
+    EXPECT_EQ(p.boxes.shown[0].icon, MsgIcon::Stop);
+    // Back on the old device, reopened, with the instrument sent again; nothing left sounding.
+    EXPECT_TRUE(p.device->IsOpen());
+    EXPECT_EQ(p.device->opens, 2);
+    EXPECT_EQ(p.device->messages.back(), ProgramChangeMessage(0));
+    ExpectEveryNoteOffOnce(p.device->messages);
+    EXPECT_TRUE(p.second->messages.empty());
+    EXPECT_EQ(p.pl.Label4->Caption(), "Test");
+    EXPECT_EQ(StoredOutput(), stored) << "the stored choice is untouched";
+    p.keyboard.Picture1_KeyUp('A');
+    EXPECT_EQ(p.device->messages.back(), ProgramChangeMessage(0)) << "A was stopped already";
+}
+
+TEST_F(PlayerChoicesTest, SwitchingToTheDeviceInUseChangesNothing) {
+    p.keyboard.Picture1_KeyDown('A');
+    EXPECT_TRUE(choices().SwitchOutput("Test"));
+    EXPECT_EQ(p.device->messages, Words{NoteOnMessage(48, 100)});
+    EXPECT_EQ(p.device->opens, 1);
+}
+
+// Every note, program change and controller goes to the chosen channel; the reset still covers
+// all sixteen. A change while a key is held stops its note on the old channel first.
+TEST_F(PlayerChoicesTest, TheChannelCarriesEverythingButTheReset) {
+    p.pl.List1->SetListIndex(3);
+    p.keyboard.Picture1_KeyDown('A');
+    p.TakeSent();
+    choices().SelectChannel(10);
+    EXPECT_EQ(p.TakeSent(), (Words{0x003080, 0x0003C9}))
+        << "A off on channel 1, then the instrument on channel 10";
+    p.keyboard.Picture1_KeyDown('A');
+    p.keyboard.Picture1_KeyDown(160);  // the pedal
+    p.keyboard.Picture1_KeyUp(160);
+    p.keyboard.Picture1_KeyUp('A');
+    p.sound.NextInstrument();
+    EXPECT_EQ(p.TakeSent(), (Words{0x643099, 0x7F40B9, 0x0040B9, 0x003089, 0x0004C9}));
+    p.sound.Panic();
+    EXPECT_EQ(p.TakeSent(), Reset());
+
+    for (int bad : {0, 17, -3}) choices().SelectChannel(bad);
+    EXPECT_EQ(p.state.Channel, 9);
+    EXPECT_TRUE(p.Sent().empty());
+}
+
+TEST_F(PlayerChoicesTest, TheChannelIsKeptUnderOptions) {
+    p.state.Channel = 9;
+    choices().Save();
+    EXPECT_EQ(
+        ReadRegString(p.store, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "Channel").GetText(),
+        "10");
+    const struct {
+        const char* stored;  // nullptr: absent
+        int channel;         // 0-15 after the restore
+    } cases[] = {{"10", 9}, {" 16 ", 15}, {"1", 0}, {"0", 4},
+                 {"17", 4}, {"x", 4},     {"", 4},  {nullptr, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "absent");
+        if (c.stored)
+            WriteRegString(p.store, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "Channel", c.stored);
+        else
+            p.store.RegDeleteTreeA(registry::HKEY_LOCAL_MACHINE,
+                                   "Software\\Brennow Software\\Vornic\\Options");
+        p.state.Channel = 4;
+        choices().Restore();
+        EXPECT_EQ(p.state.Channel, c.channel);
+    }
+}
+
+// A recording holds what is sent from its start, beginning with the current instrument, while
+// the output goes on playing; it is a valid file after every message.
+TEST_F(PlayerChoicesTest, RecordingWritesWhatIsPlayedWhileTheOutputPlaysOn) {
+    const auto file = p.dir / "take.mid";
+    p.pl.List1->SetListIndex(25);
+    p.keyboard.Picture1_KeyDown('S');  // before the recording: not in it
+    p.keyboard.Picture1_KeyUp('S');
+    ASSERT_TRUE(choices().StartRecording(file));
+    EXPECT_TRUE(p.parts.out.Recording());
+    EXPECT_EQ(test::ReadRecording(file).Words(), Words{ProgramChangeMessage(25)});
+    p.keyboard.Picture1_KeyDown('A');
+    EXPECT_EQ(test::ReadRecording(file).Words(),
+              (Words{ProgramChangeMessage(25), NoteOnMessage(48, 100)}));
+    p.keyboard.Picture1_KeyUp('A');
+    choices().StopRecording();
+    p.keyboard.Picture1_KeyDown('D');  // after it: not in it either
+    const test::Recording take = test::ReadRecording(file);
+    EXPECT_TRUE(take.valid);
+    EXPECT_EQ(take.Words(),
+              (Words{ProgramChangeMessage(25), NoteOnMessage(48, 100), NoteOffMessage(48)}));
+    // The output had everything.
+    EXPECT_EQ(p.device->messages.size(), 5u);
+}
+
+TEST_F(PlayerChoicesTest, ARecordingThatCannotBeWrittenSaysSoAndChangesNothing) {
+    EXPECT_FALSE(choices().StartRecording("/nonexistent-folder/take.mid"));
+    ASSERT_EQ(p.boxes.shown.size(), 1u);
+    EXPECT_EQ(p.boxes.shown[0].text,
+              "Unable to write \"/nonexistent-folder/take.mid\": "
+              "nothing is recorded.");
+    EXPECT_FALSE(p.parts.out.Recording());
+    EXPECT_TRUE(p.Sent().empty());
+    p.keyboard.Picture1_KeyDown('A');
+    EXPECT_EQ(p.Sent(), Words{NoteOnMessage(48, 100)});
+}
+
+TEST(PlayerChoices, TheDefaultRecordingIsNamedForTheMomentInTheMusicFolder) {
+    test::App();
+    const QDateTime at(QDate(2026, 12, 16), QTime(5, 19, 49));
+    const auto file = PlayerChoices::DefaultRecordingFile(at);
+    EXPECT_EQ(file.filename(), "Vornic 2026-12-16 05-19-49.mid");
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    const std::filesystem::path folder = !music.isEmpty() && QFileInfo(music).isDir()
+                                             ? music.toStdString()
+                                             : QDir::homePath().toStdString();
+    EXPECT_EQ(file.parent_path(), folder);
+}
+
+// The menu lists the devices as they are, the one in use checked; choosing one switches to it.
+// The MIDI OUT label opens the same list.
+TEST_F(PlayerChoicesTest, TheOutputListComesFromTheMenuAndFromTheLabel) {
+    p.pl.show();
+    QStringList shown;
+    QString checked;
+    QTimer::singleShot(200, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            for (QAction* a : popup->actions()) {
+                shown << a->text();
+                if (a->isChecked()) checked = a->text();
+            }
+            popup->close();
+        }
+    });
+    choices().Label4_Click();
+    EXPECT_EQ(shown, (QStringList{"Test", "Second"}));
+    EXPECT_EQ(checked, "Test");
+
+    Mnu& mnu = p.parts.chrome.MnuWindow();
+    emit mnu.outputMenu->Opening();
+    ASSERT_EQ(mnu.outputMenu->Items().size(), 2u);
+    emit mnu.outputMenu->Items()[1]->Click();
+    EXPECT_EQ(p.pl.Label4->Caption(), "Second");
+    emit mnu.outputMenu->Opening();
+    EXPECT_TRUE(mnu.outputMenu->Items()[1]->Checked());
+    EXPECT_FALSE(mnu.outputMenu->Items()[0]->Checked());
+
+    // The channels and the recording item say what is chosen.
+    p.state.Channel = 2;
+    emit mnu.m_mnu->Opening();
+    EXPECT_TRUE(mnu.channelMenu->Items()[2]->Checked());
+    EXPECT_FALSE(mnu.channelMenu->Items()[0]->Checked());
+    EXPECT_EQ(mnu.recordItem->Caption(), "&Record to MIDI File...");
+}
+
+}  // namespace
+}  // namespace vornic
