@@ -30,6 +30,10 @@ MidiSystem::MidiSystem(registry::Registry& reg, Options options)
             return e.kind == Entry::Synth;
         }))
         qCWarning(lcMidi, "no SoundFont found: the built-in synthesizer is not listed");
+    if (!options_.thisRunDevice.empty()) {
+        qCInfo(lcMidi, "the mapper plays on \"%s\" for this run", options_.thisRunDevice.c_str());
+        return;
+    }
     const auto stored = StoredChoice();
     const bool storedPresent = stored && std::any_of(list.begin(), list.end(), [&](const Entry& e) {
                                    return e.name == *stored;
@@ -81,10 +85,13 @@ std::vector<MidiSystem::Entry> MidiSystem::Devices() {
                      Entry::Alsa});
         }
     }
-    if (auto stored = StoredChoice()) {
-        if (auto path = MidiFileOut::PathFromName(*stored); !path.empty())
-            list.push_back(
-                {*stored, [path] { return std::make_shared<MidiFileOut>(path); }, Entry::File});
+    // The recorders that are named: the stored choice, and this run's.
+    for (const auto& name : {StoredChoice().value_or(""), options_.thisRunDevice}) {
+        const auto path = MidiFileOut::PathFromName(name);
+        if (path.empty() ||
+            std::any_of(list.begin(), list.end(), [&](const Entry& e) { return e.name == name; }))
+            continue;
+        list.push_back({name, [path] { return std::make_shared<MidiFileOut>(path); }, Entry::File});
     }
     for (auto& device : options_.extraDevices)
         list.push_back({device->Name(), [device] { return device; }, Entry::Added});
@@ -92,6 +99,11 @@ std::vector<MidiSystem::Entry> MidiSystem::Devices() {
 }
 
 std::optional<size_t> MidiSystem::MapperChoice(const std::vector<Entry>& list) {
+    if (!options_.thisRunDevice.empty()) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].name == options_.thisRunDevice) return i;
+        return std::nullopt;
+    }
     if (list.empty()) return std::nullopt;
     if (auto stored = StoredChoice()) {
         for (size_t i = 0; i < list.size(); ++i)

@@ -54,6 +54,10 @@ class MidiSystem {
         std::vector<std::filesystem::path> soundFontFolders;  // empty: DefaultSoundFontFolders()
         // Further devices, listed after the machine's own (tests, benchmarks).
         std::vector<std::shared_ptr<MidiOutDevice>> extraDevices;
+        // The device the mapper plays on for this run (the command line's --output), whatever
+        // "CurrentInstrument" says; the stored choice is left as it is. A recorder's name
+        // ("MIDI File: /path.mid") makes that recorder a device.
+        std::string thisRunDevice;
     };
 
     // Starts the service: when "CurrentInstrument" is missing or names no present device, the

@@ -1,6 +1,11 @@
 #include "player/app/CommandLine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -207,6 +212,22 @@ std::string HelpText(const std::filesystem::path& settingsFile) {
 
 std::string VersionText() {
     return "vornic " VORNIC_VERSION "\n";
+}
+
+std::string RecordFileProblem(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return {};
+}
+
+std::string NoSuchOutput(const std::string& name, const std::vector<std::string>& present) {
+    std::string line = "no MIDI output is named \"" + name + "\"; ";
+    if (present.empty()) return line + "there is none here";
+    line += "the outputs here are";
+    for (size_t i = 0; i < present.size(); ++i)
+        line += (i == 0 ? " \"" : ", \"") + present[i] + "\"";
+    return line;
 }
 
 }  // namespace vornic

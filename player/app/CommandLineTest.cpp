@@ -2,7 +2,9 @@
 // every wrong command line refused with one line that names what is wrong.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +154,23 @@ TEST(CommandLine, HelpNamesTheSettingsFileAndFitsAnEightyColumnTerminal) {
 
 TEST(CommandLine, VersionIsTheNameAndTheVersion) {
     EXPECT_EQ(VersionText(), "vornic " VORNIC_VERSION "\n");
+}
+
+TEST(CommandLine, ARecordingThatCannotBeWrittenAndAnOutputThatIsNotThereAreNamed) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("vornic-cl-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(RecordFileProblem(folder / "take.mid"), "");
+    EXPECT_TRUE(std::filesystem::exists(folder / "take.mid"));
+    EXPECT_EQ(RecordFileProblem(folder / "no-such-folder" / "take.mid"),
+              "No such file or directory");
+    EXPECT_EQ(RecordFileProblem(folder), "Is a directory");
+    std::filesystem::remove_all(folder);
+
+    EXPECT_EQ(NoSuchOutput("Synth", {"Vornic Synthesizer", "Midi Through:Port-0"}),
+              "no MIDI output is named \"Synth\"; the outputs here are \"Vornic Synthesizer\", "
+              "\"Midi Through:Port-0\"");
+    EXPECT_EQ(NoSuchOutput("x", {}), "no MIDI output is named \"x\"; there is none here");
 }
 
 }  // namespace

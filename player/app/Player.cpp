@@ -6,10 +6,29 @@ namespace vornic {
 
 Player::Player(PlayerParts::Options options) : parts(std::move(options)) {
     PL& pl = parts.pl;
-    QObject::connect(&pl, &PL::Load, &pl, [this] { started_ = parts.lifecycle.Load(); });
+    QObject::connect(&pl, &PL::Load, &pl, [this] {
+        started_ = parts.lifecycle.Load();
+        if (started_) Loaded();
+    });
     QObject::connect(&pl, &PL::Activate, &pl, [this] { parts.lifecycle.Activate(); });
-    QObject::connect(&pl, &PL::QueryUnload, &pl,
-                     [this](bool& cancel, int mode) { parts.lifecycle.QueryUnload(cancel, mode); });
+    QObject::connect(&pl, &PL::QueryUnload, &pl, [this](bool& cancel, int mode) {
+        // The choices first: the lifecycle's shut-down ends the program.
+        if (started_) parts.choices.Save();
+        parts.lifecycle.QueryUnload(cancel, mode);
+    });
+}
+
+// The window has loaded and the output is open; nothing has been sent yet.
+void Player::Loaded() {
+    parts.choices.Restore();
+    const StartChoices& asked = parts.startChoices;
+    // The label names the device this run plays on, not the stored choice.
+    if (!asked.outputDevice.empty())
+        parts.pl.Label4->SetCaption(
+            QString::fromStdString(parts.midi.NameOf(parts.state.hMidiOut)));
+    // The first activation's program change is then the recording's first message.
+    if (!asked.recordFile.empty())
+        parts.choices.StartRecording(asked.recordFile, /*withInstrument=*/false);
 }
 
 bool Player::Start() {

@@ -20,6 +20,7 @@ class Player {
     PlayerParts parts;
 
   private:
+    void Loaded();
     bool started_ = false;
 };
 

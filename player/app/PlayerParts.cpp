@@ -34,11 +34,23 @@ void WindowTimer::WakeAt(std::chrono::nanoseconds when, std::function<void()> du
     timer_->start(static_cast<int>(std::max<int64_t>(wait.count(), 0)));
 }
 
+namespace {
+
+// The MIDI service's options, with the output the command line chose for this run.
+midi::MidiSystem::Options WithThisRunDevice(midi::MidiSystem::Options midi,
+                                            const StartChoices& choices) {
+    if (!choices.outputDevice.empty()) midi.thisRunDevice = choices.outputDevice;
+    return midi;
+}
+
+}  // namespace
+
 PlayerParts::PlayerParts(Options options)
-    : reg(options.reg ? *options.reg : registry::Registry::User()),
+    : startChoices(std::move(options.startChoices)),
+      reg(options.reg ? *options.reg : registry::Registry::User()),
       boxes(options.boxes ? *options.boxes : windowBoxes),
       lock(options.lockFile),
-      midi(reg, std::move(options.midi)),
+      midi(reg, WithThisRunDevice(std::move(options.midi), startChoices)),
       panelReadout(pl),
       timer(clock),
       out(state, midi),

@@ -70,6 +70,8 @@ struct PlayerParts {
     PlayerParts(const PlayerParts&) = delete;
     PlayerParts& operator=(const PlayerParts&) = delete;
 
+    // What the command line chose for this run.
+    const StartChoices startChoices;
     PlayerState state;
     registry::Registry& reg;
     WindowMessageBoxes windowBoxes;

@@ -13,6 +13,7 @@
 #include "player/settings/RG.h"
 #include "player/window/Mnu.h"
 #include "tests/support/MemoryPlayer.h"
+#include "tests/support/MidiFileReader.h"
 
 namespace vornic {
 namespace {
@@ -128,6 +129,39 @@ TEST_F(PlayerTest, ACloseRequestFromTheSystemSavesAndResets) {
     EXPECT_EQ(t.ends, 1);
     EXPECT_EQ(t.device->resets, 1);
     EXPECT_EQ(Stored("Instr"), "0");
+}
+
+// The stored channel is in force before the first message; the command line's output plays for
+// this run without changing the stored choice, and its recording starts with the first
+// activation's program change.
+TEST_F(PlayerTest, TheChoicesOfTheStoreAndOfTheCommandLineHoldFromTheFirstMessage) {
+    WriteRegString(reg, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "Channel", "3");
+    WriteRegString(reg, registry::HKEY_LOCAL_MACHINE, kSetupKey, "Instr", "25");
+    WriteRegString(reg, registry::HKEY_CURRENT_USER, kMidiMapKey, "CurrentInstrument", "Test");
+    auto other = std::make_shared<midi::MemoryMidiOut>("Other");
+    const std::filesystem::path take = dir.filePath("take.mid").toStdString();
+    TestProgram t(reg, dir.path().toStdString(), [&](PlayerParts::Options& o) {
+        o.midi.extraDevices.push_back(other);
+        o.startChoices.outputDevice = "Other";
+        o.startChoices.recordFile = take;
+    });
+    ASSERT_TRUE(t.Start());
+    PlayerParts& p = t.player->parts;
+    EXPECT_TRUE(t.device->messages.empty()) << "the stored output is not used this run";
+    ASSERT_FALSE(other->messages.empty());
+    EXPECT_EQ(other->messages.front(), 0x19C2u) << "program 25 on channel 3";
+    EXPECT_EQ(p.pl.Label4->Caption(), "Other");
+    p.keyboard.Picture1_KeyDown('A');
+    EXPECT_EQ(other->messages.back(), 0x7F3092u);
+    EXPECT_EQ(test::ReadRecording(take).Words(), (std::vector<uint32_t>{0x19C2, 0x7F3092}));
+
+    p.chrome.Image1_MouseDown();
+    p.chrome.Image1_MouseUp();
+    EXPECT_EQ(
+        ReadRegString(reg, registry::HKEY_CURRENT_USER, kMidiMapKey, "CurrentInstrument").GetText(),
+        "Test");
+    EXPECT_EQ(ReadRegString(reg, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "Channel").GetText(),
+              "3");
 }
 
 }  // namespace

@@ -26,6 +26,15 @@ int main(int argc, char** argv) {
         case vornic::CommandLine::Action::Run:
             break;
     }
+    const vornic::StartChoices& asked = commandLine.choices;
+    if (!asked.recordFile.empty()) {
+        const std::string problem = vornic::RecordFileProblem(asked.recordFile);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "vornic: cannot record into %s: %s\n", asked.recordFile.c_str(),
+                         problem.c_str());
+            return vornic::kExitUsage;
+        }
+    }
 
     vornic::UseLogLinePattern();
     int toolkitArgc = commandLine.ToolkitArgc();
@@ -47,6 +56,12 @@ int main(int argc, char** argv) {
         std::_Exit(status);
     };
     vornic::Player player(std::move(options));
+    if (!asked.outputDevice.empty() && !player.parts.midi.DeviceId(asked.outputDevice)) {
+        std::fprintf(
+            stderr, "vornic: %s\n",
+            vornic::NoSuchOutput(asked.outputDevice, player.parts.midi.DeviceNames()).c_str());
+        return vornic::kExitUsage;
+    }
     if (!player.Start()) return vornic::Lifecycle::kRefusedToStart;
 
     // Requests from the system (signals, the end of the desktop session) close the window the

@@ -149,14 +149,14 @@ void PlayerChoices::AskAndRecord() {
     if (file) StartRecording(file->toStdString());
 }
 
-bool PlayerChoices::StartRecording(const std::filesystem::path& file) {
+bool PlayerChoices::StartRecording(const std::filesystem::path& file, bool withInstrument) {
     // The recorder that is the output itself already records there.
     if (p_.midi.NameOf(p_.state.hMidiOut) == std::string(midi::kMidiFilePrefix) + file.string()) {
         Tell(QStringLiteral("\"%1\" is the MIDI output itself: it records already.")
                  .arg(QString::fromStdString(file.string())));
         return false;
     }
-    const int instrument = p_.pl.List1 ? p_.pl.List1->ListIndex() : -1;
+    const int instrument = withInstrument && p_.pl.List1 ? p_.pl.List1->ListIndex() : -1;
     const std::optional<uint32_t> first =
         instrument >= 0 && instrument <= 127
             ? std::optional(ProgramChangeMessage(static_cast<uint8_t>(instrument)))

@@ -68,9 +68,10 @@ class PlayerChoices : public QObject {
     // current instrument; its name goes to the MIDI OUT label and becomes the mapper's choice.
     // A device that does not open gets a message, and the player goes back to the old one.
     bool SwitchOutput(const std::string& name);
-    // Records everything sent from now on into `file`, starting with the current instrument;
-    // a file that cannot be written gets a message and nothing else changes.
-    bool StartRecording(const std::filesystem::path& file);
+    // Records everything sent from now on into `file`, starting with the current instrument
+    // (unless the instrument's program change is about to be sent anyway, at start-up); a file
+    // that cannot be written gets a message and nothing else changes.
+    bool StartRecording(const std::filesystem::path& file, bool withInstrument = true);
     void StopRecording();
     // Channels 1 to 16; the notes of held keys stop on the old channel first.
     void SelectChannel(int channel);
