@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/forms/MessageBox.h"
-#include "player/settings/KeyOptions.h"
 
 namespace vornic {
 
@@ -63,7 +62,8 @@ PlayerParts::PlayerParts(Options options)
       keyLabels(pl, state, keyboard),
       lifecycle(pl, state, reg, port, sound, std::move(options.endProgram)),
       chrome(pl, reg, port, std::move(options.addresses)),
-      choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, chrome, boxes},
+      choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, keyLabels,
+               chrome, boxes},
               std::move(options.dialogs)) {
     sound.Connect();
     keyboard.Connect();
@@ -73,9 +73,6 @@ PlayerParts::PlayerParts(Options options)
     // The key labels follow the mode and the key mapping.
     sound.WhenLayoutSelected([this] { keyLabels.Refresh(); });
     keyboard.WhenMappingChanged([this] { keyLabels.Refresh(); });
-    const KeyOptions keyOptions = ReadKeyOptions(reg);
-    keyboard.SetKeyMapping(keyOptions.mapping);
-    keyLabels.SetShown(keyOptions.labelsShown);
 }
 
 }  // namespace vornic

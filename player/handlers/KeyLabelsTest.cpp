@@ -162,17 +162,15 @@ TEST(KeyLabels, TheStartUpRestoresTheModeAndTheStoredChoices) {
         test::TempDir dir{"key-labels"};
         registry::Registry reg(dir / "registry.db");
         WriteRegString(reg, registry::HKEY_LOCAL_MACHINE, kSetupKey, "ModeL", "1");
-        if (c.keys)
-            WriteRegString(reg, registry::HKEY_LOCAL_MACHINE, KeyOptions::kKey, "Keys", c.keys);
+        if (c.keys) WriteRegString(reg, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "Keys", c.keys);
         if (c.labels)
-            WriteRegString(reg, registry::HKEY_LOCAL_MACHINE, KeyOptions::kKey, "KeyLabels",
-                           c.labels);
+            WriteRegString(reg, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "KeyLabels", c.labels);
         test::MemoryProgram program(reg, dir.path());
         PlayerParts& parts = program.player->parts;
+        ASSERT_TRUE(program.player->Start());
         EXPECT_EQ(parts.keyboard.Mapping(), c.mapping);
         EXPECT_EQ(parts.keyLabels.Shown(), c.shown);
         // Off screen keys have no place: the labels read by letter.
-        ASSERT_TRUE(program.player->Start());
         for (int i = 0; i < 20 && parts.state.FirstActivate; ++i) forms::DoEvents();
         ASSERT_TRUE(parts.state.ModeII);
         EXPECT_EQ(parts.keyLabels.Text(0), c.shown ? "Y" : "");

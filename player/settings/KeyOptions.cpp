@@ -24,7 +24,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 Variant ReadOption(registry::Registry& reg, std::string_view name) {
-    return ReadRegString(reg, registry::HKEY_LOCAL_MACHINE, KeyOptions::kKey, name);
+    return ReadRegString(reg, registry::HKEY_LOCAL_MACHINE, kOptionsKey, name);
 }
 
 }  // namespace

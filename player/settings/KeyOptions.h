@@ -7,11 +7,11 @@
 
 #include "platform/keyboard/VirtualKeys.h"
 #include "platform/registry/Registry.h"
+#include "player/settings/RG.h"
 
 namespace vornic {
 
 struct KeyOptions {
-    static constexpr std::string_view kKey = "Software\\Brennow Software\\Vornic\\Options";
     static constexpr std::string_view kMappingValue = "Keys";
     static constexpr std::string_view kLabelsValue = "KeyLabels";
 

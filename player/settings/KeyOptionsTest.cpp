@@ -33,9 +33,8 @@ TEST(KeyOptions, StoredChoicesAndTheirDefaults) {
         SCOPED_TRACE(std::string(c.keys.value_or("-")) + " / " + c.labels.value_or("-"));
         test::TempDir dir{"key-options"};
         registry::Registry reg(dir / "registry.db");
-        if (c.keys) WriteRegString(reg, HKEY_LOCAL_MACHINE, KeyOptions::kKey, "Keys", *c.keys);
-        if (c.labels)
-            WriteRegString(reg, HKEY_LOCAL_MACHINE, KeyOptions::kKey, "KeyLabels", *c.labels);
+        if (c.keys) WriteRegString(reg, HKEY_LOCAL_MACHINE, kOptionsKey, "Keys", *c.keys);
+        if (c.labels) WriteRegString(reg, HKEY_LOCAL_MACHINE, kOptionsKey, "KeyLabels", *c.labels);
         const KeyOptions read = ReadKeyOptions(reg);
         EXPECT_EQ(read.mapping, c.mapping);
         EXPECT_EQ(read.labelsShown, c.labelsShown);
@@ -46,7 +45,7 @@ TEST(KeyOptions, AMappingReadsBackAsItIsWritten) {
     for (const KeyMapping mapping : {KeyMapping::ByPosition, KeyMapping::ByLetter}) {
         test::TempDir dir{"key-options"};
         registry::Registry reg(dir / "registry.db");
-        WriteRegString(reg, HKEY_LOCAL_MACHINE, KeyOptions::kKey, KeyOptions::kMappingValue,
+        WriteRegString(reg, HKEY_LOCAL_MACHINE, kOptionsKey, KeyOptions::kMappingValue,
                        KeyMappingText(mapping));
         EXPECT_EQ(ReadKeyOptions(reg).mapping, mapping);
     }
