@@ -5,10 +5,9 @@
 #include <cstdlib>
 
 #include "platform/keyboard/VirtualKeys.h"
+#include "platform/keyboard/X11Connection.h"
 
 #if VORNIC_HAVE_XCB
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
 // The XKB header names a member "explicit", which C++ reserves.
 #define explicit explicit_
 #include <xcb/xkb.h>
@@ -16,18 +15,6 @@
 #endif
 
 namespace vornic::keyboard {
-
-namespace {
-
-#if VORNIC_HAVE_XCB
-xcb_connection_t* QtConnection() {
-    if (!qGuiApp) return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-#endif
-
-}  // namespace
 
 bool EnableDetectableAutoRepeat() {
 #if VORNIC_HAVE_XCB
@@ -73,13 +60,13 @@ std::optional<bool> IsKeyDownNow(uint32_t nativeScanCode) {
 KeyInput::KeyInput(DownQuery isKeyDownNow) : isKeyDownNow_(std::move(isKeyDownNow)) {}
 
 std::optional<KeyStroke> KeyInput::Down(const QKeyEvent& event) const {
-    const int16_t code = VirtualKeyOf(event);
+    const int16_t code = VirtualKeyOf(event, mapping_);
     if (code == vk::kNone) return std::nullopt;
     return KeyStroke{code, ShiftStateOf(event.modifiers())};
 }
 
 std::optional<KeyStroke> KeyInput::Up(const QKeyEvent& event) const {
-    const int16_t code = VirtualKeyOf(event);
+    const int16_t code = VirtualKeyOf(event, mapping_);
     if (code == vk::kNone || event.isAutoRepeat()) return std::nullopt;
     if (isKeyDownNow_ && !detectable_) {
         const std::optional<bool> down = isKeyDownNow_(event.nativeScanCode());

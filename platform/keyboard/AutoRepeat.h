@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include "platform/keyboard/VirtualKeys.h"
+
 class QKeyEvent;
 
 namespace vornic::keyboard {
@@ -43,9 +45,14 @@ class KeyInput {
     // the round trip of asking it (about 50 µs) is saved.
     void SetDetectableAutoRepeat(bool on) { detectable_ = on; }
 
+    // How letter and digit keys map to key codes; by position unless told otherwise.
+    void SetMapping(KeyMapping mapping) { mapping_ = mapping; }
+    KeyMapping Mapping() const { return mapping_; }
+
   private:
     DownQuery isKeyDownNow_;
     bool detectable_ = false;
+    KeyMapping mapping_ = KeyMapping::ByPosition;
 };
 
 }  // namespace vornic::keyboard

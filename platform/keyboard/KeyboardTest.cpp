@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platform/keyboard/AutoRepeat.h"
+#include "platform/keyboard/KeyLegends.h"
+#include "platform/keyboard/KeyPositions.h"
 #include "platform/keyboard/VirtualKeys.h"
 
 namespace vornic::keyboard {
@@ -63,7 +65,152 @@ TEST(VirtualKeys, TranslatesByLayoutLetterThenByPhysicalKey) {
         {"a Shift the platform cannot place counts as left", {Qt::Key_Shift, none, 0, -1}, 160},
         {"Ctrl has no use", {Qt::Key_Control, Qt::ControlModifier, X11(29), 8}, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(VirtualKeyOf(c.key), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(VirtualKeyOf(c.key, KeyMapping::ByLetter), c.expected) << c.what;
+}
+
+// One physical key on several keyboard layouts: what the layout types there, and the key code
+// it gives by position (the QWERTZ key at that place) and by letter.
+TEST(VirtualKeys, ByPositionThePlaceCountsByLetterTheLayout) {
+    struct Case {
+        const char* layout;
+        uint32_t pcScanCode;
+        int typed;  // the Qt key of what the layout types there
+        int16_t byPosition;
+        int16_t byLetter;
+    };
+    const Case cases[] = {
+        {"US", 30, Qt::Key_A, 'A', 'A'},
+        {"US", 21, Qt::Key_Y, 'Z', 'Y'},  // the black key between T and U
+        {"US", 44, Qt::Key_Z, 'Y', 'Z'},
+        {"US", 39, Qt::Key_Semicolon, 0, 0},
+        {"UK", 44, Qt::Key_Z, 'Y', 'Z'},
+        {"QWERTZ", 21, Qt::Key_Z, 'Z', 'Z'},
+        {"QWERTZ", 44, Qt::Key_Y, 'Y', 'Y'},
+        {"QWERTZ", 39, Qt::Key_Odiaeresis, 0, 0},
+        {"AZERTY", 16, Qt::Key_A, 'Q', 'A'},
+        {"AZERTY", 30, Qt::Key_Q, 'A', 'Q'},
+        {"AZERTY", 17, Qt::Key_Z, 'W', 'Z'},
+        {"AZERTY", 44, Qt::Key_W, 'Y', 'W'},
+        {"AZERTY", 50, Qt::Key_Comma, 'M', 0},
+        {"AZERTY", 39, Qt::Key_M, 0, 'M'},
+        {"AZERTY", 3, Qt::Key_Eacute, '2', '2'},
+        {"AZERTY", 11, Qt::Key_Agrave, '0', '0'},
+        {"Dvorak", 16, Qt::Key_Apostrophe, 'Q', 0},
+        {"Dvorak", 45, Qt::Key_Q, 'X', 'Q'},
+        {"Dvorak", 35, Qt::Key_D, 'H', 'D'},
+        {"Russian", 30, 0x0424 /* EF */, 'A', 'A'},
+        {"Russian", 21, 0x041D /* EN */, 'Z', 'Y'},
+        {"Russian", 44, 0x042F /* YA */, 'Y', 'Z'},
+        {"Russian", 50, 0x042C /* SOFT SIGN */, 'M', 'M'},
+        {"Russian", 7, Qt::Key_6, '6', '6'},
+    };
+    const Qt::KeyboardModifiers none;
+    for (const Case& c : cases) {
+        for (const uint32_t offset : {8u, 0u}) {  // X11 and Wayland keycodes, PC scan codes
+            const KeyFacts key{c.typed, none, c.pcScanCode + offset, static_cast<int>(offset)};
+            EXPECT_EQ(VirtualKeyOf(key, KeyMapping::ByPosition), c.byPosition)
+                << c.layout << " scan code " << c.pcScanCode << " offset " << offset;
+            EXPECT_EQ(VirtualKeyOf(key, KeyMapping::ByLetter), c.byLetter)
+                << c.layout << " scan code " << c.pcScanCode << " offset " << offset;
+        }
+        // Shift changes nothing.
+        const KeyFacts shifted{c.typed, Qt::ShiftModifier, X11(c.pcScanCode), 8};
+        EXPECT_EQ(VirtualKeyOf(shifted, KeyMapping::ByPosition), c.byPosition) << c.layout;
+    }
+}
+
+TEST(VirtualKeys, NamedKeysAndKeysWithoutAPlaceMapAlikeInBothMappings) {
+    const Qt::KeyboardModifiers none;
+    const std::vector<TranslationCase> cases = {
+        {"Space", {Qt::Key_Space, none, X11(57), 8}, 32},
+        {"Esc", {Qt::Key_Escape, none, X11(1), 8}, 27},
+        {"Up", {Qt::Key_Up, none, X11(103), 8}, 38},
+        {"keypad Page Up without Num Lock", {Qt::Key_PageUp, Qt::KeypadModifier, X11(73), 8}, 33},
+        {"F2", {Qt::Key_F2, none, X11(60), 8}, 113},
+        {"left Shift", {Qt::Key_Shift, Qt::ShiftModifier, X11(42), 8}, 160},
+        {"right Shift", {Qt::Key_Shift, Qt::ShiftModifier, X11(54), 8}, 161},
+        {"keypad digit", {Qt::Key_1, Qt::KeypadModifier, X11(79), 8}, 0},
+        {"Ctrl", {Qt::Key_Control, Qt::ControlModifier, X11(29), 8}, 0},
+        // Without the key's place, by position falls back to the letter.
+        {"no scan code", {Qt::Key_Z, none, 0, 8}, 90},
+        {"platform numbers unknown", {Qt::Key_Z, none, X11(44), -1}, 90},
+        {"no scan code, Cyrillic", {0x0424, none, 0, 8}, 0},
+        {"a key below the offset", {Qt::Key_Y, none, 3, 8}, 89},
+    };
+    for (const auto& c : cases)
+        for (const KeyMapping mapping : {KeyMapping::ByPosition, KeyMapping::ByLetter})
+            EXPECT_EQ(VirtualKeyOf(c.key, mapping), c.expected)
+                << c.what << (mapping == KeyMapping::ByPosition ? " by position" : " by letter");
+}
+
+TEST(KeyPositions, TheTablesKeyboardIsQwertz) {
+    const char* rows[] = {"1234567890", "QWERTZUIOP", "ASDFGHJKL", "YXCVBNM"};
+    const uint32_t firstScan[] = {2, 16, 30, 44};
+    int keys = 0;
+    for (int r = 0; r < 4; ++r) {
+        for (int i = 0; rows[r][i]; ++i, ++keys) {
+            const uint32_t scan = firstScan[r] + static_cast<uint32_t>(i);
+            EXPECT_EQ(QwertzKeyAtScanCode(scan), rows[r][i]) << scan;
+            EXPECT_EQ(ScanCodeOfQwertzKey(rows[r][i]), scan) << rows[r][i];
+        }
+    }
+    EXPECT_EQ(keys, 36);
+    EXPECT_EQ(QwertzKeyAtScanCode(12), 0);  // the key right of 0
+    EXPECT_EQ(QwertzKeyAtScanCode(0), 0);
+    EXPECT_EQ(ScanCodeOfQwertzKey(32), std::nullopt);  // Space is no key of the rows
+    EXPECT_EQ(ScanCodeOfQwertzKey(0), std::nullopt);
+}
+
+// The legends of real layouts, compiled from the system's XKB data.
+TEST(KeyLegends, WhatTheLayoutPrintsOnTheKey) {
+    struct Case {
+        const char* layout;
+        const char* variant;
+        uint32_t pcScanCode;
+        const char* legend;
+    };
+    const Case cases[] = {
+        {"us", "", 30, "A"}, {"us", "", 21, "Y"},       {"us", "", 44, "Z"},
+        {"us", "", 2, "1"},  {"de", "", 21, "Z"},       {"de", "", 44, "Y"},
+        {"de", "", 3, "2"},  // with " shifted
+        {"fr", "", 16, "A"}, {"fr", "", 30, "Q"},       {"fr", "", 44, "W"},
+        {"fr", "", 50, ","},  // where the others have M
+        {"fr", "", 2, "1"},   // & unshifted, 1 shifted
+        {"fr", "", 3, "2"},   // é unshifted
+        {"ru", "", 30, "Ф"}, {"ru", "", 21, "Н"},       {"ru", "", 44, "Я"},
+        {"ru", "", 4, "3"},  {"us", "dvorak", 16, "'"}, {"us", "dvorak", 45, "Q"},
+        {"gr", "", 31, "Σ"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<KeyLegends> legends = KeyLegends::OfLayout(c.layout, c.variant);
+        ASSERT_TRUE(legends) << c.layout << " did not compile (xkb-data)";
+        EXPECT_TRUE(legends->FromKeymap());
+        EXPECT_EQ(legends->At(c.pcScanCode), QString::fromUtf8(c.legend))
+            << c.layout << "(" << c.variant << ") scan code " << c.pcScanCode;
+    }
+}
+
+TEST(KeyLegends, UsLegendsStandInAndCoverTheRowsOnly) {
+    const KeyLegends us = KeyLegends::Us();
+    EXPECT_FALSE(us.FromKeymap());
+    EXPECT_EQ(us.At(21), "Y");
+    EXPECT_EQ(us.At(44), "Z");
+    EXPECT_EQ(us.At(11), "0");
+    EXPECT_EQ(us.At(12), "");  // minus
+    EXPECT_EQ(us.At(57), "");  // Space
+    EXPECT_EQ(us.At(100000), "");
+    // A layout's keymap covers the same keys.
+    const std::optional<KeyLegends> fr = KeyLegends::OfLayout("fr");
+    ASSERT_TRUE(fr);
+    EXPECT_EQ(fr->At(12), "");
+    EXPECT_FALSE(KeyLegends::OfLayout("no-such-layout"));
+}
+
+TEST(KeyLegends, WithoutAWindowSystemKeysHaveNoPlaceSoThereAreNoLegends) {
+    // No platform that tells a key's place: keys map by letter, and no legend is needed.
+    EXPECT_EQ(ScanCodeOffsetOfPlatform(), -1);
+    EXPECT_FALSE(KeyLegends::OfWindowSystem());
 }
 
 TEST(VirtualKeys, UsKeyboardCoversDigitRowAndThreeLetterRows) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/keyboard/KeyPositions.h"
+
 namespace vornic::keyboard {
 
 namespace {
@@ -62,7 +64,14 @@ int16_t UsKeyAtScanCode(uint32_t pcScanCode) {
     return vk::kNone;
 }
 
-int16_t VirtualKeyOf(const KeyFacts& key) {
+std::optional<uint32_t> PcScanCodeOf(const KeyFacts& key) {
+    if (key.scanCode == 0 || key.scanCodeOffset < 0 ||
+        key.scanCode < static_cast<uint32_t>(key.scanCodeOffset))
+        return std::nullopt;
+    return key.scanCode - static_cast<uint32_t>(key.scanCodeOffset);
+}
+
+int16_t VirtualKeyOf(const KeyFacts& key, KeyMapping mapping) {
     // Without Num Lock the keypad's arrows and page keys are the arrows and page keys.
     for (const auto& [qtKey, code] : kNamedKeys)
         if (qtKey == key.qtKey) return code;
@@ -74,12 +83,14 @@ int16_t VirtualKeyOf(const KeyFacts& key) {
     }
     // Its digits have codes of their own that no table uses.
     if (key.modifiers & Qt::KeypadModifier) return vk::kNone;
+    const std::optional<uint32_t> scan = PcScanCodeOf(key);
+    if (mapping == KeyMapping::ByPosition && scan) return QwertzKeyAtScanCode(*scan);
+
     if (key.qtKey >= Qt::Key_A && key.qtKey <= Qt::Key_Z) return static_cast<int16_t>(key.qtKey);
     if (key.qtKey >= Qt::Key_0 && key.qtKey <= Qt::Key_9) return static_cast<int16_t>(key.qtKey);
 
-    if (key.scanCodeOffset < 0 || key.scanCode < static_cast<uint32_t>(key.scanCodeOffset))
-        return vk::kNone;
-    const int16_t us = UsKeyAtScanCode(key.scanCode - static_cast<uint32_t>(key.scanCodeOffset));
+    if (!scan) return vk::kNone;
+    const int16_t us = UsKeyAtScanCode(*scan);
     // The digit row gives its digit whatever the layout puts on it; the letter keys give their
     // US letter only when the layout's own letter is not a Latin one.
     if (IsDigit(us)) return us;
@@ -97,9 +108,10 @@ int ScanCodeOffsetOfPlatform() {
     return offset;
 }
 
-int16_t VirtualKeyOf(const QKeyEvent& event) {
+int16_t VirtualKeyOf(const QKeyEvent& event, KeyMapping mapping) {
     return VirtualKeyOf(KeyFacts{event.key(), event.modifiers(), event.nativeScanCode(),
-                                 ScanCodeOffsetOfPlatform()});
+                                 ScanCodeOffsetOfPlatform()},
+                        mapping);
 }
 
 int16_t ShiftStateOf(Qt::KeyboardModifiers modifiers) {

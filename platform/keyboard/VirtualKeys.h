@@ -1,14 +1,21 @@
 #pragma once
 // Key codes as the player's key tables know them: the virtual-key codes of the other desktop
 // system (A-Z 65-90, digits 48-57, F2-F10 113-121, arrows 37-40, Page Up/Down 33/34, Space 32,
-// Esc 27, left and right Shift 160 and 161). Letters follow what the keyboard layout produces, so Z is the key labelled Z wherever
-// it sits; the digit row always gives the digits (as the other system does, shifted or not, on
-// AZERTY or Czech keyboards too); and a layout whose letter keys give no Latin letter (Cyrillic,
-// Greek, ...) plays by the physical key as a US keyboard labels it.
+// Esc 27, left and right Shift 160 and 161).
+//
+// Letter and digit keys map one of two ways. By position (the default), the physical key counts:
+// it gives the letter or digit that sits there on the QWERTZ keyboard the tables were drawn for
+// (KeyPositions.h), whatever the layout prints on it. By letter, the layout counts: Z is the key
+// that types Z wherever it sits; the digit row always gives the digits (as the other system does,
+// shifted or not, on AZERTY or Czech keyboards too); and a layout whose letter keys give no Latin
+// letter (Cyrillic, Greek, ...) plays by the physical key as a US keyboard labels it. A key event
+// without a scan code maps by letter either way. The named keys (arrows, page keys, function
+// keys, Space, Esc, Shift) are the same in both.
 
 #include <QString>
 #include <Qt>
 #include <cstdint>
+#include <optional>
 
 class QKeyEvent;
 
@@ -32,6 +39,9 @@ inline constexpr int16_t kLeftShift = 160;
 inline constexpr int16_t kRightShift = 161;
 }  // namespace vk
 
+// How letter and digit keys map to key codes (see above).
+enum class KeyMapping : uint8_t { ByPosition, ByLetter };
+
 // What of a key event the translation looks at.
 struct KeyFacts {
     int qtKey = 0;
@@ -44,11 +54,14 @@ struct KeyFacts {
 };
 
 // The key code of a key event, kNone for a key the player has no use for.
-int16_t VirtualKeyOf(const KeyFacts& key);
-int16_t VirtualKeyOf(const QKeyEvent& event);
+int16_t VirtualKeyOf(const KeyFacts& key, KeyMapping mapping);
+int16_t VirtualKeyOf(const QKeyEvent& event, KeyMapping mapping);
 
 // The scan-code offset of the running platform (see KeyFacts).
 int ScanCodeOffsetOfPlatform();
+
+// The PC scan code of the key, when the platform told where the key sits.
+std::optional<uint32_t> PcScanCodeOf(const KeyFacts& key);
 
 // The key on a US keyboard at this PC scan code, when it is a letter or a digit of the main
 // block; kNone otherwise.

@@ -14,6 +14,13 @@
 #include <vector>
 
 #include "platform/keyboard/AutoRepeat.h"
+#include "platform/keyboard/KeyLegends.h"
+#include "platform/keyboard/X11Connection.h"
+
+// The XKB header names a member "explicit", which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 namespace vornic::keyboard {
 namespace {
@@ -60,6 +67,10 @@ void Xdotool(const std::string& args) {
     ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args;
 }
 
+void SetLayout(const std::string& args) {
+    ASSERT_EQ(std::system(("setxkbmap " + args + " >/dev/null 2>&1").c_str()), 0) << args;
+}
+
 void RunEventsFor(int ms) {
     QElapsedTimer timer;
     timer.start();
@@ -71,12 +82,16 @@ class KeyCounter : public QWidget {
   public:
     int downs = 0;
     int ups = 0;
-    int rawUps = 0;  // every release Qt delivers
+    int rawUps = 0;              // every release Qt delivers
+    std::vector<int16_t> codes;  // of the presses
     KeyInput input;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override {
-        if (input.Down(*event)) ++downs;
+        if (auto key = input.Down(*event)) {
+            ++downs;
+            codes.push_back(key->keyCode);
+        }
     }
     void keyReleaseEvent(QKeyEvent* event) override {
         ++rawUps;
@@ -141,6 +156,93 @@ TEST_F(X11Keyboard, AHeldKeyGivesRepeatedPressesAndOneRelease) {
         else
             EXPECT_GE(window.rawUps, 5);
     }
+}
+
+// The physical key where a US keyboard has Y: by position it is the QWERTZ Z (the black key
+// between T and U) whatever the layout types there; by letter it is what the layout types.
+TEST_F(X11Keyboard, ByPositionThePlaceCountsByLetterTheLayout) {
+    struct Case {
+        const char* layout;
+        int16_t byPosition;
+        int16_t byLetter;
+    };
+    const Case cases[] = {{"us", 'Z', 'Y'}, {"de", 'Z', 'Z'}, {"fr", 'Z', 'Y'}, {"ru", 'Z', 'Y'}};
+    KeyCounter window;
+    EXPECT_EQ(window.input.Mapping(), KeyMapping::ByPosition);
+    window.resize(100, 100);
+    window.show();
+    window.activateWindow();
+    RunEventsFor(300);
+    ASSERT_TRUE(window.isActiveWindow());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        SetLayout(c.layout);
+        RunEventsFor(200);
+        for (const KeyMapping mapping : {KeyMapping::ByPosition, KeyMapping::ByLetter}) {
+            window.input.SetMapping(mapping);
+            window.codes.clear();
+            Xdotool("key 29");  // the X keycode: PC scan code 21 + 8
+            RunEventsFor(200);
+            EXPECT_EQ(window.codes,
+                      std::vector<int16_t>{mapping == KeyMapping::ByPosition ? c.byPosition
+                                                                             : c.byLetter});
+        }
+    }
+    SetLayout("us");
+}
+
+TEST_F(X11Keyboard, LegendsComeFromTheServersKeymapAndFollowItsChanges) {
+    int changes = 0;
+    const KeymapWatch watch([&] { ++changes; });
+    struct Case {
+        const char* setxkbmap;
+        uint32_t pcScanCode;
+        const char* legend;
+    };
+    const Case cases[] = {
+        {"us", 21, "Y"}, {"de", 21, "Z"}, {"fr", 16, "A"}, {"ru", 30, "Ф"}, {"us", 30, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setxkbmap);
+        const int before = changes;
+        SetLayout(c.setxkbmap);
+        QElapsedTimer timer;
+        timer.start();
+        while (changes == before && timer.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_GT(changes, before) << "no word of the new keymap";
+        const std::optional<KeyLegends> legends = KeyLegends::OfWindowSystem();
+        ASSERT_TRUE(legends);
+        EXPECT_TRUE(legends->FromKeymap());
+        EXPECT_EQ(legends->At(c.pcScanCode), QString::fromUtf8(c.legend));
+    }
+}
+
+// Two layouts in one keymap, switched as a desktop's layout switcher does (xdotool would put
+// its own group back after each key): the legends are those of the group in effect, and the
+// switch is reported like a new keymap.
+TEST_F(X11Keyboard, LegendsFollowTheGroupInEffect) {
+    SetLayout("-layout us,ru");
+    RunEventsFor(200);
+    int changes = 0;
+    const KeymapWatch watch([&] { ++changes; });
+    ASSERT_EQ(KeyLegends::OfWindowSystem()->At(30), "A");
+    for (const int group : {1, 0}) {
+        SCOPED_TRACE(group);
+        const int before = changes;
+        xcb_connection_t* connection = QtConnection();
+        ASSERT_TRUE(connection);
+        xcb_xkb_latch_lock_state(connection, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1,
+                                 static_cast<uint8_t>(group), 0, 0, 0);
+        xcb_flush(connection);
+        QElapsedTimer timer;
+        timer.start();
+        while (changes == before && timer.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_GT(changes, before) << "no word of the group switch";
+        EXPECT_EQ(KeyLegends::OfWindowSystem()->At(30), QString::fromUtf8(group ? "Ф" : "A"));
+    }
+    SetLayout("-layout us");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ Q_LOGGING_CATEGORY(lcSynth, "vornic.synth", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcSettings, "vornic.settings", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcSkin, "vornic.skin", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcHosting, "vornic.hosting", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcKeyboard, "vornic.keyboard", QtWarningMsg)
 
 void UseLogLinePattern() {
     if (qEnvironmentVariableIsSet("QT_MESSAGE_PATTERN")) return;

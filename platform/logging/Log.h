@@ -13,6 +13,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcSynth)     // "vornic.synth": the built-in synthesi
 Q_DECLARE_LOGGING_CATEGORY(lcSettings)  // "vornic.settings": the registry store
 Q_DECLARE_LOGGING_CATEGORY(lcSkin)      // "vornic.skin": skin pictures and the window's outline
 Q_DECLARE_LOGGING_CATEGORY(lcHosting)   // "vornic.hosting": control libraries and their classes
+Q_DECLARE_LOGGING_CATEGORY(lcKeyboard)  // "vornic.keyboard": the window system's keymap
 
 // The program's lines start with their category ("vornic.midi: ..."), unless the user set a
 // pattern of their own in QT_MESSAGE_PATTERN.

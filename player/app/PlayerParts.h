@@ -20,6 +20,7 @@
 #include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
 #include "player/handlers/Chrome.h"
+#include "player/handlers/KeyLabels.h"
 #include "player/handlers/Keyboard.h"
 #include "player/handlers/MouseKeys.h"
 #include "player/handlers/PlayerChoices.h"
@@ -88,6 +89,7 @@ struct PlayerParts {
     SoundControls sound;
     Keyboard keyboard;
     MouseKeys mouseKeys;
+    KeyLabels keyLabels;
     Lifecycle lifecycle;
     Chrome chrome;
     PlayerChoices choices;

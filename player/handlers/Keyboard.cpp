@@ -166,4 +166,11 @@ void Keyboard::ReleaseHeldKeys() {
                 if (const auto code = KeyCodeOf(layout.keys, index)) (this->*layout.up)(*code);
 }
 
+void Keyboard::SetKeyMapping(KeyMapping mapping) {
+    if (mapping == input_.Mapping()) return;
+    ReleaseHeldKeys();
+    input_.SetMapping(mapping);
+    if (mappingChanged_) mappingChanged_();
+}
+
 }  // namespace vornic

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/keyboard/AutoRepeat.h"
@@ -21,6 +22,8 @@ namespace vornic {
 
 class PL;
 class SoundControls;
+
+using keyboard::KeyMapping;
 
 class Keyboard : public QObject {
   public:
@@ -48,6 +51,16 @@ class Keyboard : public QObject {
     // will never reach it.
     void ReleaseHeldKeys();
 
+    // How the letter and digit keys play: by their place on the keyboard (the default) or by the
+    // letter the layout gives them. A change releases the held keys first: their releases
+    // would map to other keys.
+    void SetKeyMapping(KeyMapping mapping);
+    KeyMapping Mapping() const { return input_.Mapping(); }
+    // Called after each change of the mapping (the key labels follow it).
+    void WhenMappingChanged(std::function<void()> listener) {
+        mappingChanged_ = std::move(listener);
+    }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -64,6 +77,7 @@ class Keyboard : public QObject {
     SoundControls& controls_;
     keyboard::KeyInput input_;
     std::array<bool, 2> shiftHeld_{};  // left and right Shift: the sustain pedal
+    std::function<void()> mappingChanged_;
 };
 
 }  // namespace vornic

@@ -22,7 +22,7 @@ class MouseKeysTest : public testing::Test {
     static QPointF At(int key) {
         const resources::KeyArea& a = resources::PLKeyAreas()[static_cast<size_t>(key)];
         const float y = a.blackKey ? a.top + a.height / 2 : a.top + a.height - 120;
-        return {forms::TwipsToPixelsX(a.left + a.width / 2), forms::TwipsToPixelsY(y)};
+        return QPointF(forms::TwipsToPixelsX(a.left + a.width / 2), forms::TwipsToPixelsY(y));
     }
     void Send(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent event(type, at, p.pl.mapToGlobal(at), button, held, Qt::NoModifier);

@@ -9,10 +9,12 @@
 #include "platform/logging/Log.h"
 #include "player/engine/MidiMessages.h"
 #include "player/handlers/Chrome.h"
+#include "player/handlers/KeyLabels.h"
 #include "player/handlers/Keyboard.h"
 #include "player/handlers/MouseKeys.h"
 #include "player/handlers/SoundControls.h"
 #include "player/resources/MnuDescription.h"
+#include "player/settings/KeyOptions.h"
 #include "player/settings/RG.h"
 #include "player/window/Mnu.h"
 #include "player/window/PL.h"
@@ -70,6 +72,12 @@ void PlayerChoices::Connect(Mnu& mnu) {
     for (int channel = 1; channel <= resources::kMidiChannels; ++channel)
         connect(mnu.channelMenu->Item(ChannelItemName(channel)), &forms::MenuItem::Click, this,
                 [this, channel] { SelectChannel(channel); });
+    connect(mnu.byPositionItem, &forms::MenuItem::Click, this,
+            [this] { p_.keyboard.SetKeyMapping(keyboard::KeyMapping::ByPosition); });
+    connect(mnu.byLetterItem, &forms::MenuItem::Click, this,
+            [this] { p_.keyboard.SetKeyMapping(keyboard::KeyMapping::ByLetter); });
+    connect(mnu.keyLabelsItem, &forms::MenuItem::Click, this,
+            [this] { p_.keyLabels.SetShown(!p_.keyLabels.Shown()); });
 }
 
 // The check marks and captions say what is chosen now.
@@ -79,6 +87,10 @@ void PlayerChoices::ShowChoices(Mnu& mnu) {
     for (int channel = 1; channel <= resources::kMidiChannels; ++channel)
         mnu.channelMenu->Item(ChannelItemName(channel))
             ->SetChecked(channel == p_.state.Channel + 1);
+    const bool byPosition = p_.keyboard.Mapping() == keyboard::KeyMapping::ByPosition;
+    mnu.byPositionItem->SetChecked(byPosition);
+    mnu.byLetterItem->SetChecked(!byPosition);
+    mnu.keyLabelsItem->SetChecked(p_.keyLabels.Shown());
 }
 
 // The devices as they are now: a port plugged in since the last look is there.
@@ -212,11 +224,18 @@ void PlayerChoices::Restore() {
     if (auto n = channel.ToInt16();
         n && !channel.IsEmpty() && n.value >= 1 && n.value <= resources::kMidiChannels)
         p_.state.Channel = static_cast<uint8_t>(n.value - 1);
+    const KeyOptions keys = ReadKeyOptions(p_.reg);
+    p_.keyboard.SetKeyMapping(keys.mapping);
+    p_.keyLabels.SetShown(keys.labelsShown);
 }
 
 void PlayerChoices::Save() {
     WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, "Channel",
                    std::to_string(p_.state.Channel + 1));
+    WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, KeyOptions::kMappingValue,
+                   KeyMappingText(p_.keyboard.Mapping()));
+    WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, KeyOptions::kLabelsValue,
+                   p_.keyLabels.Shown() ? "1" : "0");
 }
 
 std::filesystem::path PlayerChoices::DefaultRecordingFile(const QDateTime& now) {

@@ -27,13 +27,11 @@ namespace vornic {
 
 class Chrome;
 class Keyboard;
+class KeyLabels;
 class Mnu;
 class MouseKeys;
 class PL;
 class SoundControls;
-
-// Where the choices are kept, under HKEY_LOCAL_MACHINE.
-inline constexpr std::string_view kOptionsKey = "Software\\Brennow Software\\Vornic\\Options";
 
 class PlayerChoices : public QObject {
   public:
@@ -53,6 +51,7 @@ class PlayerChoices : public QObject {
         SoundControls& sound;
         Keyboard& keyboard;
         MouseKeys& mouseKeys;
+        KeyLabels& keyLabels;
         Chrome& chrome;
         MessageBoxes& boxes;
     };

@@ -27,11 +27,6 @@ Words Reset() {
     return w;
 }
 
-Words Cat(Words a, const Words& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // Each note that went on went off exactly once, and nothing went off that was not on.
 void ExpectEveryNoteOffOnce(const Words& words) {
     std::map<int, int> balance;
@@ -264,6 +259,37 @@ TEST_F(PlayerChoicesTest, TheOutputListComesFromTheMenuAndFromTheLabel) {
     EXPECT_TRUE(mnu.channelMenu->Items()[2]->Checked());
     EXPECT_FALSE(mnu.channelMenu->Items()[0]->Checked());
     EXPECT_EQ(mnu.recordItem->Caption(), "&Record to MIDI File...");
+}
+
+// The Keys items and the key labels: the menu changes them, shows them checked, and the close
+// keeps them beside the channel.
+TEST_F(PlayerChoicesTest, TheKeyChoicesComeFromTheMenuAndAreKept) {
+    Mnu& mnu = p.parts.chrome.MnuWindow();
+    emit mnu.m_mnu->Opening();
+    EXPECT_TRUE(mnu.byPositionItem->Checked());
+    EXPECT_FALSE(mnu.byLetterItem->Checked());
+    EXPECT_TRUE(mnu.keyLabelsItem->Checked());
+
+    emit mnu.byLetterItem->Click();
+    emit mnu.keyLabelsItem->Click();
+    EXPECT_EQ(p.keyboard.Mapping(), keyboard::KeyMapping::ByLetter);
+    EXPECT_FALSE(p.parts.keyLabels.Shown());
+    emit mnu.m_mnu->Opening();
+    EXPECT_FALSE(mnu.byPositionItem->Checked());
+    EXPECT_TRUE(mnu.byLetterItem->Checked());
+    EXPECT_FALSE(mnu.keyLabelsItem->Checked());
+
+    choices().Save();
+    auto stored = [&](const char* name) {
+        return ReadRegString(p.store, registry::HKEY_LOCAL_MACHINE, kOptionsKey, name).GetText();
+    };
+    EXPECT_EQ(stored("Keys"), "Letter");
+    EXPECT_EQ(stored("KeyLabels"), "0");
+    emit mnu.byPositionItem->Click();
+    emit mnu.keyLabelsItem->Click();
+    choices().Restore();  // what was kept comes back
+    EXPECT_EQ(p.keyboard.Mapping(), keyboard::KeyMapping::ByLetter);
+    EXPECT_FALSE(p.parts.keyLabels.Shown());
 }
 
 }  // namespace

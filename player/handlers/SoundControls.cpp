@@ -190,6 +190,7 @@ void SoundControls::Image8_MouseUp(int index, int, int, float, float) {
         LoadSkinPicture(pl_.Image8(1), "bII_.bmp");
         state_.ModeII = true;
     }
+    if (layoutSelected_) layoutSelected_();
 }
 
 // Panic: every note on every channel stops (releases still ringing on their timers included);

@@ -6,6 +6,7 @@
 // so a shortcut does exactly what the mouse does.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/midi/MidiSystem.h"
@@ -85,6 +86,11 @@ class SoundControls final : public Panel {
     SliderCalls& mVOL() override;
     SliderCalls& Sus() override;
 
+    // Called after a mode button's release chose mode I or II (the key labels follow it).
+    void WhenLayoutSelected(std::function<void()> listener) {
+        layoutSelected_ = std::move(listener);
+    }
+
   private:
     // A list button's release: the list shows or hides and selects the entry the label names.
     void ToggleList(forms::Image* button, forms::ListBox* list, forms::Label* label);
@@ -100,6 +106,7 @@ class SoundControls final : public Panel {
     Output& out_;
     MidiOutput& port_;
     Sliders& sliders_;
+    std::function<void()> layoutSelected_;
 };
 
 // What the note engine reads off the panel: the chord list's selection and the transposition.

@@ -10,6 +10,8 @@ namespace vornic {
 
 // Where the player keeps its eight settings, and the names it keeps them under.
 inline constexpr std::string_view kSetupKey = "Software\\Brennow Software\\Vornic\\Setup";
+// And the player's own choices beside them (channel, key mapping, key labels).
+inline constexpr std::string_view kOptionsKey = "Software\\Brennow Software\\Vornic\\Options";
 inline constexpr std::string_view kMidiMapKey =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Multimedia\\MIDIMap";
 inline constexpr std::string_view kDesktopKey = "Control Panel\\Desktop";

@@ -1,0 +1,175 @@
+#include "player/handlers/KeyLabels.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+
+#include "platform/forms/Twips.h"
+#include "platform/keyboard/KeyPositions.h"
+#include "player/engine/KeyLayouts.h"
+#include "player/handlers/Keyboard.h"
+#include "player/resources/PLDescription.h"
+#include "player/window/PL.h"
+
+namespace vornic {
+
+namespace {
+
+// Where a label sits, in twips: on a white key inside its indicator (a lit key draws its frame
+// around the label), on a black key in its lower part, where the fingers strike it.
+constexpr float kWhiteLabelWidth = 300;
+constexpr float kBlackLabelWidth = 180;
+constexpr float kBlackLabelTop = 2610;
+constexpr float kBlackLabelHeight = 240;
+
+// Dark on the white keys, light on the black ones. A black key's label has a thin dark halo:
+// it stays readable over the key's lit indicator.
+constexpr QRgb kInkOnWhite = 0xFF1C1C1C;
+constexpr QRgb kInkOnBlack = 0xFFF0F0F0;
+constexpr QRgb kHaloOnBlack = 0xD0101010;
+
+forms::TwipsRect LabelPlace(const resources::IndicatorDescription& d) {
+    const float centre = d.left + d.width / 2.0f;
+    if (d.blackKey)
+        return {centre - kBlackLabelWidth / 2, kBlackLabelTop, kBlackLabelWidth, kBlackLabelHeight};
+    return {centre - kWhiteLabelWidth / 2, float(d.top), kWhiteLabelWidth, float(d.height)};
+}
+
+// The whole key bed: what the view covers.
+forms::TwipsRect KeyBed() {
+    float left = 1e9f, top = 1e9f, right = 0, bottom = 0;
+    for (const resources::KeyArea& a : resources::PLKeyAreas()) {
+        left = std::min(left, a.left);
+        top = std::min(top, a.top);
+        right = std::max(right, a.left + a.width);
+        bottom = std::max(bottom, a.top + a.height);
+    }
+    return {left, top, right - left, bottom - top};
+}
+
+// The label of key `index` in `layout`: the table's letter or digit, or by position what the
+// user's layout prints on the key that sits where the QWERTZ keyboard has that letter or digit.
+QString LabelOf(const KeyLayout& layout, int index, const keyboard::KeyLegends* legends) {
+    const std::optional<int16_t> code = KeyCodeOf(layout, static_cast<int16_t>(index));
+    if (!code) return {};
+    if (legends) {
+        if (const auto scan = keyboard::ScanCodeOfQwertzKey(*code)) {
+            QString legend = legends->At(*scan);
+            if (!legend.isEmpty()) return legend;
+        }
+    }
+    return QString(QChar(*code));
+}
+
+}  // namespace
+
+// Draws the labels over the keyboard picture; the mouse and the keyboard focus pass through it
+// to the window below.
+class KeyLabelsView : public QWidget {
+  public:
+    KeyLabelsView(QWidget* parent, const KeyLabels& labels) : QWidget(parent), labels_(labels) {
+        setObjectName(QStringLiteral("KeyLabels"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        forms::PlaceInTwips(*this, KeyBed());
+        QFont font(QString::fromLatin1(resources::kFontFamily));
+        font.setPointSizeF(6);
+        font.setBold(true);
+        setFont(font);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const std::array<QString, KeyLabels::kKeys>& texts = labels_.Texts();
+        QPainter painter(this);
+        for (const resources::IndicatorDescription& d : resources::PLIndicators()) {
+            const QString& text = texts[static_cast<size_t>(d.index)];
+            if (text.isEmpty()) continue;
+            const forms::TwipsRect place = LabelPlace(d);
+            const QRect cell(
+                forms::TwipsToPixelsX(place.left) - x(), forms::TwipsToPixelsY(place.top) - y(),
+                forms::TwipsToPixelsX(place.width), forms::TwipsToPixelsY(place.height));
+            if (d.blackKey) {
+                painter.setPen(QColor::fromRgba(kHaloOnBlack));
+                for (const QPoint by : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+                    painter.drawText(cell.translated(by), Qt::AlignCenter, text);
+            }
+            painter.setPen(QColor::fromRgb(d.blackKey ? kInkOnBlack : kInkOnWhite));
+            painter.drawText(cell, Qt::AlignCenter, text);
+        }
+    }
+
+  private:
+    const KeyLabels& labels_;
+};
+
+KeyLabels::KeyLabels(PL& pl, const PlayerState& state, const Keyboard& keyboard)
+    : state_(state),
+      keyboard_(keyboard),
+      view_(new KeyLabelsView(&pl, *this)),
+      legendSource_(keyboard::KeyLegends::OfWindowSystem) {
+    // Over the key indicators; under the lists, which open over the face.
+    if (pl.List1) view_->stackUnder(pl.List1);
+    view_->hide();
+    SetShown(true);
+}
+
+KeyLabels::~KeyLabels() {
+    // The view outlives this part when the window is not gone yet: it must not draw any more.
+    delete view_;
+}
+
+void KeyLabels::SetShown(bool shown) {
+    if (shown == shown_) return;
+    shown_ = shown;
+    if (shown) {
+        // The keymap may have changed while nobody looked.
+        legendsRead_ = false;
+        stale_ = true;
+        keymapWatch_ = std::make_unique<keyboard::KeymapWatch>([this] {
+            legendsRead_ = false;
+            Refresh();
+        });
+    } else {
+        keymapWatch_.reset();
+    }
+    if (view_) view_->setVisible(shown);
+}
+
+void KeyLabels::Refresh() {
+    stale_ = true;
+    if (shown_ && view_) view_->update();
+}
+
+void KeyLabels::SetLegendSource(LegendSource source) {
+    legendSource_ = std::move(source);
+    legendsRead_ = false;
+    Refresh();
+}
+
+QString KeyLabels::Text(int index) const {
+    if (!shown_ || index < 0 || index >= kKeys) return {};
+    return Texts()[static_cast<size_t>(index)];
+}
+
+QWidget* KeyLabels::View() const {
+    return view_;
+}
+
+const std::array<QString, KeyLabels::kKeys>& KeyLabels::Texts() const {
+    if (!stale_) return texts_;
+    const KeyLayout& layout = state_.ModeII ? kModeII : kModeI;
+    const bool byPosition = keyboard_.Mapping() == KeyMapping::ByPosition;
+    if (byPosition && !legendsRead_) {
+        legends_ = legendSource_ ? legendSource_() : std::nullopt;
+        legendsRead_ = true;
+    }
+    // Without legends the platform gives no key's place, and keys play by letter.
+    const keyboard::KeyLegends* legends = byPosition && legends_ ? &*legends_ : nullptr;
+    for (int i = 0; i < kKeys; ++i) texts_[static_cast<size_t>(i)] = LabelOf(layout, i, legends);
+    stale_ = false;
+    return texts_;
+}
+
+}  // namespace vornic

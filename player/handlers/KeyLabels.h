@@ -1,0 +1,79 @@
+#pragma once
+// The key labels: written small on each key of the on-screen keyboard, the computer key that
+// plays it in the mode in use (I or II) and with the key mapping in use, so a new player sees
+// where to put the fingers. By letter a key is labelled with the letter or digit of the layout's
+// table; by position with what the user's keyboard layout prints on the physical key that plays
+// it (platform/keyboard/KeyLegends.h: read from the window system's keymap, a US keyboard's
+// legends where it cannot be read). Where the platform does not tell a key's place, keys play
+// by letter, and so the labels read.
+//
+// The labels lie over the keys but take neither the mouse (the mouse plays the keys) nor the
+// keyboard focus. Hidden, they cost nothing: nothing is drawn, no keymap is read or watched.
+
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/keyboard/KeyLegends.h"
+#include "player/engine/PlayerState.h"
+
+class QWidget;
+
+namespace vornic {
+
+class Keyboard;
+class PL;
+class KeyLabelsView;
+
+class KeyLabels {
+  public:
+    // Shown, for the mode and mapping in use.
+    KeyLabels(PL& pl, const PlayerState& state, const Keyboard& keyboard);
+    ~KeyLabels();
+    KeyLabels(const KeyLabels&) = delete;
+    KeyLabels& operator=(const KeyLabels&) = delete;
+
+    void SetShown(bool shown);
+    bool Shown() const { return shown_; }
+
+    // The labels follow the mode and the mapping in use: the mode buttons (Space and the
+    // start-up's restore too) and a change of the mapping call it.
+    void Refresh();
+
+    // The label of on-screen key `index` (0-29); empty for a key that no computer key plays
+    // in the mode in use, and while the labels are hidden.
+    QString Text(int index) const;
+
+    // Where the legends of the user's keyboard come from: the window system's keymap unless a
+    // test says otherwise. Asked when a label by position is next written, and again after
+    // every change of the keymap.
+    using LegendSource = std::function<std::optional<keyboard::KeyLegends>()>;
+    void SetLegendSource(LegendSource source);
+
+    // The widget the labels are drawn on, over the keyboard picture.
+    QWidget* View() const;
+
+    static constexpr int kKeys = 30;
+
+  private:
+    friend class KeyLabelsView;
+    // The labels, written anew first when something changed since (they are written when
+    // drawn or asked for, so a burst of changes costs one writing).
+    const std::array<QString, kKeys>& Texts() const;
+
+    const PlayerState& state_;
+    const Keyboard& keyboard_;
+    QPointer<KeyLabelsView> view_;  // a child of PL, which owns it
+    bool shown_ = false;
+    LegendSource legendSource_;
+    std::unique_ptr<keyboard::KeymapWatch> keymapWatch_;
+    mutable std::array<QString, kKeys> texts_;
+    mutable bool stale_ = true;
+    mutable std::optional<keyboard::KeyLegends> legends_;
+    mutable bool legendsRead_ = false;
+};
+
+}  // namespace vornic
