@@ -142,6 +142,11 @@ std::string MidiSystem::NameOf(HMIDIOUT handle) const {
     return it == open_.end() ? std::string() : it->second->Name();
 }
 
+FluidSynthOut* MidiSystem::SynthOf(HMIDIOUT handle) const {
+    auto it = open_.find(handle);
+    return it == open_.end() ? nullptr : dynamic_cast<FluidSynthOut*>(it->second.get());
+}
+
 std::optional<uint32_t> MidiSystem::DeviceId(std::string_view name) {
     const auto list = Devices();
     for (size_t i = 0; i < list.size(); ++i)

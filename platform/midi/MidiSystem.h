@@ -25,6 +25,7 @@
 namespace vornic::midi {
 
 class AlsaSequencer;
+class FluidSynthOut;
 
 using HMIDIOUT = uint32_t;
 using MMRESULT = uint32_t;
@@ -74,6 +75,8 @@ class MidiSystem {
     std::string MapperDeviceName();
     // The device an open handle plays on; empty for a handle that is not open.
     std::string NameOf(HMIDIOUT handle) const;
+    // The built-in synthesizer behind an open handle; null for any other device.
+    FluidSynthOut* SynthOf(HMIDIOUT handle) const;
     // The id midiOutOpen takes for the device of this name; nothing when it is not present.
     std::optional<uint32_t> DeviceId(std::string_view name);
 

@@ -7,6 +7,7 @@
 #include "platform/forms/FileDialog.h"
 #include "platform/forms/Menu.h"
 #include "platform/logging/Log.h"
+#include "platform/midi/FluidSynthOut.h"
 #include "player/engine/MidiMessages.h"
 #include "player/handlers/Chrome.h"
 #include "player/handlers/KeyLabels.h"
@@ -63,6 +64,7 @@ void PlayerChoices::Connect() {
 void PlayerChoices::Connect(Mnu& mnu) {
     connect(mnu.m_mnu, &forms::Menu::Opening, this, [this, &mnu] { ShowChoices(mnu); });
     connect(mnu.outputMenu, &forms::Menu::Opening, this, [this, &mnu] { FillOutputMenu(mnu); });
+    connect(mnu.soundFontItem, &forms::MenuItem::Click, this, [this] { AskAndChangeSoundFont(); });
     connect(mnu.recordItem, &forms::MenuItem::Click, this, [this] {
         if (p_.out.Recording())
             StopRecording();
@@ -175,6 +177,48 @@ bool PlayerChoices::SwitchedOutputFailed(midi::HMIDIOUT handle) {
     const std::string back = beforeSwitch_;  // the switch sets beforeSwitch_ anew
     SwitchOutput(back);
     return true;
+}
+
+void PlayerChoices::AskAndChangeSoundFont() {
+    // The dialog opens where the SoundFont in use lies.
+    std::filesystem::path now;
+    if (const midi::FluidSynthOut* synth = p_.midi.SynthOf(p_.state.hMidiOut))
+        now = synth->SoundFont();
+    else if (auto stored = p_.reg.GetString(HKEY_CURRENT_USER, midi::kSynthKey, "SoundFont"))
+        now = *stored;
+    const QString start = now.empty() ? QStringLiteral("/usr/share/sounds/sf2")
+                                      : QString::fromStdString(now.parent_path().string());
+    if (const auto file = dialogs_.soundFont(&p_.pl, start)) ChangeSoundFont(file->toStdString());
+}
+
+void PlayerChoices::ChangeSoundFont(const std::filesystem::path& file) {
+    auto keep = [this, file] {
+        WriteRegString(p_.reg, HKEY_CURRENT_USER, midi::kSynthKey, "SoundFont", file.string());
+    };
+    // `why` is a sentence: "the SoundFont FILE did not load: it is not a SoundFont".
+    auto refuse = [this](const std::string& why) {
+        qCWarning(lcSynth, "%s", why.c_str());
+        QString text = QString::fromStdString(why);
+        if (!text.isEmpty()) text[0] = text[0].toUpper();
+        Tell(text + QStringLiteral(".\nThe SoundFont in use stays."));
+    };
+    // What its first bytes tell is told at once; what only loading tells, when it has loaded.
+    if (const std::string problem = midi::SoundFontProblem(file); !problem.empty())
+        return refuse("the SoundFont " + file.string() + " did not load: " + problem);
+    midi::FluidSynthOut* synth = p_.midi.SynthOf(p_.state.hMidiOut);
+    if (!synth) return keep();
+    const midi::HMIDIOUT handle = p_.state.hMidiOut;
+    const bool started = synth->ChangeSoundFont(
+        file, [this, handle, keep, refuse](bool ok, const std::string& problem) {
+            if (!ok) return refuse(problem);
+            keep();
+            // The new font's own sound of the instrument, on the output that asked for it.
+            if (p_.state.hMidiOut == handle) p_.sound.SendCurrentInstrument();
+        });
+    if (!started)
+        Tell(
+            QStringLiteral("The synthesizer is still starting or changing its SoundFont: "
+                           "try again in a moment."));
 }
 
 void PlayerChoices::AskAndRecord() {

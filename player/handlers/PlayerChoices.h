@@ -78,8 +78,14 @@ class PlayerChoices : public QObject {
     void StopRecording();
     // Channels 1 to 16; the notes of held keys stop on the old channel first.
     void SelectChannel(int channel);
+    // Another SoundFont for the built-in synthesizer: it loads while the old one plays on, then
+    // the current instrument is sent again, and it is kept as the synthesizer's SoundFont. A
+    // file that is no SoundFont, or does not load, gets a message and the old one stays. With
+    // another output in use it is only checked and kept, for when the synthesizer plays.
+    void ChangeSoundFont(const std::filesystem::path& file);
     // The menu items that ask for a file.
     void AskAndRecord();
+    void AskAndChangeSoundFont();
     // The MIDI OUT label: the output list, below the label.
     void Label4_Click();
 

@@ -5,9 +5,13 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
+#include <chrono>
+#include <fstream>
 #include <map>
 
+#include "platform/midi/FluidSynthOut.h"
 #include "platform/midi/MidiOutDevice.h"
 #include "player/engine/MidiMessages.h"
 #include "player/handlers/PlayerChoices.h"
@@ -290,6 +294,72 @@ TEST_F(PlayerChoicesTest, TheKeyChoicesComeFromTheMenuAndAreKept) {
     choices().Restore();  // what was kept comes back
     EXPECT_EQ(p.keyboard.Mapping(), keyboard::KeyMapping::ByLetter);
     EXPECT_FALSE(p.parts.keyLabels.Shown());
+}
+
+// Runs the window system's events until `done` or 20 seconds have passed.
+template <class F>
+void WaitFor(F done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+    }
+}
+
+// Another SoundFont while the built-in synthesizer plays: it loads beside the old one, then
+// takes over and the instrument is sent again; a file that is no SoundFont leaves the old one.
+TEST(PlayerChoicesSoundFont, AnotherFontTakesOverOrTheOldOneStays) {
+    test::App();
+    test::TempDir dir{"vornic-soundfont"};
+    registry::Registry store(dir / "registry.db");
+    const std::filesystem::path first = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    const std::filesystem::path second = dir / "Second.sf2";
+    std::filesystem::create_symlink(first, second);
+    const std::filesystem::path text = dir / "notes.sf2";
+    std::ofstream(text) << "not a SoundFont at all\n";
+    store.SetString(registry::HKEY_CURRENT_USER, midi::kSynthKey, "SoundFont", first.string());
+    store.SetString(registry::HKEY_CURRENT_USER, midi::kSynthKey, "AudioDriver", "none");
+    test::RecordingBoxes boxes;
+    PlayerParts::Options o = test::MemoryOptions(store, {}, dir.path(), boxes, [](int) {});
+    o.midi.builtInSynth = true;
+    PlayerParts parts(std::move(o));
+    ASSERT_TRUE(parts.port.OpenMidiOut());
+    midi::FluidSynthOut* synth = parts.midi.SynthOf(parts.state.hMidiOut);
+    ASSERT_NE(synth, nullptr);
+    ASSERT_TRUE(synth->WaitUntilReady(std::chrono::seconds(20)));
+    for (int i = 0; i < 128; ++i) parts.pl.List1->AddItem(QString::number(i));
+    parts.pl.List1->SetListIndex(25);
+
+    auto storedFont = [&] {
+        return store.GetString(registry::HKEY_CURRENT_USER, midi::kSynthKey, "SoundFont");
+    };
+    parts.choices.ChangeSoundFont(text);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "The SoundFont " + text.string() +
+                                       " did not load: it is not a SoundFont.\n"
+                                       "The SoundFont in use stays.");
+    EXPECT_EQ(synth->SoundFont(), first);
+    EXPECT_EQ(storedFont(), first.string());
+
+    parts.choices.ChangeSoundFont(second);
+    WaitFor([&] { return storedFont() == second.string(); });
+    EXPECT_EQ(synth->SoundFont(), second);
+    EXPECT_EQ(storedFont(), second.string());
+    EXPECT_EQ(synth->ChannelProgram(0), 25) << "the instrument was sent again";
+    EXPECT_EQ(boxes.shown.size(), 1u);
+
+    // A file that looks like a SoundFont but is damaged inside is found out by loading it.
+    const std::filesystem::path damaged = dir / "damaged.sf2";
+    std::ofstream(damaged, std::ios::binary)
+        << std::string("RIFF\x00\x10\x00\x00sfbkLIST", 16) << std::string(4096, '\x55');
+    parts.choices.ChangeSoundFont(damaged);
+    WaitFor([&] { return boxes.shown.size() >= 2; });
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text.rfind("The SoundFont " + damaged.string() + " did not load: ", 0),
+              0u)
+        << boxes.shown[1].text;
+    EXPECT_EQ(synth->SoundFont(), second);
+    EXPECT_EQ(storedFont(), second.string());
 }
 
 }  // namespace
