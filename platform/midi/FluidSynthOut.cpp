@@ -87,6 +87,20 @@ constexpr uint32_t kCutVoices = 0xFF;
 
 std::atomic<int> runningWorkers{0};
 
+// Runs `work` on a thread of its own, counted among the running workers until `work` says it
+// is done; false (and `work` never runs) when the system gives no thread.
+bool StartWorker(std::function<void()> work, const char* what) {
+    try {
+        ++runningWorkers;
+        std::thread(std::move(work)).detach();
+        return true;
+    } catch (const std::system_error& e) {
+        --runningWorkers;
+        qCWarning(lcSynth, "no thread %s (%s)", what, e.what());
+        return false;
+    }
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> DefaultSoundFontFolders() {
@@ -374,12 +388,7 @@ bool FluidSynthOut::Open() {
         engine.reset();  // a closed device's, dropped off the lock
         --runningWorkers;
     };
-    try {
-        ++runningWorkers;
-        std::thread(std::move(work)).detach();
-    } catch (const std::system_error& e) {
-        --runningWorkers;
-        qCWarning(lcSynth, "no thread for the synthesizer's start (%s)", e.what());
+    if (!StartWorker(std::move(work), "for the synthesizer's start")) {
         std::lock_guard lock(shared_->mutex);
         shared_->state = State::Closed;
         return false;
@@ -493,12 +502,7 @@ bool FluidSynthOut::ChangeSoundFont(const std::filesystem::path& soundFont, Chan
         fresh.reset();
         --runningWorkers;
     };
-    try {
-        ++runningWorkers;
-        std::thread(std::move(work)).detach();
-    } catch (const std::system_error& e) {
-        --runningWorkers;
-        qCWarning(lcSynth, "no thread to load the SoundFont (%s)", e.what());
+    if (!StartWorker(std::move(work), "to load the SoundFont")) {
         std::lock_guard lock(shared_->mutex);
         shared_->changing = false;
         return false;

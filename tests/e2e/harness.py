@@ -49,6 +49,17 @@ def project_version():
         return re.search(r"project\(Vornic VERSION ([\d.]+)", f.read()).group(1)
 
 
+def stop_process(proc, timeout=10):
+    """Ends a helper process (a server, a recorder): asked first, killed if it does not go."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait(timeout)
+
+
 def wait_for(condition, timeout=10.0, interval=0.05, what="condition"):
     """Polls until condition() is truthy and returns its value; fails after timeout seconds."""
     deadline = time.monotonic() + timeout
@@ -236,13 +247,7 @@ class World(unittest.TestCase):
             self.env.pop(var, None)
 
     def _stop_display(self):
-        if self.xvfb.poll() is None:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(10)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait(10)
+        stop_process(self.xvfb)
 
     def _stop_programs(self):
         for p in self.programs:

@@ -14,6 +14,8 @@ import signal
 import subprocess
 import time
 
+from harness import stop_process
+
 RATE = 48000
 CHANNELS = 2
 TOOLS = ("pulseaudio", "pactl", "parec")
@@ -118,13 +120,7 @@ class Recorder:
             time.sleep(0.02)
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(10)
+        stop_process(self.proc)
         self.out.close()
 
     def left(self):

@@ -20,7 +20,7 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import World, _die_with_parent, wait_for
+from harness import World, _die_with_parent, stop_process, wait_for
 
 BACKGROUND = (0x2A, 0x6F, 0x97)
 KEY_COLOUR = (0xFF, 0x00, 0xFF)
@@ -124,13 +124,7 @@ class WestonWorld(World):
         wait_for(shell_ready, 30, 0.1, "weston and its desktop shell")
 
     def _stop_weston(self):
-        if self.weston.poll() is None:
-            self.weston.terminate()
-            try:
-                self.weston.wait(10)
-            except subprocess.TimeoutExpired:
-                self.weston.kill()
-                self.weston.wait(10)
+        stop_process(self.weston)
 
     def weston_log(self):
         with open(os.path.join(self.tmp, "weston.log"), errors="replace") as f:
