@@ -1,32 +1,29 @@
 #include "platform/keyboard/KeyPositions.h"
 
-#include <array>
-#include <utility>
+#include "platform/keyboard/VirtualKeys.h"
 
 namespace vornic::keyboard {
 
 namespace {
 
-// The digit row and the three letter rows, left to right, by PC scan code.
-constexpr std::array<std::pair<uint32_t, char>, 36> kQwertzKeys{{
-    {2, '1'},  {3, '2'},  {4, '3'},  {5, '4'},  {6, '5'},  {7, '6'},  {8, '7'},  {9, '8'},
-    {10, '9'}, {11, '0'}, {16, 'Q'}, {17, 'W'}, {18, 'E'}, {19, 'R'}, {20, 'T'}, {21, 'Z'},
-    {22, 'U'}, {23, 'I'}, {24, 'O'}, {25, 'P'}, {30, 'A'}, {31, 'S'}, {32, 'D'}, {33, 'F'},
-    {34, 'G'}, {35, 'H'}, {36, 'J'}, {37, 'K'}, {38, 'L'}, {44, 'Y'}, {45, 'X'}, {46, 'C'},
-    {47, 'V'}, {48, 'B'}, {49, 'N'}, {50, 'M'},
-}};
+// Beyond the main block's last key (M, scan code 50).
+constexpr uint32_t kLastMainBlockScanCode = 58;
 
 }  // namespace
 
+// The QWERTZ keyboard's digits and letters sit where a US keyboard has them, but for Y and Z,
+// which change places.
 int16_t QwertzKeyAtScanCode(uint32_t pcScanCode) {
-    for (const auto& [scan, key] : kQwertzKeys)
-        if (scan == pcScanCode) return key;
-    return 0;
+    const int16_t us = UsKeyAtScanCode(pcScanCode);
+    if (us == 'Y') return 'Z';
+    if (us == 'Z') return 'Y';
+    return us;
 }
 
 std::optional<uint32_t> ScanCodeOfQwertzKey(int16_t keyCode) {
-    for (const auto& [scan, key] : kQwertzKeys)
-        if (key == keyCode) return scan;
+    if (keyCode == vk::kNone) return std::nullopt;
+    for (uint32_t scan = 1; scan <= kLastMainBlockScanCode; ++scan)
+        if (QwertzKeyAtScanCode(scan) == keyCode) return scan;
     return std::nullopt;
 }
 
