@@ -83,12 +83,7 @@ class World:
 
     def close(self):
         for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+            self.stop(p)
         shutil.rmtree(self.tmp, True)
 
     def spawn(self, args, env=None, **kw):
