@@ -125,7 +125,9 @@ class OnWestonInXvfb(WestonWorld):
         view = self.wait_view(vornic)
         self.pin_pointer()
         self.click_at(view.x + MENU_BUTTON[0], view.y + MENU_BUTTON[1])
-        menu = wait_for(self.popups, 10, what="the popup menu")[0]
+        # A popup is in the scene before its first frame gives it a size: wait for that.
+        menu = wait_for(lambda: [p for p in self.popups() if p[2] > 0 and p[3] > 0], 10,
+                        what="the popup menu, drawn")[0]
         # Its corner lies under the menu button, which spans 825-2745 x 60-330 twips.
         self.assertTrue(view.x + 55 <= menu[0] <= view.x + 183 and
                         view.y + 4 <= menu[1] <= view.y + 30, (view, menu))
