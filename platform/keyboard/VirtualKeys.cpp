@@ -13,7 +13,7 @@ namespace vornic::keyboard {
 namespace {
 
 // Keys that are named rather than typed.
-constexpr std::array<std::pair<int, int16_t>, 17> kNamedKeys{{
+constexpr std::array<std::pair<int, int16_t>, 25> kNamedKeys{{
     {Qt::Key_Space, vk::kSpace},
     {Qt::Key_Escape, vk::kEscape},
     {Qt::Key_PageUp, vk::kPageUp},
@@ -22,6 +22,11 @@ constexpr std::array<std::pair<int, int16_t>, 17> kNamedKeys{{
     {Qt::Key_Up, vk::kUp},
     {Qt::Key_Right, vk::kRight},
     {Qt::Key_Down, vk::kDown},
+    {Qt::Key_Home, vk::kHome},
+    {Qt::Key_End, vk::kEnd},
+    {Qt::Key_Insert, vk::kInsert},
+    {Qt::Key_Delete, vk::kDelete},
+    {Qt::Key_F1, vk::kF1},
     {Qt::Key_F2, vk::kF1 + 1},
     {Qt::Key_F3, vk::kF1 + 2},
     {Qt::Key_F4, vk::kF1 + 3},
@@ -31,6 +36,9 @@ constexpr std::array<std::pair<int, int16_t>, 17> kNamedKeys{{
     {Qt::Key_F8, vk::kF1 + 7},
     {Qt::Key_F9, vk::kF1 + 8},
     {Qt::Key_F10, vk::kF1 + 9},
+    {Qt::Key_F11, vk::kF1 + 10},
+    {Qt::Key_F12, vk::kF1 + 11},
+    {Qt::Key_CapsLock, vk::kCapsLock},
 }};
 
 // The main block of a US keyboard by PC scan code (set 1, the same numbers as Linux evdev).

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/keyboard/AutoRepeat.h"
+#include "platform/keyboard/CapsLock.h"
 #include "platform/keyboard/KeyLegends.h"
 #include "platform/keyboard/X11Connection.h"
 
@@ -243,6 +244,34 @@ TEST_F(X11Keyboard, LegendsFollowTheGroupInEffect) {
         EXPECT_EQ(KeyLegends::OfWindowSystem()->At(30), QString::fromUtf8(group ? "Ф" : "A"));
     }
     SetLayout("-layout us");
+}
+
+// What the server shows on its Caps Lock light, as xset prints it.
+std::string CapsLockLight() {
+    FILE* out = popen("xset q 2>/dev/null", "r");
+    if (!out) return {};
+    std::string text;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, out)) text += buffer;
+    pclose(out);
+    const auto at = text.find("Caps Lock:");
+    if (at == std::string::npos) return {};
+    const auto value = text.find_first_not_of(' ', at + 10);
+    return text.substr(value, text.find_first_of(" \n", value) - value);
+}
+
+// The lock set by the program, its light with it, and the lock the key itself toggles, read.
+TEST_F(X11Keyboard, CapsLockIsReadAndSetWithItsLight) {
+    ASSERT_EQ(CapsLockOn(), false);
+    for (const bool on : {true, false, true}) {
+        SCOPED_TRACE(on);
+        ASSERT_TRUE(SetCapsLock(on));
+        EXPECT_EQ(CapsLockOn(), on);
+        EXPECT_EQ(CapsLockLight(), on ? "on" : "off");
+    }
+    Xdotool("key Caps_Lock");
+    EXPECT_EQ(CapsLockOn(), false);
+    EXPECT_EQ(CapsLockLight(), "off");
 }
 
 }  // namespace
