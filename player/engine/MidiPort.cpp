@@ -19,6 +19,10 @@ bool MapperPort::OpenMidiOut() {
 void MapperPort::midiOutReset() {
     SendPendingReleases(engine_);
     engine_.out.Reset();
+    // The reset lifted the sustain pedal on every channel, a latched one too.
+    state_.SustainPedal = false;
+    state_.PedalLatched = false;
+    for (const auto& listener : resetListeners_) listener();
 }
 
 void MapperPort::midiOutClose() {

@@ -2,6 +2,9 @@
 // The program's one MIDI output as the rest of the player sees it, by role: the windows only
 // stop and close it; the lifecycle also runs the three start-up checks that open it.
 
+#include <functional>
+#include <vector>
+
 #include "platform/instance/InstanceLock.h"
 #include "platform/midi/MidiSystem.h"
 #include "player/engine/MessageBoxes.h"
@@ -42,12 +45,19 @@ class MapperPort final : public MidiPort {
     void midiOutReset() override;
     void midiOutClose() override;
 
+    // Called after every reset (panic, an output switch, the close), for the sources that
+    // keep something of their own at the device (a bend, a latch) to put it back to rest.
+    void WhenReset(std::function<void()> listener) {
+        resetListeners_.push_back(std::move(listener));
+    }
+
   private:
     PlayerState& state_;
     midi::MidiSystem& midi_;
     NoteEngine& engine_;
     instance::InstanceLock& lock_;
     MessageBoxes& boxes_;
+    std::vector<std::function<void()>> resetListeners_;
 };
 
 }  // namespace vornic

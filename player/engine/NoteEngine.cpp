@@ -47,10 +47,11 @@ void SendPendingReleasesOf(NoteEngine& engine, int keyCode) {
 
 }  // namespace
 
-void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode) {
+void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode, std::optional<uint8_t> struck) {
     PlayerState& s = engine.state;
     const int base = BaseNote(s, keyIndex);
-    const uint8_t velocity = static_cast<uint8_t>(std::clamp<int>(s.Velocity, 0, 127));
+    const uint8_t velocity =
+        static_cast<uint8_t>(std::clamp<int>(struck ? *struck : s.Velocity, 0, 127));
 
     const int type = engine.panel.ChordType();
     if (type < 0 || type >= static_cast<int>(ChordIntervals.size())) return;
@@ -112,11 +113,26 @@ void SendNoteOff(NoteEngine& engine, int16_t keyIndex, int keyCode) {
         WakeForNext(engine);
 }
 
-void SendSustainPedal(NoteEngine& engine, bool down) {
+namespace {
+
+void SendPedal(NoteEngine& engine) {
     PlayerState& s = engine.state;
+    const bool down = s.PedalHeld || s.PedalLatched;
     if (s.SustainPedal == down) return;
     s.SustainPedal = down;
     engine.out.Send(SustainPedalMessage(down));
+}
+
+}  // namespace
+
+void SendSustainPedal(NoteEngine& engine, bool down) {
+    engine.state.PedalHeld = down;
+    SendPedal(engine);
+}
+
+void LatchSustainPedal(NoteEngine& engine, bool latched) {
+    engine.state.PedalLatched = latched;
+    SendPedal(engine);
 }
 
 void SendDueReleases(NoteEngine& engine) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -82,14 +83,19 @@ inline int BaseNote(const PlayerState& state, int keyIndex) {
 }
 
 // A press of the note key keyCode at keyIndex: computes the chord's notes, writes the chord
-// registers and sends the note ons, root first. Notes outside 0-127 are not sent. A release of
-// the same key that is still pending goes out first, so it cannot cut the new notes.
-void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode);
+// registers and sends the note ons, root first, with `velocity` when given, else Velocity.
+// Notes outside 0-127 are not sent. A release of the same key that is still pending goes out
+// first, so it cannot cut the new notes.
+void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode,
+                std::optional<uint8_t> velocity = std::nullopt);
 // The release of that key: a note off for each note the key's press(es) sent and nothing else,
 // SustainTime milliseconds from now (at once when it is 0). Returns at once.
 void SendNoteOff(NoteEngine& engine, int16_t keyIndex, int keyCode);
-// The sustain pedal down or up (controller 64), once per change.
+// The sustain pedal held down by a key or let go (controller 64, once per change). A latched
+// pedal stays down whatever the keys do.
 void SendSustainPedal(NoteEngine& engine, bool down);
+// The pedal latched down, or the latch let go (it stays down then while a key holds it).
+void LatchSustainPedal(NoteEngine& engine, bool latched);
 // Sends the releases whose time has come, in the order they fall due.
 void SendDueReleases(NoteEngine& engine);
 // Sends every pending release now, in the order they would have fallen due: before a reset

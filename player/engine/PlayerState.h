@@ -38,8 +38,12 @@ struct PlayerState {
     std::array<bool, 29> KeyHeldII{};
     // The stored settings are not yet restored.
     bool FirstActivate = true;
-    // The sustain pedal (Shift) is down: controller 64 went out with 127.
+    // The sustain pedal is down: controller 64 went out with 127.
     bool SustainPedal = false;
+    // What holds it down: a key held (Shift), and the latch (Caps Lock). It is down while
+    // either is.
+    bool PedalHeld = false;
+    bool PedalLatched = false;
     // The key of the on-screen keyboard that the mouse holds down, -1 for none.
     int MouseKey = -1;
     // For each note key that is down (by key code), the notes its press sent and its release
