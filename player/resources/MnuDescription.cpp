@@ -21,6 +21,7 @@ constexpr MenuItemDescription kMenu[] = {
     {"keysMenu",         "&Keys",                   "",         true},
     {"byPositionItem",   "By &Position",            "keysMenu"},
     {"byLetterItem",     "By &Letter",              "keysMenu"},
+    {"velocityFromMouseItem", "&Velocity From Mouse Position", "keysMenu"},
     {"keyLabelsItem",    "Show Key &Labels"},
 };
 // clang-format on

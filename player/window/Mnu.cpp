@@ -137,6 +137,7 @@ Mnu::Mnu(const QString& contact, QWidget* parent) : Form(parent) {
     forms::Menu* keys = m_mnu->Submenu(QStringLiteral("keysMenu"));
     byPositionItem = keys->Item(QStringLiteral("byPositionItem"));
     byLetterItem = keys->Item(QStringLiteral("byLetterItem"));
+    velocityFromMouseItem = keys->Item(QStringLiteral("velocityFromMouseItem"));
     keyLabelsItem = m_mnu->Item(QStringLiteral("keyLabelsItem"));
     Picture1 = findChild<forms::PictureBox*>(QStringLiteral("Picture1"));
     Label1 = findChild<forms::Label*>(QStringLiteral("Label1"));

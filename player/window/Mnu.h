@@ -31,6 +31,7 @@ class Mnu : public forms::Form {
     forms::Menu* channelMenu = nullptr;  // channel1 ... channel16
     forms::MenuItem* byPositionItem = nullptr;
     forms::MenuItem* byLetterItem = nullptr;
+    forms::MenuItem* velocityFromMouseItem = nullptr;
     forms::MenuItem* keyLabelsItem = nullptr;
 
     // The About window's controls.

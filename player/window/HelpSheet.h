@@ -1,0 +1,50 @@
+#pragma once
+// The keys at a glance: a sheet drawn over the face of the main window, listing the note keys
+// of the layout in use with the notes they play, and every control key. Any key or click
+// closes it, and so does the window losing the keyboard; the key or click that closes it does
+// nothing else. While it is closed it costs nothing: it watches no event.
+
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+namespace vornic {
+
+struct HelpSheetContent {
+    struct NoteKey {
+        QString key;   // what the key is called
+        QString note;  // the note it plays: "C", "C#" ...
+        bool black = false;
+    };
+    struct Control {
+        QString keys;  // "Home / End"
+        QString what;  // "pitch bend up / down"
+    };
+    QString title;
+    std::vector<std::vector<NoteKey>> noteRows;  // lowest notes first
+    std::vector<Control> controls;
+    QString footer;
+};
+
+class HelpSheet : public QWidget {
+  public:
+    explicit HelpSheet(QWidget* face);
+
+    // Opens the sheet. Opened from a key, it waits for that key to go up before a key closes
+    // it (a held key repeats).
+    void Open(const HelpSheetContent& content, bool fromKey);
+    void Close();
+    bool IsOpen() const { return isVisible(); }
+    const HelpSheetContent& Content() const { return content_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    HelpSheetContent content_;
+    bool waitForRelease_ = false;
+};
+
+}  // namespace vornic

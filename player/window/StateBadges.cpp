@@ -1,0 +1,79 @@
+#include "player/window/StateBadges.h"
+
+#include <QFont>
+#include <QPainter>
+#include <vector>
+
+#include "platform/forms/Twips.h"
+#include "player/resources/PLDescription.h"
+
+namespace vornic {
+
+namespace {
+
+// Right of the keys' focus box (Picture1), above the keyboard, in twips.
+constexpr forms::TwipsRect kPlace{3150, 1530, 3300, 270};
+
+struct Badge {
+    QString text;
+    QColor ink;
+    QColor back;
+};
+
+std::vector<Badge> BadgesOf(const StateBadges::State& s) {
+    std::vector<Badge> badges;
+    if (s.channel != 1)
+        badges.push_back(
+            {QStringLiteral("CH %1").arg(s.channel), QColor(20, 16, 4), QColor(236, 184, 72)});
+    if (s.recording)
+        badges.push_back(
+            {QStringLiteral("\u25CF REC"), QColor(255, 240, 240), QColor(196, 40, 40)});
+    if (s.pedalLatched)
+        badges.push_back({QStringLiteral("PEDAL"), QColor(6, 22, 30), QColor(108, 200, 236)});
+    return badges;
+}
+
+}  // namespace
+
+StateBadges::StateBadges(QWidget* face) : QWidget(face) {
+    setObjectName(QStringLiteral("StateBadges"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    forms::PlaceInTwips(*this, kPlace);
+    QFont font(QString::fromLatin1(resources::kFontFamily));
+    font.setPointSizeF(7.5);
+    font.setBold(true);
+    setFont(font);
+    hide();
+}
+
+void StateBadges::Show(const State& state) {
+    state_ = state;
+    setVisible(!BadgesOf(state_).empty());
+    update();
+}
+
+QStringList StateBadges::Texts() const {
+    QStringList texts;
+    for (const Badge& badge : BadgesOf(state_)) texts << badge.text;
+    return texts;
+}
+
+void StateBadges::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFontMetrics metrics = painter.fontMetrics();
+    int x = 0;
+    for (const Badge& badge : BadgesOf(state_)) {
+        const int width = metrics.horizontalAdvance(badge.text) + 12;
+        const QRectF box(x + 0.5, 0.5, width - 1, height() - 1);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(badge.back);
+        painter.drawRoundedRect(box, 4, 4);
+        painter.setPen(badge.ink);
+        painter.drawText(box, Qt::AlignCenter, badge.text);
+        x += width + 6;
+    }
+}
+
+}  // namespace vornic

@@ -1,0 +1,35 @@
+#pragma once
+// The state that changes what is heard without showing anywhere else, as small badges on the
+// face of the main window, right of the keys' focus box: the MIDI channel when it is not 1 (on
+// channel 10 drums play while the panel names a piano), a recording in progress, and the
+// latched sustain pedal. Nothing is shown while none of them applies.
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace vornic {
+
+class StateBadges : public QWidget {
+  public:
+    struct State {
+        int channel = 1;  // 1-16
+        bool recording = false;
+        bool pedalLatched = false;
+        bool operator==(const State&) const = default;
+    };
+
+    explicit StateBadges(QWidget* face);
+
+    void Show(const State& state);
+    // The badges' texts, left to right.
+    QStringList Texts() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    State state_;
+};
+
+}  // namespace vornic
