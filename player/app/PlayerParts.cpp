@@ -4,6 +4,7 @@
 
 #include "platform/forms/MessageBox.h"
 #include "player/engine/ML.h"
+#include "player/handlers/KeysHelp.h"
 
 namespace vornic {
 
@@ -53,6 +54,7 @@ PlayerParts::PlayerParts(Options options)
       midi(reg, WithThisRunDevice(std::move(options.midi), startChoices)),
       panelReadout(pl),
       timer(clock),
+      bendTimer(clock),
       out(state, midi),
       engine{state, out, panelReadout, timer, clock},
       port(state, midi, engine, lock, boxes),
@@ -61,6 +63,11 @@ PlayerParts::PlayerParts(Options options)
       keyboard(state, pl, engine, sound),
       mouseKeys(state, pl, engine),
       keyLabels(pl, state, keyboard),
+      expression({state, pl, out, engine, sound, clock, bendTimer},
+                 [this] {
+                     return KeysHelp(state,
+                                     [this](int16_t code) { return keyLabels.KeyName(code); });
+                 }),
       lifecycle(pl, state, reg, port, sound, options.endProgram),
       chrome(pl, reg, port, std::move(options.addresses)),
       choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, keyLabels,
@@ -74,6 +81,15 @@ PlayerParts::PlayerParts(Options options)
     // The key labels follow the mode and the key mapping.
     sound.WhenLayoutSelected([this] { keyLabels.Refresh(); });
     keyboard.WhenMappingChanged([this] { keyLabels.Refresh(); });
+    // The expression controls: their keys before the layouts', back to rest with every reset
+    // and before a channel change, the modulation again after every program change.
+    expression.Connect();
+    keyboard.UseExpression(&expression);
+    port.WhenReset([this] { expression.AfterReset(); });
+    sound.WhenProgramSent([this] { expression.AfterProgramChange(); });
+    choices.onChannelChanging = [this] { expression.BeforeChannelChange(); };
+    choices.onStateChanged = [this] { expression.ShowState(); };
+    mouseKeys.onStruck = [this](int velocity) { expression.ShowStruck(velocity); };
     // An output that stops working after it opened (the built-in synthesizer, whose SoundFont
     // or audio driver failed on its worker): one chosen from the menu goes back as a switch
     // that does not open does; the one of the start ends the program as a failed open does,

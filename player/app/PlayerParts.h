@@ -20,6 +20,7 @@
 #include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
 #include "player/handlers/Chrome.h"
+#include "player/handlers/Expression.h"
 #include "player/handlers/KeyLabels.h"
 #include "player/handlers/Keyboard.h"
 #include "player/handlers/MouseKeys.h"
@@ -82,6 +83,7 @@ struct PlayerParts {
     PanelOfPL panelReadout;
     SteadyClock clock;
     WindowTimer timer;
+    WindowTimer bendTimer;
     Output out;
     NoteEngine engine;
     MapperPort port;
@@ -90,6 +92,7 @@ struct PlayerParts {
     Keyboard keyboard;
     MouseKeys mouseKeys;
     KeyLabels keyLabels;
+    Expression expression;
     Lifecycle lifecycle;
     Chrome chrome;
     PlayerChoices choices;

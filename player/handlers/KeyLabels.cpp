@@ -48,18 +48,23 @@ forms::TwipsRect KeyBed() {
     return {left, top, right - left, bottom - top};
 }
 
-// The label of key `index` in `layout`: the table's letter or digit, or by position what the
-// user's layout prints on the key that sits where the QWERTZ keyboard has that letter or digit.
-QString LabelOf(const KeyLayout& layout, int index, const keyboard::KeyLegends* legends) {
-    const std::optional<int16_t> code = KeyCodeOf(layout, static_cast<int16_t>(index));
-    if (!code) return {};
+// A letter or digit key's label: the letter or digit, or by position what the user's layout
+// prints on the key that sits where the QWERTZ keyboard has that letter or digit.
+QString LabelOfKey(int16_t code, const keyboard::KeyLegends* legends) {
     if (legends) {
-        if (const auto scan = keyboard::ScanCodeOfQwertzKey(*code)) {
+        if (const auto scan = keyboard::ScanCodeOfQwertzKey(code)) {
             QString legend = legends->At(*scan);
             if (!legend.isEmpty()) return legend;
         }
     }
-    return QString(QChar(*code));
+    return QString(QChar(code));
+}
+
+// The label of key `index` in `layout`.
+QString LabelOf(const KeyLayout& layout, int index, const keyboard::KeyLegends* legends) {
+    const std::optional<int16_t> code = KeyCodeOf(layout, static_cast<int16_t>(index));
+    if (!code) return {};
+    return LabelOfKey(*code, legends);
 }
 
 }  // namespace
@@ -160,16 +165,24 @@ QWidget* KeyLabels::View() const {
 const std::array<QString, KeyLabels::kKeys>& KeyLabels::Texts() const {
     if (!stale_) return texts_;
     const KeyLayout& layout = state_.ModeII ? kModeII : kModeI;
-    const bool byPosition = keyboard_.Mapping() == KeyMapping::ByPosition;
-    if (byPosition && !legendsRead_) {
+    const keyboard::KeyLegends* legends = Legends();
+    for (int i = 0; i < kKeys; ++i) texts_[static_cast<size_t>(i)] = LabelOf(layout, i, legends);
+    stale_ = false;
+    return texts_;
+}
+
+const keyboard::KeyLegends* KeyLabels::Legends() const {
+    if (keyboard_.Mapping() != KeyMapping::ByPosition) return nullptr;
+    if (!legendsRead_) {
         legends_ = legendSource_ ? legendSource_() : std::nullopt;
         legendsRead_ = true;
     }
     // Without legends the platform gives no key's place, and keys play by letter.
-    const keyboard::KeyLegends* legends = byPosition && legends_ ? &*legends_ : nullptr;
-    for (int i = 0; i < kKeys; ++i) texts_[static_cast<size_t>(i)] = LabelOf(layout, i, legends);
-    stale_ = false;
-    return texts_;
+    return legends_ ? &*legends_ : nullptr;
+}
+
+QString KeyLabels::KeyName(int16_t keyCode) const {
+    return LabelOfKey(keyCode, Legends());
 }
 
 }  // namespace vornic

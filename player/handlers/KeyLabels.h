@@ -46,6 +46,8 @@ class KeyLabels {
     // The label of on-screen key `index` (0-29); empty for a key that no computer key plays
     // in the mode in use, and while the labels are hidden.
     QString Text(int index) const;
+    // What the labels call the computer key `keyCode`, shown or not.
+    QString KeyName(int16_t keyCode) const;
 
     // Where the legends of the user's keyboard come from: the window system's keymap unless a
     // test says otherwise. Asked when a label by position is next written, and again after
@@ -63,6 +65,8 @@ class KeyLabels {
     // The labels, written anew first when something changed since (they are written when
     // drawn or asked for, so a burst of changes costs one writing).
     const std::array<QString, kKeys>& Texts() const;
+    // The legends of the user's keyboard when keys play by position, read when first needed.
+    const keyboard::KeyLegends* Legends() const;
 
     const PlayerState& state_;
     const Keyboard& keyboard_;

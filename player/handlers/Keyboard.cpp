@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include "platform/keyboard/VirtualKeys.h"
+#include "player/handlers/Expression.h"
 #include "player/handlers/SoundControls.h"
 #include "player/window/PL.h"
 
@@ -58,6 +59,7 @@ void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t) {
         shiftHeld_[shift] = true;
         SendSustainPedal(engine_, true);
     }
+    if (expression_ && expression_->KeyDown(keyCode)) return;
     // Space may just have switched the layout.
     if (state_.ModeII)
         SendKeyDownII(keyCode);
@@ -71,6 +73,7 @@ void Keyboard::Picture1_KeyUp(int16_t keyCode, int16_t) {
         shiftHeld_[shift] = false;
         if (!shiftHeld_[0] && !shiftHeld_[1]) SendSustainPedal(engine_, false);
     }
+    if (expression_ && expression_->KeyUp(keyCode)) return;
     if (state_.ModeII)
         SendKeyUpII(keyCode);
     else
@@ -150,6 +153,7 @@ void Keyboard::ShowIndicator(int16_t index, bool lit) {
 void Keyboard::ReleaseHeldKeys() {
     shiftHeld_ = {false, false};
     SendSustainPedal(engine_, false);
+    if (expression_) expression_->ReleaseHeldKeys();
     struct Layout {
         const KeyLayout& keys;
         bool* held;

@@ -20,6 +20,7 @@ class QKeyEvent;
 
 namespace vornic {
 
+class Expression;
 class PL;
 class SoundControls;
 
@@ -61,6 +62,10 @@ class Keyboard : public QObject {
         mappingChanged_ = std::move(listener);
     }
 
+    // The expression controls (bend, modulation, velocity, pedal latch, help): their keys go
+    // there before the layout sees them.
+    void UseExpression(Expression* expression) { expression_ = expression; }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -78,6 +83,7 @@ class Keyboard : public QObject {
     keyboard::KeyInput input_;
     std::array<bool, 2> shiftHeld_{};  // left and right Shift: the sustain pedal
     std::function<void()> mappingChanged_;
+    Expression* expression_ = nullptr;
 };
 
 }  // namespace vornic

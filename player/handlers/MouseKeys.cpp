@@ -1,5 +1,9 @@
 #include "player/handlers/MouseKeys.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "player/resources/PLDescription.h"
 #include "player/window/PL.h"
 
@@ -32,7 +36,7 @@ void MouseKeys::PL_MouseDown(int button, int, float x, float y) {
     const int key = resources::KeyAt(x, y);
     if (key < 0) return;
     dragging_ = true;
-    Press(key);
+    Press(key, y);
 }
 
 void MouseKeys::PL_MouseMove(int buttons, int, float x, float y) {
@@ -45,7 +49,7 @@ void MouseKeys::PL_MouseMove(int buttons, int, float x, float y) {
     const int key = resources::KeyAt(x, y);
     if (key == state_.MouseKey) return;
     Release();
-    if (key >= 0) Press(key);
+    if (key >= 0) Press(key, y);
 }
 
 void MouseKeys::PL_MouseUp(int button, int, float, float) {
@@ -58,10 +62,28 @@ void MouseKeys::LetGo() {
     Release();
 }
 
-void MouseKeys::Press(int index) {
+uint8_t MouseKeys::StruckVelocity(int index, float y, int velocity) {
+    const auto areas = resources::PLKeyAreas();
+    const auto area =
+        std::find_if(areas.begin(), areas.end(),
+                     [index](const resources::KeyArea& a) { return a.index == index; });
+    const double full = std::clamp(velocity, 0, 127);
+    if (area == areas.end() || area->height <= 0) return static_cast<uint8_t>(full);
+    const double depth = std::clamp((y - area->top) / area->height, 0.0f, 1.0f);
+    const double struck = full * (kSoftest + (1 - kSoftest) * depth);
+    // A strike is heard: at least 1 unless the slider itself says 0.
+    return static_cast<uint8_t>(std::clamp<long>(std::lround(struck), full > 0 ? 1 : 0, 127));
+}
+
+void MouseKeys::Press(int index, float y) {
     state_.MouseKey = index;
     if (forms::Shape* indicator = pl_.SD(index)) indicator->show();
-    SendNoteOn(engine_, static_cast<int16_t>(index), KeyCodeOf(index));
+    std::optional<uint8_t> velocity;
+    if (velocityFromPosition_) {
+        velocity = StruckVelocity(index, y, state_.Velocity);
+        if (onStruck) onStruck(*velocity);
+    }
+    SendNoteOn(engine_, static_cast<int16_t>(index), KeyCodeOf(index), velocity);
 }
 
 void MouseKeys::Release() {

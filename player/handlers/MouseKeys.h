@@ -6,8 +6,13 @@
 // key. The engine knows each on-screen key under the mouse by a key code of its own, so the
 // rules that keep notes from hanging hold for the mouse too. The rest of the face still drags
 // the window (Chrome).
+//
+// With Velocity From Mouse Position (Keys menu), where the pointer strikes a key sets how hard:
+// at the key's front edge with the velocity slider's value, near its top a quarter of it.
 
 #include <QObject>
+#include <cstdint>
+#include <functional>
 
 #include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
@@ -29,19 +34,30 @@ class MouseKeys : public QObject {
     // Lets go of the key the mouse holds, as if the button had gone up.
     void LetGo();
 
+    // Whether where the pointer strikes a key sets its velocity; off unless chosen.
+    void SetVelocityFromPosition(bool on) { velocityFromPosition_ = on; }
+    bool VelocityFromPosition() const { return velocityFromPosition_; }
+    // Told the velocity of each key struck with a velocity of its own.
+    std::function<void(int velocity)> onStruck;
+    // The velocity of a strike at y twips on key `index`, for the slider's `velocity`.
+    static uint8_t StruckVelocity(int index, float y, int velocity);
+    // At the top of a key, this share of the slider's velocity.
+    static constexpr double kSoftest = 0.25;
+
     // The engine's key code for on-screen key `index` under the mouse: above every key code of
     // the computer keyboard.
     static constexpr int KeyCodeOf(int index) { return kFirstKeyCode + index; }
     static constexpr int kFirstKeyCode = 0x10000;
 
   private:
-    void Press(int index);
+    void Press(int index, float y);
     void Release();
 
     PlayerState& state_;
     PL& pl_;
     NoteEngine& engine_;
     bool dragging_ = false;  // a left press on a key, not yet let go
+    bool velocityFromPosition_ = false;
 };
 
 // Whether the layout in use holds key `index` down from the computer keyboard.

@@ -6,6 +6,7 @@
 #include "player/handlers/MouseKeys.h"
 #include "player/resources/PLDescription.h"
 #include "player/settings/RG.h"
+#include "player/window/ValueFlash.h"
 #include "tests/support/MemoryPlayer.h"
 
 namespace vornic {
@@ -139,6 +140,44 @@ TEST_F(MouseKeysTest, OnlyTheRestOfTheFaceDragsTheWindow) {
     Let(face + QPointF(10, 5));
     EXPECT_EQ(p.pl.pos(), before + QPoint(10, 5));
     EXPECT_TRUE(p.TakeSent().empty());
+}
+
+// With Velocity From Mouse Position a press near a key's top strikes it softer than one near
+// its front edge; off (the default), where it is struck does not matter. The window shows the
+// velocity of each strike.
+TEST_F(MouseKeysTest, WhereAKeyIsStruckSetsItsVelocityWhenChosen) {
+    auto strike = [&](int key, float depth) {
+        const resources::KeyArea& a = resources::PLKeyAreas()[static_cast<size_t>(key)];
+        const QPointF at(forms::TwipsToPixelsX(a.left + a.width / 2),
+                         forms::TwipsToPixelsY(a.top + depth * a.height));
+        Press(at);
+        Let(at);
+        const Words sent = p.TakeSent();
+        return sent.empty() ? -1 : int(sent.front() >> 16);
+    };
+    EXPECT_EQ(strike(0, 0.05f), 100) << "off by default";
+    p.parts.mouseKeys.SetVelocityFromPosition(true);
+    const int top = strike(0, 0.03f), middle = strike(0, 0.5f), front = strike(0, 0.97f);
+    EXPECT_LT(top, middle);
+    EXPECT_LT(middle, front);
+    EXPECT_LE(top, 30);
+    EXPECT_GE(front, 95);
+    EXPECT_LT(strike(1, 0.1f), strike(1, 0.9f)) << "black keys too";
+    EXPECT_EQ(p.parts.expression.Flash()->Title(), "Velocity");
+
+    // The slider's velocity is the loudest; a strike is never silent unless the slider is.
+    const struct {
+        int key;
+        float y;
+        int velocity;
+        int expected;
+    } cases[] = {
+        {0, 3405, 127, 127}, {0, 1995, 127, 32}, {0, 1995, 100, 25}, {0, 1995, 2, 1},
+        {0, 1995, 0, 0},     {0, 9999, 64, 64},  {0, -50, 64, 16},   {5, 2700, 127, 79},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MouseKeys::StruckVelocity(c.key, c.y, c.velocity), c.expected)
+            << c.key << " at " << c.y << " of " << c.velocity;
 }
 
 TEST_F(MouseKeysTest, OtherButtonsPlayNothing) {

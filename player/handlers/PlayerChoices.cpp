@@ -80,6 +80,8 @@ void PlayerChoices::Connect(Mnu& mnu) {
             [this] { p_.keyboard.SetKeyMapping(keyboard::KeyMapping::ByLetter); });
     connect(mnu.keyLabelsItem, &forms::MenuItem::Click, this,
             [this] { p_.keyLabels.SetShown(!p_.keyLabels.Shown()); });
+    connect(mnu.velocityFromMouseItem, &forms::MenuItem::Click, this,
+            [this] { p_.mouseKeys.SetVelocityFromPosition(!p_.mouseKeys.VelocityFromPosition()); });
 }
 
 // The check marks and captions say what is chosen now.
@@ -93,6 +95,7 @@ void PlayerChoices::ShowChoices(Mnu& mnu) {
     mnu.byPositionItem->SetChecked(byPosition);
     mnu.byLetterItem->SetChecked(!byPosition);
     mnu.keyLabelsItem->SetChecked(p_.keyLabels.Shown());
+    mnu.velocityFromMouseItem->SetChecked(p_.mouseKeys.VelocityFromPosition());
 }
 
 // The devices as they are now: a port plugged in since the last look is there.
@@ -180,14 +183,14 @@ bool PlayerChoices::SwitchedOutputFailed(midi::HMIDIOUT handle) {
 }
 
 void PlayerChoices::AskAndChangeSoundFont() {
-    // The dialog opens where the SoundFont in use lies.
+    // The dialog opens on the SoundFont in use, selected in its folder.
     std::filesystem::path now;
     if (const midi::FluidSynthOut* synth = p_.midi.SynthOf(p_.state.hMidiOut))
         now = synth->SoundFont();
     else if (auto stored = p_.reg.GetString(HKEY_CURRENT_USER, midi::kSynthKey, "SoundFont"))
         now = *stored;
     const QString start = now.empty() ? QStringLiteral("/usr/share/sounds/sf2")
-                                      : QString::fromStdString(now.parent_path().string());
+                                      : QString::fromStdString(now.string());
     if (const auto file = dialogs_.soundFont(&p_.pl, start)) ChangeSoundFont(file->toStdString());
 }
 
@@ -246,21 +249,25 @@ bool PlayerChoices::StartRecording(const std::filesystem::path& file, bool withI
         return false;
     }
     qCInfo(lcMidi, "recording into %s", file.c_str());
+    if (onStateChanged) onStateChanged();
     return true;
 }
 
 void PlayerChoices::StopRecording() {
     p_.out.StopRecording();
+    if (onStateChanged) onStateChanged();
 }
 
 void PlayerChoices::SelectChannel(int channel) {
     if (channel < 1 || channel > resources::kMidiChannels) return;
     if (channel == p_.state.Channel + 1) return;
     // What sounds goes off on the channel it sounds on.
+    if (onChannelChanging) onChannelChanging();
     StopHeldNotes();
     SendPendingReleases(p_.engine);
     p_.state.Channel = static_cast<uint8_t>(channel - 1);
     p_.sound.SendCurrentInstrument();
+    if (onStateChanged) onStateChanged();
 }
 
 void PlayerChoices::Restore() {
@@ -271,6 +278,8 @@ void PlayerChoices::Restore() {
     const KeyOptions keys = ReadKeyOptions(p_.reg);
     p_.keyboard.SetKeyMapping(keys.mapping);
     p_.keyLabels.SetShown(keys.labelsShown);
+    p_.mouseKeys.SetVelocityFromPosition(keys.velocityFromMouse);
+    if (onStateChanged) onStateChanged();
 }
 
 void PlayerChoices::Save() {
@@ -280,6 +289,8 @@ void PlayerChoices::Save() {
                    KeyMappingText(p_.keyboard.Mapping()));
     WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, KeyOptions::kLabelsValue,
                    p_.keyLabels.Shown() ? "1" : "0");
+    WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, KeyOptions::kVelocityFromMouseValue,
+                   p_.mouseKeys.VelocityFromPosition() ? "1" : "0");
 }
 
 std::filesystem::path PlayerChoices::DefaultRecordingFile(const QDateTime& now) {

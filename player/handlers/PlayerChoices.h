@@ -1,9 +1,10 @@
 #pragma once
 // The player's own choices in its popup menu, after the menu's own three items: the MIDI output
 // (a click on the MIDI OUT label opens that list too), the SoundFont of the built-in
-// synthesizer, a recording of what is played, the MIDI channel, the key mapping and the key
-// labels. The channel, the mapping and the labels are kept under the Options key when the
-// program closes; the output and the SoundFont live where the MIDI service keeps them.
+// synthesizer, a recording of what is played, the MIDI channel, the key mapping, the velocity
+// from the mouse's place on a key, and the key labels. The channel and the key choices are kept
+// under the Options key when the program closes; the output and the SoundFont live where the
+// MIDI service keeps them.
 
 #include <QDateTime>
 #include <QObject>
@@ -97,6 +98,12 @@ class PlayerChoices : public QObject {
     // Where a recording goes unless the user says otherwise: "Vornic YYYY-MM-DD HH-MM-SS.mid" in
     // the music folder, else in the home folder.
     static std::filesystem::path DefaultRecordingFile(const QDateTime& now);
+
+    // Told before the channel changes (what one source holds at the device goes back to rest
+    // on the old channel), and after the channel or the recording changed (the window shows
+    // them).
+    std::function<void()> onChannelChanging;
+    std::function<void()> onStateChanged;
 
   private:
     void Connect(Mnu& mnu);

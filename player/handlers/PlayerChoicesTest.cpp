@@ -273,15 +273,19 @@ TEST_F(PlayerChoicesTest, TheKeyChoicesComeFromTheMenuAndAreKept) {
     EXPECT_TRUE(mnu.byPositionItem->Checked());
     EXPECT_FALSE(mnu.byLetterItem->Checked());
     EXPECT_TRUE(mnu.keyLabelsItem->Checked());
+    EXPECT_FALSE(mnu.velocityFromMouseItem->Checked());
 
     emit mnu.byLetterItem->Click();
     emit mnu.keyLabelsItem->Click();
+    emit mnu.velocityFromMouseItem->Click();
+    EXPECT_TRUE(p.parts.mouseKeys.VelocityFromPosition());
     EXPECT_EQ(p.keyboard.Mapping(), keyboard::KeyMapping::ByLetter);
     EXPECT_FALSE(p.parts.keyLabels.Shown());
     emit mnu.m_mnu->Opening();
     EXPECT_FALSE(mnu.byPositionItem->Checked());
     EXPECT_TRUE(mnu.byLetterItem->Checked());
     EXPECT_FALSE(mnu.keyLabelsItem->Checked());
+    EXPECT_TRUE(mnu.velocityFromMouseItem->Checked());
 
     choices().Save();
     auto stored = [&](const char* name) {
@@ -289,11 +293,14 @@ TEST_F(PlayerChoicesTest, TheKeyChoicesComeFromTheMenuAndAreKept) {
     };
     EXPECT_EQ(stored("Keys"), "Letter");
     EXPECT_EQ(stored("KeyLabels"), "0");
+    EXPECT_EQ(stored("VelocityFromMouse"), "1");
     emit mnu.byPositionItem->Click();
     emit mnu.keyLabelsItem->Click();
+    emit mnu.velocityFromMouseItem->Click();
     choices().Restore();  // what was kept comes back
     EXPECT_EQ(p.keyboard.Mapping(), keyboard::KeyMapping::ByLetter);
     EXPECT_FALSE(p.parts.keyLabels.Shown());
+    EXPECT_TRUE(p.parts.mouseKeys.VelocityFromPosition());
 }
 
 // Runs the window system's events until `done` or 20 seconds have passed.
@@ -322,6 +329,11 @@ TEST(PlayerChoicesSoundFont, AnotherFontTakesOverOrTheOldOneStays) {
     test::RecordingBoxes boxes;
     PlayerParts::Options o = test::MemoryOptions(store, {}, dir.path(), boxes, [](int) {});
     o.midi.builtInSynth = true;
+    std::vector<QString> dialogStarts;  // where the file dialog opened
+    o.dialogs.soundFont = [&](QWidget*, const QString& start) -> std::optional<QString> {
+        dialogStarts.push_back(start);
+        return std::nullopt;
+    };
     PlayerParts parts(std::move(o));
     ASSERT_TRUE(parts.port.OpenMidiOut());
     midi::FluidSynthOut* synth = parts.midi.SynthOf(parts.state.hMidiOut);
@@ -347,6 +359,9 @@ TEST(PlayerChoicesSoundFont, AnotherFontTakesOverOrTheOldOneStays) {
     EXPECT_EQ(storedFont(), second.string());
     EXPECT_EQ(synth->ChannelProgram(0), 25) << "the instrument was sent again";
     EXPECT_EQ(boxes.shown.size(), 1u);
+    // The dialog opens on the font in use, not merely in its folder.
+    parts.choices.AskAndChangeSoundFont();
+    EXPECT_EQ(dialogStarts, std::vector<QString>{QString::fromStdString(second.string())});
 
     // A file that looks like a SoundFont but is damaged inside is found out by loading it.
     const std::filesystem::path damaged = dir / "damaged.sf2";

@@ -264,6 +264,7 @@ bool SoundControls::StepList(forms::ListBox* list, forms::Label* label, int by, 
 void SoundControls::SendProgramChange(int index) {
     if (index < 0 || index > kLastInstrument) return;
     out_.Send(ProgramChangeMessage(static_cast<uint8_t>(index)));
+    if (programSent_) programSent_();
 }
 
 // The handlers in words.

@@ -90,6 +90,9 @@ class SoundControls final : public Panel {
     void WhenLayoutSelected(std::function<void()> listener) {
         layoutSelected_ = std::move(listener);
     }
+    // Called after each program change sent (controllers that a new instrument, channel or
+    // output starts without go out again).
+    void WhenProgramSent(std::function<void()> listener) { programSent_ = std::move(listener); }
 
   private:
     // A list button's release: the list shows or hides and selects the entry the label names.
@@ -107,6 +110,7 @@ class SoundControls final : public Panel {
     MidiOutput& port_;
     Sliders& sliders_;
     std::function<void()> layoutSelected_;
+    std::function<void()> programSent_;
 };
 
 // What the note engine reads off the panel: the chord list's selection and the transposition.

@@ -1,7 +1,9 @@
 #pragma once
-// The two choices of the Keys menu, stored beside the window's settings: how the letter and digit
-// keys play (`Keys`: "Position" or "Letter") and whether the on-screen keys carry their labels
-// (`KeyLabels`: "1" shown, "0" hidden), both under HKLM\Software\Brennow Software\Vornic\Options.
+// The choices of the Keys menu, stored beside the window's settings: how the letter and digit
+// keys play (`Keys`: "Position" or "Letter"), whether the on-screen keys carry their labels
+// (`KeyLabels`: "1" shown, "0" hidden) and whether a mouse press on a key strikes it softer near
+// its top (`VelocityFromMouse`: "1" on, "0" off), all under
+// HKLM\Software\Brennow Software\Vornic\Options.
 
 #include <string_view>
 
@@ -14,14 +16,16 @@ namespace vornic {
 struct KeyOptions {
     static constexpr std::string_view kMappingValue = "Keys";
     static constexpr std::string_view kLabelsValue = "KeyLabels";
+    static constexpr std::string_view kVelocityFromMouseValue = "VelocityFromMouse";
 
     keyboard::KeyMapping mapping = keyboard::KeyMapping::ByPosition;
     bool labelsShown = true;
+    bool velocityFromMouse = false;
 };
 
 // The stored choices. A value that is missing, or says something else than the texts above
-// (any case for "Position" and "Letter", any whole number for the labels, 0 hiding them),
-// leaves its default: by position, labels shown.
+// (any case for "Position" and "Letter", any whole number for the labels and the velocity, 0
+// for off), leaves its default: by position, labels shown, velocity from the slider alone.
 KeyOptions ReadKeyOptions(registry::Registry& reg);
 
 // The text a mapping is stored as: "Position" or "Letter".

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 #include "player/settings/KeyOptions.h"
 #include "player/settings/RG.h"
@@ -51,6 +52,21 @@ TEST(KeyOptions, AMappingReadsBackAsItIsWritten) {
     }
     EXPECT_EQ(KeyMappingText(KeyMapping::ByPosition), "Position");
     EXPECT_EQ(KeyMappingText(KeyMapping::ByLetter), "Letter");
+}
+
+TEST(KeyOptions, VelocityFromTheMouseIsOffUnlessStoredOn) {
+    const std::pair<std::optional<const char*>, bool> cases[] = {
+        {std::nullopt, false}, {"1", true}, {"0", false}, {"2", true}, {"yes", false}, {"", false},
+    };
+    for (const auto& [stored, on] : cases) {
+        SCOPED_TRACE(stored.value_or("-"));
+        test::TempDir dir{"key-options"};
+        registry::Registry reg(dir / "registry.db");
+        if (stored)
+            WriteRegString(reg, HKEY_LOCAL_MACHINE, kOptionsKey,
+                           KeyOptions::kVelocityFromMouseValue, *stored);
+        EXPECT_EQ(ReadKeyOptions(reg).velocityFromMouse, on);
+    }
 }
 
 }  // namespace
