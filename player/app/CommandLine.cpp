@@ -260,6 +260,12 @@ std::string HelpText(const std::filesystem::path& settingsFile) {
         "The window toolkit's own options are taken as well, for instance\n"
         "-platform wayland or -display :1.\n"
         "\n"
+        "Keys: mode I plays on the home row and the row above it, mode II on the four\n"
+        "rows of letters and digits; Space switches between them, Esc stops every note.\n"
+        "The digits 1-9 choose the octave in mode I, F2-F10 in mode II; Up and Down\n"
+        "step the instrument, Left and Right the chord, Page Up and Page Down transpose\n"
+        "by a semitone, and either Shift key is the sustain pedal.\n"
+        "\n"
         "Settings: " +
         settingsFile.string() +
         "\n"

@@ -135,18 +135,22 @@ class WithoutDisplay(unittest.TestCase):
         self.assertTrue(os.path.isfile(path), "%s is not built" % path)
         return os.path.abspath(path)
 
-    def render(self, path, *extra):
-        env = dict(self.env, MANWIDTH="80", MANROFFSEQ="")
+    def render(self, path, *extra, width=80):
+        env = dict(self.env, MANWIDTH=str(width), MANROFFSEQ="")
         return subprocess.run(["man", *extra, "-E", "UTF-8", "-l", path], env=env,
                               capture_output=True, text=True, timeout=60)
 
     def test_manual_pages_render_without_a_warning(self):
         for name in PROGRAMS:
+            page = self.manual_page(name)
+            # A narrow terminal, the usual one, the width lintian renders at, a wide one: a
+            # line that cannot be filled shows at some widths only.
+            for width in (60, 80, 120, 200):
+                with self.subTest(page=name, width=width):
+                    # groff -ww: every warning groff has; man passes it on with --warnings=w.
+                    checked = self.render(page, "--warnings=w", "-Tutf8", "-Z", width=width)
+                    self.assertEqual((checked.returncode, checked.stderr), (0, ""))
             with self.subTest(page=name):
-                page = self.manual_page(name)
-                # groff -ww: every warning groff has; man passes it on with --warnings=w.
-                checked = self.render(page, "--warnings=w", "-Tutf8", "-Z")
-                self.assertEqual((checked.returncode, checked.stderr), (0, ""))
                 text = self.render(page).stdout
                 self.assertRegex(text, r"NAME\n +%s +- " % re.escape(name))
                 self.assertIn("Vornic %s" % project_version(), text)
