@@ -9,7 +9,8 @@ real keyboard and pointer.
 
 What Wayland itself does not allow a program, and Vornic therefore does not do there: placing
 its window (the saved place is not applied at start, and the program cannot read its place at
-exit, so it saves 0, 0) and moving it itself (the compositor always does the drag).
+exit, so it keeps the place saved before) and moving it itself (the compositor always does the
+drag).
 """
 
 import os
@@ -73,8 +74,8 @@ class OnHeadlessWeston(WestonWorld):
         self.assertEqual(sorted(saved), sorted(EIGHT))
         sound = [name for name in EIGHT if name not in ("Top", "Left")]
         self.assertEqual({n: saved[n] for n in sound}, {n: stored[n] for n in sound})
-        # The place: a Wayland program cannot read it, so what it saves is 0, 0.
-        self.assertEqual((saved["Top"], saved["Left"]), ("0", "0"))
+        # The place: a Wayland program cannot read it, so the one saved before stays.
+        self.assertEqual((saved["Top"], saved["Left"]), (stored["Top"], stored["Left"]))
 
 
 class OnWestonInXvfb(WestonWorld):
