@@ -22,8 +22,8 @@ double ProcessSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-void Deliver(QWidget* to, QEvent::Type type) {
-    QKeyEvent event(type, Qt::Key_Home, Qt::NoModifier);
+void Deliver(QWidget* to, QEvent::Type type, Qt::Key key = Qt::Key_Home) {
+    QKeyEvent event(type, key, Qt::NoModifier);
     QCoreApplication::sendEvent(to, &event);
 }
 
@@ -34,10 +34,11 @@ int BendsIn(const std::vector<uint32_t>& words) {
 
 // Runs the window's events for `ms`, delivering a repeat of the held key every `repeatMs` (the
 // X server's rate is 25 a second).
-void Hold(test::MemoryPlayer& p, int ms, int repeatMs) {
+void Hold(test::MemoryPlayer& p, int ms, int repeatMs, Qt::Key key = Qt::Key_Home) {
     QEventLoop loop;
     QTimer repeat;
-    QObject::connect(&repeat, &QTimer::timeout, [&] { Deliver(p.pl.Picture1, QEvent::KeyPress); });
+    QObject::connect(&repeat, &QTimer::timeout,
+                     [&] { Deliver(p.pl.Picture1, QEvent::KeyPress, key); });
     repeat.start(repeatMs);
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
@@ -80,12 +81,17 @@ void BM_BendGlide(benchmark::State& state) {
 BENCHMARK(BM_BendGlide)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Home held for a second with the keyboard's repeats: the processor time per second held, for
-// the whole second (the glide in its first 100 ms) and for a second held at the top.
+// the whole second (the glide in its first 100 ms) and for a second held at the top; beside it,
+// a second of the repeats of a key that does nothing in mode I (F5), which is what the window
+// system's delivery costs by itself.
 void BM_HeldBendKey(benchmark::State& state) {
     test::MemoryPlayer p("bench-bend-held");
     const int repeatMs = 40;
-    double gliding = 0, resting = 0;
+    double gliding = 0, resting = 0, other = 0;
     for (auto _ : state) {
+        const double before = ProcessSeconds();
+        Hold(p, 1000, repeatMs, Qt::Key_F5);
+        other += ProcessSeconds() - before;
         const double start = ProcessSeconds();
         Deliver(p.pl.Picture1, QEvent::KeyPress);
         Hold(p, 1000, repeatMs);
@@ -94,13 +100,14 @@ void BM_HeldBendKey(benchmark::State& state) {
         const double rested = ProcessSeconds();
         Deliver(p.pl.Picture1, QEvent::KeyRelease);
         UntilRest(p);
-        state.SetIterationTime(2.0);
+        state.SetIterationTime(3.0);
         gliding += glided - start;
         resting += rested - glided;
         p.device->messages.clear();
     }
     state.counters["cpu_ms_first_second"] = 1000 * gliding / double(state.iterations());
     state.counters["cpu_ms_per_s_at_top"] = 1000 * resting / double(state.iterations());
+    state.counters["cpu_ms_per_s_other_key"] = 1000 * other / double(state.iterations());
 }
 BENCHMARK(BM_HeldBendKey)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
