@@ -259,7 +259,7 @@ void PlayerChoices::SelectChannel(int channel) {
     // What sounds goes off on the channel it sounds on.
     StopHeldNotes();
     SendPendingReleases(p_.engine);
-    p_.state.Channel = static_cast<uint8_t>(channel - 1);
+    p_.out.SetChannel(static_cast<uint8_t>(channel - 1));
     p_.sound.SendCurrentInstrument();
 }
 
