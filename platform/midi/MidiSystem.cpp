@@ -95,13 +95,19 @@ std::vector<MidiSystem::Entry> MidiSystem::Devices() {
                      Entry::Alsa});
         }
     }
-    // The recorders that are named: the stored choice, and this run's.
+    // The recorders that are named: the stored choice, and this run's. Each opens to go on with
+    // the recording its file holds.
     for (const auto& name : {StoredChoice().value_or(""), options_.thisRunDevice}) {
         const auto path = MidiFileOut::PathFromName(name);
         if (path.empty() ||
             std::any_of(list.begin(), list.end(), [&](const Entry& e) { return e.name == name; }))
             continue;
-        list.push_back({name, [path] { return std::make_shared<MidiFileOut>(path); }, Entry::File});
+        list.push_back({name,
+                        [path] {
+                            return std::make_shared<MidiFileOut>(path,
+                                                                 MidiFileOut::Existing::Continue);
+                        },
+                        Entry::File});
     }
     for (auto& device : options_.extraDevices)
         list.push_back({device->Name(), [device] { return device; }, Entry::Added});

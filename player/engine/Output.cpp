@@ -103,9 +103,13 @@ void Output::SetChannel(uint8_t channel) {
     ForgetHolders();
 }
 
-bool Output::StartRecording(const std::filesystem::path& file, std::optional<uint32_t> first) {
-    auto recorder = std::make_unique<midi::MidiFileOut>(file);
-    if (!recorder->Open()) return false;
+bool Output::StartRecording(const std::filesystem::path& file, std::optional<uint32_t> first,
+                            std::string* problem) {
+    auto recorder = std::make_unique<midi::MidiFileOut>(file, midi::MidiFileOut::Existing::Replace);
+    if (!recorder->Open()) {
+        if (problem) *problem = recorder->Problem();
+        return false;
+    }
     if (first) recorder->Send(OnChannel(*first, state_.Channel));
     recorder_ = std::move(recorder);
     recordingFile_ = file;

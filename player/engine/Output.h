@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/midi/MidiFileOut.h"
@@ -67,8 +68,10 @@ class Output {
 
     // Starts a Standard MIDI File recording of everything sent from now on, beginning with
     // `first` (the current program change, so the file plays back with the right instrument).
-    // False when the file cannot be written; nothing else changes then.
-    bool StartRecording(const std::filesystem::path& file, std::optional<uint32_t> first);
+    // The file is written anew. False when it cannot be (a folder, a device, a file that cannot
+    // be written), with the reason in `problem`; nothing else changes then.
+    bool StartRecording(const std::filesystem::path& file, std::optional<uint32_t> first,
+                        std::string* problem = nullptr);
     void StopRecording();
     bool Recording() const { return recorder_ != nullptr; }
     const std::filesystem::path& RecordingFile() const { return recordingFile_; }

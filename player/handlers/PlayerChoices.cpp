@@ -239,8 +239,9 @@ bool PlayerChoices::StartRecording(const std::filesystem::path& file, bool withI
         instrument >= 0 && instrument <= 127
             ? std::optional(ProgramChangeMessage(static_cast<uint8_t>(instrument)))
             : std::nullopt;
-    if (!p_.out.StartRecording(file, first)) {
-        qCWarning(lcMidi, "cannot write the recording %s", file.c_str());
+    std::string problem;
+    if (!p_.out.StartRecording(file, first, &problem)) {
+        qCWarning(lcMidi, "cannot write the recording %s: %s", file.c_str(), problem.c_str());
         Tell(QStringLiteral("Unable to write \"%1\": nothing is recorded.")
                  .arg(QString::fromStdString(file.string())));
         return false;

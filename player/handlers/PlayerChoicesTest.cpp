@@ -17,6 +17,7 @@
 #include "player/handlers/PlayerChoices.h"
 #include "player/settings/RG.h"
 #include "player/window/Mnu.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPlayer.h"
 #include "tests/support/MidiFileReader.h"
 
@@ -213,6 +214,26 @@ TEST_F(PlayerChoicesTest, ARecordingThatCannotBeWrittenSaysSoAndChangesNothing) 
               "nothing is recorded.");
     EXPECT_FALSE(p.parts.out.Recording());
     EXPECT_TRUE(p.Sent().empty());
+    p.keyboard.Picture1_KeyDown('A');
+    EXPECT_EQ(p.Sent(), Words{NoteOnMessage(48, 100)});
+}
+
+// A place that takes no recording (a folder, a device, a file that cannot be written) gets one
+// line and a message; the output plays on as it was, and nothing is recorded.
+TEST_F(PlayerChoicesTest, APlaceThatTakesNoRecordingGetsOneLineAndChangesNothing) {
+    const std::filesystem::path places[] = {p.dir.path(), "/dev/null", "/proc/version"};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place);
+        test::LogCapture log;
+        p.boxes.shown.clear();
+        EXPECT_FALSE(choices().StartRecording(place));
+        EXPECT_EQ(log.Warnings("vornic.midi"), 1);
+        EXPECT_EQ(log.Warnings("vornic.midi", place.string()), 1);
+        ASSERT_EQ(p.boxes.shown.size(), 1u);
+        EXPECT_FALSE(p.parts.out.Recording());
+        EXPECT_TRUE(p.device->IsOpen());
+        EXPECT_TRUE(p.Sent().empty());
+    }
     p.keyboard.Picture1_KeyDown('A');
     EXPECT_EQ(p.Sent(), Words{NoteOnMessage(48, 100)});
 }
