@@ -82,6 +82,20 @@ class Expression(World):
         self.assertTrue(all(b.msg.channel == 0 for b in moves))
         self.assertFalse([e for e in events if e.msg.type in ("note_on", "note_off")])
 
+    def test_the_close_leaves_the_bend_centred_and_the_pedal_up(self):
+        vornic = self.start()
+        self.key("Caps_Lock")
+        self.keydown("End")
+        events = self.recorded(lambda ev: bends(ev) and bends(ev)[-1].msg.pitch == -8192,
+                               "the full bend")
+        self.assertEqual(controls(events, 64), [127], "the pedal latched down")
+        self.assertEqual(vornic.stop(), 0)  # with End still held
+        self.keyup("End")
+        events = self.events()
+        self.assertTrue(is_reset(events[-33:-1]), events[-33:])
+        self.assertEqual(events[-1].msg.type, "pitchwheel")
+        self.assertEqual(events[-1].msg.pitch, 0)
+
     def test_the_wheel_over_the_keys_bends_and_springs_back(self):
         vornic = self.start()
         x, y = key_point(7)
