@@ -54,7 +54,7 @@ PlayerParts::PlayerParts(Options options)
       midi(reg, WithThisRunDevice(std::move(options.midi), startChoices)),
       panelReadout(pl),
       timer(clock),
-      bendTimer(clock),
+      bendTimer(options.clock ? *options.clock : clock),
       out(state, midi),
       engine{state, out, panelReadout, options.timer ? *options.timer : timer,
              options.clock ? *options.clock : clock},
@@ -64,7 +64,8 @@ PlayerParts::PlayerParts(Options options)
       keyboard(state, pl, engine, sound),
       mouseKeys(state, pl, engine),
       keyLabels(pl, state, keyboard),
-      expression({state, pl, out, engine, sound, clock, bendTimer},
+      expression({state, pl, out, engine, sound, options.clock ? *options.clock : clock,
+                  options.bendTimer ? *options.bendTimer : bendTimer},
                  [this] {
                      return KeysHelp(state,
                                      [this](int16_t code) { return keyLabels.KeyName(code); });

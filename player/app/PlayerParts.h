@@ -67,6 +67,8 @@ struct PlayerParts {
         // (a test moves time by hand).
         MonotonicClock* clock = nullptr;
         ReleaseTimer* timer = nullptr;
+        // The pitch bend's timer, on that clock; null: the window system's.
+        ReleaseTimer* bendTimer = nullptr;
     };
 
     // Builds every part and connects the handlers to the window's controls. The lifecycle's

@@ -1,11 +1,15 @@
 // The whole player, built by its composition root on two memory devices with time moved by
 // hand, played at random: note and control keys of both layouts, the mouse pressing and gliding
-// on the on-screen keys, the pedal, the release slider, layout, octave, chord, transposition,
-// channel and output switches, and panic. After every step, what the devices heard must agree
-// with what is held:
+// on the on-screen keys, the pedal and its latch, the bend and modulation keys, the release
+// slider, layout, octave, chord, transposition, channel and output switches, and panic. After
+// every step, what the devices heard must agree with what is held:
 //   (a) every note that a held key or the held mouse button sounds is on at the device in use;
 //   (b) no note is on, at any device, that nothing holds and no release is still due for;
-//   (c) once everything is let go and the longest release has passed, nothing sounds.
+//   (c) once everything is let go and the longest release has passed, nothing sounds, and
+//       nothing is bent;
+//   (d) a bend off the centre or a pedal down is heard only on the device in use, on the chosen
+//       channel, and there as the player has them; a panic, a switch of output or of channel
+//       leaves neither; the modulation, once moved, is heard there as it was put.
 // Every seed is fixed; a failure names it, the step, and the steps that led there.
 
 #include <gtest/gtest.h>
@@ -19,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/keyboard/VirtualKeys.h"
 #include "player/engine/KeyLayouts.h"
@@ -39,6 +44,14 @@ struct Heard {
     size_t read = 0;
     std::array<std::bitset<128>, 16> on{};
     size_t sounding = 0;  // notes on, over all channels
+    std::array<int, 16> bend;
+    std::bitset<16> pedal;
+    std::array<int, 16> modulation;  // -1: none heard
+
+    explicit Heard(const midi::MemoryMidiOut* d) : device(d) {
+        bend.fill(kPitchBendCentre);
+        modulation.fill(-1);
+    }
 
     void TakeIn() {
         const auto& words = device->messages;
@@ -53,6 +66,12 @@ struct Heard {
                 on[channel][data1] = false;
             else if (kind == 0xB0 && (data1 == 123 || data1 == 120))
                 on[channel].reset();
+            else if (kind == 0xB0 && data1 == 64)
+                pedal[channel] = data2 >= 64;
+            else if (kind == 0xB0 && data1 == 1)
+                modulation[channel] = data2;
+            else if (kind == 0xE0)
+                bend[channel] = data1 | data2 << 7;
         }
         sounding = 0;
         for (const auto& channel : on) sounding += channel.count();
@@ -66,13 +85,14 @@ constexpr int kMouse = -1;  // the mouse among the sources, beside the key codes
 class RandomPlayer {
   public:
     explicit RandomPlayer(uint32_t seed) : seed_(seed), random_(seed) {
-        heard_.push_back({p_.device.get()});
-        heard_.push_back({p_.second.get()});
+        heard_.emplace_back(p_.device.get());
+        heard_.emplace_back(p_.second.get());
         for (const KeyLayout* layout : {&kModeI, &kModeII}) {
             for (const NoteKey& key : layout->noteKeys) keys_.insert(key.keyCode);
             for (const ControlKey& key : layout->controlKeys) keys_.insert(key.keyCode);
         }
-        for (int16_t code : {vk::kSpace, vk::kEscape, vk::kLeftShift, vk::kRightShift})
+        for (int16_t code : {vk::kSpace, vk::kEscape, vk::kLeftShift, vk::kRightShift, vk::kHome,
+                             vk::kEnd, vk::kInsert, vk::kDelete, vk::kCapsLock})
             keys_.insert(code);
         keyList_.assign(keys_.begin(), keys_.end());
         p_.sliders.Sus.SetRange(Variant::Int32(250000));
@@ -114,9 +134,17 @@ class RandomPlayer {
         const int ms = roll < 70 ? Pick(30) : roll < 95 ? 30 + Pick(600) : 600 + Pick(2500);
         MoveClock(std::chrono::milliseconds(ms));
     }
+    // The releases' and the bend's wishes run in the order they fall due.
     void MoveClock(std::chrono::nanoseconds by) {
-        clock_.now += by;
-        while (timer_.when && *timer_.when <= clock_.now) timer_.Fire(clock_);
+        const auto end = clock_.now + by;
+        for (;;) {
+            test::ManualTimer* next = nullptr;
+            for (test::ManualTimer* t : {&timer_, &bendTimer_})
+                if (t->when && *t->when <= end && (!next || *t->when < *next->when)) next = t;
+            if (!next) break;
+            next->Fire(clock_);
+        }
+        clock_.now = end;
     }
 
     // The notes that went on at the device in use since `from`.
@@ -144,6 +172,11 @@ class RandomPlayer {
                                                          {vk::kEscape, "Esc"},
                                                          {vk::kLeftShift, "left Shift"},
                                                          {vk::kRightShift, "right Shift"},
+                                                         {vk::kHome, "Home"},
+                                                         {vk::kEnd, "End"},
+                                                         {vk::kInsert, "Insert"},
+                                                         {vk::kDelete, "Delete"},
+                                                         {vk::kCapsLock, "Caps Lock"},
                                                          {33, "Page Up"},
                                                          {34, "Page Down"},
                                                          {37, "Left"},
@@ -240,7 +273,10 @@ class RandomPlayer {
         }
         if (roll < 972) {
             const int channel = 1 + Pick(16);
-            if (channel != p_.state.Channel + 1) Silenced();
+            if (channel != p_.state.Channel + 1) {
+                Silenced();
+                mustRest_ = true;
+            }
             p_.parts.choices.SelectChannel(channel);
             return "channel " + std::to_string(channel);
         }
@@ -248,12 +284,16 @@ class RandomPlayer {
             const bool toSecond = Chance(50);
             p_.second->refuseOpen = Chance(30);
             const std::string name = toSecond ? "Second" : "Test";
-            if (name != p_.parts.midi.NameOf(p_.state.hMidiOut)) Silenced();
+            if (name != p_.parts.midi.NameOf(p_.state.hMidiOut)) {
+                Silenced();
+                mustRest_ = true;
+            }
             p_.parts.choices.SwitchOutput(name);
             return "output " + name + (p_.second->refuseOpen ? " (Second refuses)" : "");
         }
         if (roll < 992) {
             Silenced();
+            mustRest_ = true;
             sound.Panic();
             return "panic";
         }
@@ -286,6 +326,12 @@ class RandomPlayer {
                     return Broken("(c) after every release: " + Describe(h, channel) +
                                   " still sound on " + h.device->Name());
         if (!p_.state.PendingReleases.empty()) return Broken("(c) a release is still due");
+        for (const Heard& h : heard_)
+            for (int channel = 0; channel < 16; ++channel)
+                if (h.bend[channel] != kPitchBendCentre)
+                    return Broken("(c) after every release: bent to " +
+                                  std::to_string(h.bend[channel]) + " on channel " +
+                                  std::to_string(channel + 1) + " of " + h.device->Name());
         return true;
     }
 
@@ -322,6 +368,35 @@ class RandomPlayer {
                                   " on channel " + std::to_string(channel + 1) + " sounds on " +
                                   h.device->Name() + ", held by nothing");
             }
+        return ExpressionAgrees();
+    }
+
+    // (d)
+    bool ExpressionAgrees() {
+        const bool mustRest = std::exchange(mustRest_, false);
+        const Heard& inUse = InUse();
+        const int chosen = p_.state.Channel;
+        for (const Heard& h : heard_)
+            for (int channel = 0; channel < 16; ++channel) {
+                const std::string where =
+                    " on channel " + std::to_string(channel + 1) + " of " + h.device->Name();
+                const bool playing = &h == &inUse && channel == chosen;
+                const int bend =
+                    playing && !mustRest ? p_.parts.expression.Bend().Sent() : kPitchBendCentre;
+                if (h.bend[channel] != bend)
+                    return Broken("(d) bent to " + std::to_string(h.bend[channel]) + where +
+                                  " instead of " + std::to_string(bend));
+                const bool pedal = playing && !mustRest && p_.state.SustainPedal;
+                if (h.pedal[channel] != pedal)
+                    return Broken(std::string("(d) the pedal is ") +
+                                  (h.pedal[channel] ? "down" : "up") + where);
+            }
+        const int heard = inUse.modulation[chosen];
+        const int modulation = p_.parts.expression.Modulation();
+        if ((heard < 0 ? 0 : heard) != modulation)
+            return Broken("(d) the modulation heard on channel " + std::to_string(chosen + 1) +
+                          " is " + std::to_string(heard) + " instead of " +
+                          std::to_string(modulation));
         return true;
     }
 
@@ -338,7 +413,8 @@ class RandomPlayer {
     test::LogCapture log_;  // the failed switches' lines
     test::ManualClock clock_;
     test::ManualTimer timer_;
-    test::MemoryPlayer p_{clock_, timer_};
+    test::ManualTimer bendTimer_;
+    test::MemoryPlayer p_{clock_, timer_, &bendTimer_};
     std::vector<Heard> heard_;
     std::set<int> keys_;
     std::vector<int> keyList_;
@@ -347,6 +423,7 @@ class RandomPlayer {
     std::map<int, std::set<Note>> sounding_;  // what each held source's presses sounded
     std::deque<std::string> recent_;
     int step_ = 0;
+    bool mustRest_ = false;  // the step was a panic, or a switch of output or channel
 };
 
 TEST(RandomPlaying, WhatTheDevicesHearAgreesWithWhatIsHeld) {

@@ -57,6 +57,8 @@ struct MemoryPlayer {
     // null: the window system's.
     MonotonicClock* const clock = nullptr;
     ReleaseTimer* const timer = nullptr;
+    // The pitch bend's timer on that clock; null: the window system's.
+    ReleaseTimer* const bendTimer = nullptr;
     TempDir dir{"vornic-player"};
     registry::Registry store{dir / "registry.db"};
     std::shared_ptr<midi::MemoryMidiOut> device = std::make_shared<midi::MemoryMidiOut>("Test");
@@ -82,8 +84,9 @@ struct MemoryPlayer {
         parts.port.OpenMidiOut();
         StartUp();
     }
-    MemoryPlayer(MonotonicClock& manualClock, ReleaseTimer& manualTimer)
-        : clock(&manualClock), timer(&manualTimer) {
+    MemoryPlayer(MonotonicClock& manualClock, ReleaseTimer& manualTimer,
+                 ReleaseTimer* manualBendTimer = nullptr)
+        : clock(&manualClock), timer(&manualTimer), bendTimer(manualBendTimer) {
         parts.port.OpenMidiOut();
         StartUp();
     }
@@ -122,6 +125,7 @@ struct MemoryPlayer {
     PlayerParts::Options WithTime(PlayerParts::Options o) const {
         o.clock = clock;
         o.timer = timer;
+        o.bendTimer = bendTimer;
         return o;
     }
 };
