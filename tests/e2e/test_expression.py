@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from harness import SETUP_KEY, World, is_reset, wait_for
+from harness import SETUP_KEY, World, is_reset, read_recording, wait_for
 from test_keyboard import OPTIONS_KEY
 from test_playing import key_point
 
@@ -83,18 +83,23 @@ class Expression(World):
         self.assertFalse([e for e in events if e.msg.type in ("note_on", "note_off")])
 
     def test_the_close_leaves_the_bend_centred_and_the_pedal_up(self):
-        vornic = self.start()
+        # On channel 3, into the output and into a recording alike.
+        self.reg_add(OPTIONS_KEY, "Channel", "3")
+        take = os.path.join(self.tmp, "take.mid")
+        vornic = self.start(args=["--record", take])
         self.key("Caps_Lock")
         self.keydown("End")
-        events = self.recorded(lambda ev: bends(ev) and bends(ev)[-1].msg.pitch == -8192,
-                               "the full bend")
-        self.assertEqual(controls(events, 64), [127], "the pedal latched down")
+        self.recorded(lambda ev: bends(ev) and bends(ev)[-1].msg.pitch == -8192, "the full bend")
         self.assertEqual(vornic.stop(), 0)  # with End still held
         self.keyup("End")
-        events = self.events()
-        self.assertTrue(is_reset(events[-33:-1]), events[-33:])
-        self.assertEqual(events[-1].msg.type, "pitchwheel")
-        self.assertEqual(events[-1].msg.pitch, 0)
+        for what, events in (("the output", self.events()), ("the recording",
+                                                             read_recording(take))):
+            with self.subTest(what):
+                self.assertEqual(controls(events, 64)[0], 127, "the pedal latched down")
+                self.assertEqual(bends(events)[-2].msg.pitch, -8192)
+                self.assertTrue(is_reset(events[-33:-1]), events[-33:])
+                self.assertEqual(events[-1].msg.type, "pitchwheel")
+                self.assertEqual((events[-1].msg.channel, events[-1].msg.pitch), (2, 0))
 
     def test_the_wheel_over_the_keys_bends_and_springs_back(self):
         vornic = self.start()
