@@ -442,6 +442,28 @@ TEST_F(ExpressionTest, TheSheetListsTheKeysOfTheLayoutInUse) {
     EXPECT_EQ(KeysHelp(p.state, {}).noteRows[0][0].key, "Y") << "named by letter without labels";
 }
 
+// Played without these controls, nothing changes: the notes keep the slider's velocity, nothing
+// but them and the pedal goes out, and nothing is drawn over the face.
+TEST_F(ExpressionTest, PlayingWithoutTheControlsLeavesTheFaceAndTheMessagesAsTheyWere) {
+    p.TakeSent();
+    Tap('A');
+    Down(kLeftShift);
+    const resources::KeyArea& key = resources::PLKeyAreas()[0];
+    for (const float y : {key.top + 30, key.top + key.height - 30}) {
+        p.parts.mouseKeys.PL_MouseDown(1, 0, key.left + key.width / 2, y);
+        p.parts.mouseKeys.PL_MouseUp(1, 0, key.left + key.width / 2, y);
+    }
+    Up(kLeftShift);
+    Tap(kEsc);
+    EXPECT_EQ(p.TakeSent(),
+              Cat({NoteOnMessage(48, 100), NoteOffMessage(48), kPedalDown, NoteOnMessage(48, 100),
+                   NoteOffMessage(48), NoteOnMessage(48, 100), NoteOffMessage(48), kPedalUp},
+                  Reset()));
+    EXPECT_TRUE(e().Flash()->isHidden());
+    EXPECT_TRUE(e().Badges()->isHidden());
+    EXPECT_FALSE(e().Sheet()->IsOpen());
+}
+
 // The grid of the steps: 127 tops it, and a step from off the grid lands on it.
 TEST(ExpressionSteps, StepsLandOnTheGridToppedBy127) {
     const struct {
