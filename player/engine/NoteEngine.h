@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -85,6 +86,10 @@ inline int BaseNote(const PlayerState& state, int keyIndex) {
 // registers and sends the note ons, root first. Notes outside 0-127 are not sent. A release of
 // the same key that is still pending goes out first, so it cannot cut the new notes.
 void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode);
+// A press of the note key keyCode that plays exactly `notes` (a chord of its own): no chord type,
+// octave or transposition applies. The rules of SendNoteOn hold: the key's pending release goes
+// out first, and its release stops what this sent.
+void SendNotesOn(NoteEngine& engine, std::span<const uint8_t> notes, int keyCode);
 // The release of that key: a note off for each note the key's press(es) sent and nothing else,
 // SustainTime milliseconds from now (at once when it is 0). Returns at once.
 void SendNoteOff(NoteEngine& engine, int16_t keyIndex, int keyCode);
