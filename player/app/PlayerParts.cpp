@@ -61,19 +61,27 @@ PlayerParts::PlayerParts(Options options)
       keyboard(state, pl, engine, sound),
       mouseKeys(state, pl, engine),
       keyLabels(pl, state, keyboard),
+      keyMaps(keyboard, sound),
+      keyMapEditor({pl, keyboard, mouseKeys, keyLabels, keyMaps, boxes}),
       lifecycle(pl, state, reg, port, sound, options.endProgram),
       chrome(pl, reg, port, std::move(options.addresses)),
       choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, keyLabels,
-               chrome, boxes},
+               chrome, boxes, keyMaps, keyMapEditor},
               std::move(options.dialogs)) {
     sound.Connect();
     keyboard.Connect();
     mouseKeys.Connect();
     chrome.Connect();
     choices.Connect();
-    // The key labels follow the mode and the key mapping.
-    sound.WhenLayoutSelected([this] { keyLabels.Refresh(); });
+    // The mode buttons put mode I or II in use again, and the key labels follow the map and the
+    // key mapping.
+    sound.WhenLayoutSelected([this] {
+        keyboard.LayoutSelected();
+        keyLabels.Refresh();
+    });
     keyboard.WhenMappingChanged([this] { keyLabels.Refresh(); });
+    // Mode I and mode II play from their files, read like any key map.
+    keyMaps.LoadModeMaps();
     // An output that stops working after it opened (the built-in synthesizer, whose SoundFont
     // or audio driver failed on its worker): one chosen from the menu goes back as a switch
     // that does not open does; the one of the start ends the program as a failed open does,

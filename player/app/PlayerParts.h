@@ -21,6 +21,8 @@
 #include "player/engine/PlayerState.h"
 #include "player/handlers/Chrome.h"
 #include "player/handlers/KeyLabels.h"
+#include "player/handlers/KeyMapEditor.h"
+#include "player/handlers/KeyMaps.h"
 #include "player/handlers/Keyboard.h"
 #include "player/handlers/MouseKeys.h"
 #include "player/handlers/PlayerChoices.h"
@@ -90,6 +92,8 @@ struct PlayerParts {
     Keyboard keyboard;
     MouseKeys mouseKeys;
     KeyLabels keyLabels;
+    KeyMaps keyMaps;
+    KeyMapEditor keyMapEditor;
     Lifecycle lifecycle;
     Chrome chrome;
     PlayerChoices choices;

@@ -189,6 +189,8 @@ void SoundControls::Image8_MouseUp(int index, int, int, float, float) {
         LoadSkinPicture(pl_.Image8(0), "bI.bmp");
         LoadSkinPicture(pl_.Image8(1), "bII_.bmp");
         state_.ModeII = true;
+    } else {
+        return;
     }
     if (layoutSelected_) layoutSelected_();
 }

@@ -134,9 +134,11 @@ Mnu::Mnu(const QString& contact, QWidget* parent) : Form(parent) {
         channelMenu->AddItem(
             QStringLiteral("channel%1").arg(channel),
             channel < 10 ? QStringLiteral("&%1").arg(channel) : QString::number(channel));
-    forms::Menu* keys = m_mnu->Submenu(QStringLiteral("keysMenu"));
-    byPositionItem = keys->Item(QStringLiteral("byPositionItem"));
-    byLetterItem = keys->Item(QStringLiteral("byLetterItem"));
+    keysMenu = m_mnu->Submenu(QStringLiteral("keysMenu"));
+    byPositionItem = keysMenu->Item(QStringLiteral("byPositionItem"));
+    byLetterItem = keysMenu->Item(QStringLiteral("byLetterItem"));
+    editSeparator = keysMenu->Item(QStringLiteral("editSeparator"));
+    editKeyMapItem = keysMenu->Item(QStringLiteral("editKeyMapItem"));
     keyLabelsItem = m_mnu->Item(QStringLiteral("keyLabelsItem"));
     Picture1 = findChild<forms::PictureBox*>(QStringLiteral("Picture1"));
     Label1 = findChild<forms::Label*>(QStringLiteral("Label1"));
