@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <array>
+#include <filesystem>
 
 #include "platform/forms/Twips.h"
 #include "platform/keyboard/KeyPositions.h"
@@ -223,7 +224,6 @@ void KeyMapEditor::Show() {
         prompt_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         place(prompt_, kPrompt, "KeyMapEditorPrompt");
         file_ = new QLabel(view_);
-        file_->setWordWrap(true);
         file_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         file_->setStyleSheet(QStringLiteral("color: #a9b6c4;"));
         place(file_, kFile, "KeyMapEditorFile");
@@ -263,9 +263,14 @@ void KeyMapEditor::Show() {
     }
     title_->setText(QStringLiteral("Edit Key Map: %1").arg(QString::fromStdString(map_.name)));
     prompt_->setText(Prompt());
+    // The folder on a line of its own, shortened in the middle where it is long.
+    const std::filesystem::path file = p_.keyMaps.Folders().OwnFile(map_.id);
+    const QString folder = QString::fromStdString(file.parent_path().string()) + QLatin1Char('/');
     file_->setText(
-        QStringLiteral("Save writes %1")
-            .arg(QString::fromStdString(p_.keyMaps.Folders().OwnFile(map_.id).string())));
+        QStringLiteral("Save writes %1 into\n%2")
+            .arg(QString::fromStdString(file.filename().string()),
+                 file_->fontMetrics().elidedText(folder, Qt::ElideMiddle, file_->width())));
+    file_->setToolTip(QString::fromStdString(file.string()));
     controls_->setEnabled(chosen_.has_value());
     view_->show();
     view_->raise();

@@ -11,6 +11,8 @@
 #include "player/handlers/KeyMapEditor.h"
 #include "player/handlers/KeyMaps.h"
 #include "player/resources/PLDescription.h"
+#include "player/settings/RG.h"
+#include "player/window/Mnu.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPlayer.h"
 
@@ -200,6 +202,59 @@ TEST_F(KeyMapsTest, FaultsAreLoggedOneEachAndAnUnreadableMapLeavesTheOneInUse) {
     EXPECT_EQ(p->keyboard.MapInUse().name, "Faulty");
     Down("AC02");
     EXPECT_EQ(p->TakeSent(), NoteOns({53}));
+}
+
+// Keys lists the maps there are now between its separators, the one in use checked; a click
+// plays one, and the close keeps it under Options, for after the mode is restored.
+TEST_F(KeyMapsTest, TheKeysMenuListsTheMapsAndKeepsTheOneInUse) {
+    Mnu& mnu = p->parts.chrome.MnuWindow();
+    WriteOwn("broken", "name Broken\nAC01 key 300\n");
+    auto listed = [&] {
+        emit mnu.keysMenu->Opening();
+        std::vector<std::string> items;
+        bool in = false;
+        for (forms::MenuItem* item : mnu.keysMenu->Items()) {
+            if (item->Name() == "keyMapsSeparator" || item == mnu.editSeparator) {
+                in = item != mnu.editSeparator;
+                continue;
+            }
+            if (in) items.push_back(item->Caption().toStdString() + (item->Checked() ? " *" : ""));
+        }
+        return items;
+    };
+    auto item = [&](const char* id) {
+        return mnu.keysMenu->Item(QStringLiteral("keyMap:") + QString::fromLatin1(id));
+    };
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Mode I *", "Mode II", "Broken",
+                                                  "Piano, two rows", "Wicki-Hayden"}));
+    emit item("wicki-hayden")->Click();
+    EXPECT_EQ(p->keyboard.MapInUse().id, "wicki-hayden");
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Mode I", "Mode II", "Broken", "Piano, two rows",
+                                                  "Wicki-Hayden *"}));
+    // The map that cannot be read says so; the one in use stays.
+    emit item("broken")->Click();
+    ASSERT_EQ(p->boxes.shown.size(), 1u);
+    EXPECT_NE(p->boxes.shown[0].text.find("Unable to read the key map \"broken\""),
+              std::string::npos);
+    EXPECT_EQ(p->keyboard.MapInUse().id, "wicki-hayden");
+
+    p->parts.choices.Save();
+    EXPECT_EQ(
+        ReadRegString(p->store, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "KeyMap").GetText(),
+        "wicki-hayden");
+    emit item("mode-ii")->Click();
+    EXPECT_TRUE(state().ModeII);
+    EXPECT_FALSE(state().OtherKeyMap);
+    p->parts.choices.Restore();
+    p->sound.SelectLayout(0);  // the first activation restores the mode
+    p->parts.choices.RestoreKeyMap();
+    EXPECT_EQ(p->keyboard.MapInUse().id, "wicki-hayden");
+
+    // Edit Key Map... opens the editor, and is not offered again while it is open.
+    emit mnu.editKeyMapItem->Click();
+    EXPECT_TRUE(p->parts.keyMapEditor.IsOpen());
+    listed();
+    EXPECT_FALSE(mnu.editKeyMapItem->Enabled());
 }
 
 // The editor, as its buttons and the keys drive it: the keys and the on-screen keyboard choose

@@ -135,6 +135,9 @@ class Contents(unittest.TestCase):
         }
         files.update({page: "-rw-r--r--" for page in pages})
         files.update({"usr/lib/vornic/skin/" + name: "-rw-r--r--" for name in skin})
+        keymaps = sorted(os.listdir(os.path.join(bin_dir(), "keymaps")))
+        self.assertEqual(len(keymaps), 4)
+        files.update({"usr/lib/vornic/keymaps/" + name: "-rw-r--r--" for name in keymaps})
 
         regular = {p: e[0] for p, e in entries.items() if e[0].startswith("-")}
         self.assertEqual(regular, files)
@@ -201,8 +204,8 @@ class InstalledProgram(World):
         self.assertEqual(vornic.stop(), 0)
         self.assertNotEqual(self.reg_values(SETUP_KEY)["Vol"], "127000",
                             "the slider from the package did not move")
-        self.assertNotRegex(vornic.log(), r"vornic\.(skin|hosting)",
-                            "the skin or the slider library was not found")
+        self.assertNotRegex(vornic.log(), r"vornic\.(skin|hosting|keymaps)",
+                            "the skin, the slider library or the key maps were not found")
 
 
 if __name__ == "__main__":
