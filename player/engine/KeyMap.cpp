@@ -307,7 +307,9 @@ std::string WriteKeyMap(const KeyMap& map, std::string_view original) {
     for (const KeyMapEntry& entry : before.map.entries) lineEntries[entry.line] = &entry;
 
     std::string text;
-    const bool renamed = !map.name.empty() && map.name != before.map.name;
+    // A map of a file without a name is named by its id: that is no new name.
+    const bool renamed = !map.name.empty() && map.name != before.map.name &&
+                         !(before.map.name.empty() && map.name == map.id);
     bool named = false;
     if (renamed && before.map.name.empty()) {
         text += "name  " + map.name + "\n";

@@ -269,6 +269,10 @@ TEST(WriteKeyMap, EveryOtherLineOfTheFileStays) {
     EXPECT_EQ(WriteKeyMap(map, original).substr(0, 25), "# my map\nname  Renamed\n\nA");
     EXPECT_EQ(WriteKeyMap(map, "AC01 key 0\n"),
               "name  Renamed\nAC01 key 0\nAC02  key 3\nAB01  octave 3\n");
+    // A file without a name is named by its id when read; that adds no name to it.
+    KeyMap unnamed = ReadKeyMap("AC01 key 0\n").map;
+    unnamed.id = unnamed.name = "mine";
+    EXPECT_EQ(WriteKeyMap(unnamed, "AC01 key 0\n"), "AC01 key 0\n");
 }
 
 TEST(KeyMapFolders, ListFindLoadAndSave) {
