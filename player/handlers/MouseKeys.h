@@ -49,7 +49,7 @@ class MouseKeys : public QObject {
     std::function<void(int)> capture_;
 };
 
-// Whether the layout in use holds key `index` down from the computer keyboard.
+// Whether the key map in use holds key `index` down from the computer keyboard.
 bool KeyboardHolds(const PlayerState& state, int index);
 
 }  // namespace vornic
