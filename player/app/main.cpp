@@ -36,6 +36,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Without a display the toolkit would abort the process with a message of its own.
+    const std::string noDisplay = vornic::NoDisplayProblem(commandLine, std::getenv);
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "vornic: %s\n", noDisplay.c_str());
+        return vornic::Lifecycle::kRefusedToStart;
+    }
+
     vornic::UseLogLinePattern();
     int toolkitArgc = commandLine.ToolkitArgc();
     QApplication app(toolkitArgc, commandLine.toolkitArgs.data());
