@@ -1,15 +1,12 @@
 #include "player/app/CommandLine.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string_view>
 #include <system_error>
+
+#include "platform/midi/MidiFileOut.h"
 
 #ifndef VORNIC_VERSION
 #error "VORNIC_VERSION is set by the build"
@@ -281,10 +278,7 @@ std::string VersionText() {
 }
 
 std::string RecordFileProblem(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return std::strerror(errno);
-    ::close(fd);
-    return {};
+    return midi::MidiFileOut::WriteProblem(file);
 }
 
 std::string NoSuchOutput(const std::string& name, const std::vector<std::string>& present) {

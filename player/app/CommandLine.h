@@ -39,8 +39,9 @@ inline constexpr int kExitUsage = 2;
 
 CommandLine ReadCommandLine(int argc, char** argv);
 
-// Why --record cannot write its file (a missing folder, no right to write there), in a few
-// words; empty when it can. A file that was not there is left there, empty.
+// Why --record cannot write its file (a folder or a device, a missing folder, no right to
+// write there), in a few words; empty when it can. A file that was not there is left there,
+// empty.
 std::string RecordFileProblem(const std::filesystem::path& file);
 // The line that refuses an --output no device has: the names there are to choose from.
 std::string NoSuchOutput(const std::string& name, const std::vector<std::string>& present);

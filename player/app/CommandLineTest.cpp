@@ -166,7 +166,8 @@ TEST(CommandLine, ARecordingThatCannotBeWrittenAndAnOutputThatIsNotThereAreNamed
     EXPECT_TRUE(std::filesystem::exists(folder / "take.mid"));
     EXPECT_EQ(RecordFileProblem(folder / "no-such-folder" / "take.mid"),
               "No such file or directory");
-    EXPECT_EQ(RecordFileProblem(folder), "Is a directory");
+    EXPECT_EQ(RecordFileProblem(folder), "it is a folder");
+    EXPECT_EQ(RecordFileProblem("/dev/null"), "it is a device, not a file");
     std::filesystem::remove_all(folder);
 
     EXPECT_EQ(NoSuchOutput("Synth", {"Vornic Synthesizer", "Midi Through:Port-0"}),

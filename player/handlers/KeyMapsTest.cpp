@@ -104,8 +104,8 @@ TEST_F(KeyMapsTest, NotesAndChordsOfTheirOwnAndKeysBeyondTheScreen) {
     for (int i = 0; i < 30; ++i) EXPECT_FALSE(p->Lit(i)) << i;
 }
 
-// Two keys on one note: each plays, the light stays while either is down, and when both are up
-// nothing is left sounding.
+// Two keys on one note: each plays it, the light stays while either is down, and the note
+// sounds until the last of them lets go.
 TEST_F(KeyMapsTest, SeveralKeysOnOneNote) {
     Use("AC01 key 7\nAB05 key 7\n");
     Down("AC01");
@@ -116,12 +116,11 @@ TEST_F(KeyMapsTest, SeveralKeysOnOneNote) {
     EXPECT_TRUE(state().KeyHeldInMap[7]);
     Up("AC01");
     EXPECT_TRUE(p->Lit(7));
+    EXPECT_TRUE(p->TakeSent().empty());
     Up("AB05");
     EXPECT_FALSE(p->Lit(7));
     EXPECT_FALSE(state().KeyHeldInMap[7]);
-    const Words sent = p->TakeSent();
-    ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back(), NoteOffMessage(55));
+    EXPECT_EQ(p->TakeSent(), NoteOffs({55}));
 }
 
 // A map's controls are the panel's handlers; the pedal is down while a key holds it, its
