@@ -122,19 +122,18 @@ class KeyMaps(World):
         vornic.focus()
 
     def test_the_editor_with_real_keys_and_clicks(self):
+        # The X server hands the program each key before the click that follows it, and the
+        # program takes them in that order: no click needs to wait for the key before it.
         vornic = self.start()
         wait_for(lambda: self.events(), 10, what="the program change")
         self.open_editor(vornic)
         # Q (AD01) is to play on-screen key 4, and Z (AB01, no key of mode I) on-screen key 12.
         self.key(xkb("AD01"))
-        time.sleep(0.2)
         vornic.click(*WHITE_KEY[4])
         self.key(xkb("AB01"))
-        time.sleep(0.2)
         vornic.click(*WHITE_KEY[12])
         # A (AC01) is to be the panic key, chosen in the control list.
         self.key(xkb("AC01"))
-        time.sleep(0.2)
         shown = len(vornic.visible_windows())
         vornic.click(*EDITOR_CONTROLS)
         wait_for(lambda: len(vornic.visible_windows()) > shown, 10, what="the control list")
