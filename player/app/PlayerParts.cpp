@@ -61,6 +61,7 @@ PlayerParts::PlayerParts(Options options)
       keyboard(state, pl, engine, sound),
       mouseKeys(state, pl, engine),
       keyLabels(pl, state, keyboard),
+      accessibleKeys(pl, state, panelReadout, keyLabels),
       lifecycle(pl, state, reg, port, sound, options.endProgram),
       chrome(pl, reg, port, std::move(options.addresses)),
       choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, keyLabels,
@@ -71,9 +72,17 @@ PlayerParts::PlayerParts(Options options)
     mouseKeys.Connect();
     chrome.Connect();
     choices.Connect();
-    // The key labels follow the mode and the key mapping.
-    sound.WhenLayoutSelected([this] { keyLabels.Refresh(); });
-    keyboard.WhenMappingChanged([this] { keyLabels.Refresh(); });
+    // The key labels follow the mode and the key mapping; the keys' names for screen readers
+    // follow these, the octave and the transposition.
+    sound.WhenLayoutSelected([this] {
+        keyLabels.Refresh();
+        accessibleKeys.Renamed();
+    });
+    keyboard.WhenMappingChanged([this] {
+        keyLabels.Refresh();
+        accessibleKeys.Renamed();
+    });
+    sound.WhenNotesMoved([this] { accessibleKeys.Renamed(); });
     // An output that stops working after it opened (the built-in synthesizer, whose SoundFont
     // or audio driver failed on its worker): one chosen from the menu goes back as a switch
     // that does not open does; the one of the start ends the program as a failed open does,

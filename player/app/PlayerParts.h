@@ -19,6 +19,7 @@
 #include "player/engine/MidiPort.h"
 #include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
+#include "player/handlers/AccessibleKeys.h"
 #include "player/handlers/Chrome.h"
 #include "player/handlers/KeyLabels.h"
 #include "player/handlers/Keyboard.h"
@@ -90,6 +91,7 @@ struct PlayerParts {
     Keyboard keyboard;
     MouseKeys mouseKeys;
     KeyLabels keyLabels;
+    AccessibleKeys accessibleKeys;
     Lifecycle lifecycle;
     Chrome chrome;
     PlayerChoices choices;

@@ -46,6 +46,8 @@ class KeyLabels {
     // The label of on-screen key `index` (0-29); empty for a key that no computer key plays
     // in the mode in use, and while the labels are hidden.
     QString Text(int index) const;
+    // The same, shown or not: the computer key that plays on-screen key `index` now.
+    QString Legend(int index) const;
 
     // Where the legends of the user's keyboard come from: the window system's keymap unless a
     // test says otherwise. Asked when a label by position is next written, and again after
