@@ -38,7 +38,6 @@ TEST_F(Accessible, EachKindOfControlHasARoleAndAName) {
     button->SetAccessibleRole(QAccessible::PushButton);
     button->setAccessibleName("Close");
     button->setToolTip("Close - Alt+F4");
-    auto* line = new Line(&form);
 
     struct Case {
         QWidget* control;
@@ -52,7 +51,6 @@ TEST_F(Accessible, EachKindOfControlHasARoleAndAName) {
         {box, QAccessible::Canvas, "Keys", ""},
         // The tooltip says more than the name: it becomes the description.
         {button, QAccessible::PushButton, "Close", "Close - Alt+F4"},
-        {line, QAccessible::Separator, "", ""},
     };
     for (const Case& c : cases) {
         QAccessibleInterface* a = Of(c.control);
@@ -110,6 +108,7 @@ TEST_F(Accessible, DecorationsStayOutOfTheTreeAndPlacesShowTheirRole) {
     shown->SetCaption("Shown");
     auto* decoration = new Image(&form);
     SetDecorative(*decoration);
+    new Line(&form);  // a rule decorates
     auto* place = new QWidget(&form);
     place->setAccessibleName("Velocity");
     SetAccessibleRole(*place, QAccessible::Grouping);

@@ -190,6 +190,8 @@ void Shape::paintEvent(QPaintEvent*) {
 
 Line::Line(QWidget* parent, int index) : Control(parent, index) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // An etched rule: nothing a screen reader needs to say.
+    SetDecorative(*this);
 }
 
 void Line::SetPoints(float x1, float y1, float x2, float y2) {

@@ -156,7 +156,7 @@ class Shape : public Control {
 };
 
 // A straight line between two points in twips of the parent; it is clipped by the parent's
-// edges. Takes no mouse input.
+// edges. Takes no mouse input, and screen readers pass over it.
 class Line : public Control {
     Q_OBJECT
   public:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include "player/resources/PLDescription.h"
 #include "player/resources/SkinCatalogue.h"
 #include "player/window/LoadSkinPicture.h"
+#include "player/window/Mnu.h"
 #include "player/window/PL.h"
 #include "player/window/TransparentWinFace.h"
 #include "tests/support/LogCapture.h"
@@ -406,6 +408,34 @@ TEST_F(PLWindow, TheKeyAreasAreTheKeysOfTheArt) {
     EXPECT_EQ(resources::KeyAt(cSharp.left + 10, cSharp.top + 10), 1);
     EXPECT_EQ(resources::KeyAt(cSharp.left - 10, cSharp.top + 10), 0);
     EXPECT_EQ(resources::KeyAt(cSharp.left + cSharp.width + 10, cSharp.top + 10), 2);
+}
+
+}  // namespace
+}  // namespace vornic
+
+namespace vornic {
+namespace {
+
+// Every object under `a` that a screen reader meets says what it is and its name.
+void ExpectNamed(QAccessibleInterface* a, const std::string& path) {
+    for (int i = 0; i < a->childCount(); ++i) {
+        QAccessibleInterface* child = a->child(i);
+        ASSERT_NE(child, nullptr) << path;
+        const std::string here = path + "/" + child->text(QAccessible::Name).toStdString();
+        EXPECT_FALSE(child->text(QAccessible::Name).isEmpty()) << here;
+        EXPECT_NE(child->role(), QAccessible::Client) << here;
+        ExpectNamed(child, here);
+    }
+}
+
+TEST(AboutWindow, SaysWhatEachOfItsControlsIs) {
+    test::App();
+    Mnu about(QStringLiteral("maker@example.org"));
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&about);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->text(QAccessible::Name), "About");
+    ExpectNamed(window, "About");
+    EXPECT_GE(window->childCount(), 4);  // the header, two texts, the button; no rules
 }
 
 }  // namespace

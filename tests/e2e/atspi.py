@@ -95,7 +95,8 @@ class Listener:
         bus.world.addCleanup(stop_process, self.proc)
         self.lines = queue.Queue()
         self.heard = []
-        threading.Thread(target=self._read, daemon=True).start()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
         first = self.lines.get(timeout=30)
         if first != "ready":
             raise AssertionError("the listener did not start: %r" % first)
@@ -110,6 +111,8 @@ class Listener:
     def __exit__(self, *exc):
         self.proc.stdin.close()
         stop_process(self.proc)
+        self.reader.join(10)
+        self.proc.stdout.close()
 
     def wait_for(self, condition, what, timeout=10):
         """The first event heard (now or already) for which condition holds."""

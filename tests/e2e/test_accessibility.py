@@ -148,6 +148,13 @@ class ScreenReader(World):
                     heard.wait_for(lambda e: e["type"].endswith("accessible-name")
                                    and e["name"].startswith("Keys: " + name),
                                    "the news of %r" % name)
+            # A semitone up, the octave below the start, mode II: the lowest key plays C sharp 1,
+            # and the computer key of the US keyboard's place plays it. Its new name was told.
+            heard.wait_for(lambda e: e["type"].endswith("accessible-name") and
+                           e["name"] == "C sharp 1, key Z", "the lowest key renamed")
+            keyboard = by_name(self.bus.tree(APP), "Keyboard")
+            lowest = [o for o in self.bus.tree(APP) if o["path"] == keyboard["path"] + [0]][0]
+            self.assertEqual(lowest["name"], "C sharp 1, key Z")
 
     def test_a_held_key_is_reported_pressed(self):
         with self.bus.listen(APP, "object:state-changed:checked") as heard:
