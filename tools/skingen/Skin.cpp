@@ -24,7 +24,8 @@ const QColor kRim(12, 14, 17);
 const QColor kBodyTop(62, 68, 79);
 const QColor kBodyBottom(33, 37, 44);
 const QColor kBevel(104, 114, 130);
-const QColor kEngrave(150, 162, 178);  // captions on the panel
+// Captions on the panel: light enough to read at five times the contrast of the panel.
+const QColor kEngrave(182, 192, 206);
 const QColor kSocket(17, 19, 23);
 const QColor kLcdTop(176, 206, 230);
 const QColor kLcdBottom(140, 178, 209);
