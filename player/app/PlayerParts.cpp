@@ -62,7 +62,8 @@ PlayerParts::PlayerParts(Options options)
       keyboard(state, pl, engine, sound),
       mouseKeys(state, pl, engine),
       keyLabels(pl, state, keyboard),
-      accessibleKeys(pl, state, panelReadout, keyLabels),
+      soundingKeys(pl, state, panelReadout, out),
+      accessibleKeys(pl, state, panelReadout, keyLabels, soundingKeys),
       lifecycle(pl, state, reg, port, sound, options.endProgram),
       chrome(pl, reg, port, std::move(options.addresses)),
       choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, keyLabels,
@@ -83,7 +84,10 @@ PlayerParts::PlayerParts(Options options)
         keyLabels.Refresh();
         accessibleKeys.Renamed();
     });
-    sound.WhenNotesMoved([this] { accessibleKeys.Renamed(); });
+    sound.WhenNotesMoved([this] {
+        soundingKeys.Refresh();
+        accessibleKeys.Renamed();
+    });
     // An output that stops working after it opened (the built-in synthesizer, whose SoundFont
     // or audio driver failed on its worker): one chosen from the menu goes back as a switch
     // that does not open does; the one of the start ends the program as a failed open does,

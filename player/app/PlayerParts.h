@@ -27,6 +27,7 @@
 #include "player/handlers/PlayerChoices.h"
 #include "player/handlers/Sliders.h"
 #include "player/handlers/SoundControls.h"
+#include "player/handlers/SoundingKeys.h"
 #include "player/lifecycle/Lifecycle.h"
 #include "player/window/PL.h"
 
@@ -95,6 +96,7 @@ struct PlayerParts {
     Keyboard keyboard;
     MouseKeys mouseKeys;
     KeyLabels keyLabels;
+    SoundingKeys soundingKeys;
     AccessibleKeys accessibleKeys;
     Lifecycle lifecycle;
     Chrome chrome;

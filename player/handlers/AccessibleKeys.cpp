@@ -12,6 +12,7 @@
 #include "platform/forms/Twips.h"
 #include "platform/variant/Variant.h"
 #include "player/handlers/KeyLabels.h"
+#include "player/handlers/SoundingKeys.h"
 #include "player/resources/PLDescription.h"
 #include "player/window/PL.h"
 
@@ -39,7 +40,8 @@ QRect PixelsOf(const resources::KeyArea& a) {
 // The group's widget: a place over the keyboard picture, invisible to the eye and the mouse.
 class KeyboardArea : public QWidget {
   public:
-    KeyboardArea(PL& pl, AccessibleKeys& keys) : QWidget(&pl), pl(pl), keys(keys) {
+    KeyboardArea(PL& pl, AccessibleKeys& keys, const SoundingKeys& sounding)
+        : QWidget(&pl), pl(pl), keys(keys), sounding(sounding) {
         setObjectName(QStringLiteral("Keyboard"));
         setAccessibleName(QStringLiteral("Keyboard"));
         setAccessibleDescription(
@@ -52,6 +54,7 @@ class KeyboardArea : public QWidget {
     }
     PL& pl;
     AccessibleKeys& keys;
+    const SoundingKeys& sounding;
 };
 
 class KeyboardAccessible;
@@ -114,11 +117,14 @@ class KeyAccessible : public QAccessibleInterface {
     mutable QString told_;
 };
 
-// Tells the screen reader when a key goes down or up: its indicator is lit or put out.
+// Tells the screen reader when a key starts or stops sounding: its indicator or its ring shows
+// or hides.
 class IndicatorWatch : public QObject {
   public:
-    explicit IndicatorWatch(KeyboardArea* area) : QObject(area), area_(area) {
+    IndicatorWatch(KeyboardArea* area, const SoundingKeys& sounding) : QObject(area), area_(area) {
         for (forms::Shape* indicator : area->pl.SD) indicator->installEventFilter(this);
+        for (int i = 0; i < SoundingKeys::kKeys; ++i)
+            if (forms::Shape* ring = sounding.Ring(i)) ring->installEventFilter(this);
     }
 
   protected:
@@ -159,7 +165,7 @@ class KeyboardAccessible : public QAccessibleWidget {
         // for its keys, and from then on their indicators are watched.
         if (!watching_ && area_) {
             watching_ = true;
-            new IndicatorWatch(area_);
+            new IndicatorWatch(area_, area_->sounding);
         }
         QAccessible::Id& id = ids_[static_cast<size_t>(index)];
         if (!id) id = QAccessible::registerAccessibleInterface(new KeyAccessible(area_, index));
@@ -207,14 +213,14 @@ constexpr const char* kNoteNames[12] = {"C",       "C sharp", "D",       "D shar
 }  // namespace
 
 AccessibleKeys::AccessibleKeys(PL& pl, const PlayerState& state, const PanelReadout& panel,
-                               const KeyLabels& labels)
-    : pl_(pl), state_(state), panel_(panel), labels_(labels) {
+                               const KeyLabels& labels, const SoundingKeys& sounding)
+    : pl_(pl), state_(state), panel_(panel), labels_(labels), sounding_(sounding) {
     static bool installed = false;
     if (!installed) {
         installed = true;
         QAccessible::installFactory(Factory);
     }
-    area_ = new KeyboardArea(pl, *this);
+    area_ = new KeyboardArea(pl, *this, sounding);
     area_->show();
 }
 
@@ -246,7 +252,7 @@ QString AccessibleKeys::KeyName(int index) const {
 
 bool AccessibleKeys::KeyPressed(int index) const {
     const forms::Shape* indicator = pl_.SD(index);
-    return indicator && indicator->isVisibleTo(&pl_);
+    return (indicator && indicator->isVisibleTo(&pl_)) || sounding_.Rung(index);
 }
 
 void AccessibleKeys::Renamed() {

@@ -1,8 +1,9 @@
 #pragma once
 // The on-screen keyboard as screen readers know it: a group named "Keyboard" over the keyboard
 // picture, whose thirty keys are each named by the note it plays now and the computer key that
-// plays it ("C4, key A"), and are pressed while held (from the computer keyboard or with the
-// mouse: while their indicator is lit).
+// plays it ("C4, key A"), and are pressed while they sound: held from the computer keyboard or
+// with the mouse (their indicator lit), or their note sounding otherwise (their ring shown: a
+// note of a chord, the pedal, a release still ringing).
 //
 // The group is an empty widget that takes neither the mouse nor the focus and draws nothing.
 // The keys' interfaces are made when an assistive technology first asks for them; only from
@@ -18,11 +19,12 @@ namespace vornic {
 
 class KeyLabels;
 class PL;
+class SoundingKeys;
 
 class AccessibleKeys {
   public:
     AccessibleKeys(PL& pl, const PlayerState& state, const PanelReadout& panel,
-                   const KeyLabels& labels);
+                   const KeyLabels& labels, const SoundingKeys& sounding);
     ~AccessibleKeys();
     AccessibleKeys(const AccessibleKeys&) = delete;
     AccessibleKeys& operator=(const AccessibleKeys&) = delete;
@@ -30,7 +32,7 @@ class AccessibleKeys {
     // "C4, key A", "F sharp 5" (no computer key plays it in this mode), "no note" (out of the
     // MIDI range).
     QString KeyName(int index) const;
-    // The key is held down: its indicator is lit.
+    // The key sounds: held down (its indicator lit) or its note sounding (its ring shown).
     bool KeyPressed(int index) const;
 
     // The keys play other notes, or other computer keys play them: their names are told again
@@ -50,6 +52,7 @@ class AccessibleKeys {
     const PlayerState& state_;
     const PanelReadout& panel_;
     const KeyLabels& labels_;
+    const SoundingKeys& sounding_;
     QWidget* area_;  // owned by PL; deleted with this part
 };
 
