@@ -2,7 +2,8 @@
 test's own, its tree read and its events heard through AT-SPI (pyatspi), as Orca reads them.
 Every visible control says what it is and its name; the velocity slider's value is the velocity
 the keys play with, whether the mouse or the screen reader moved it; a change of instrument,
-chord, transposition, octave or mode is told; a held key is reported pressed."""
+chord, transposition, octave or mode is told; a held key is reported pressed, and so are the
+other notes of the chord it plays."""
 
 import unittest
 
@@ -174,6 +175,19 @@ class ScreenReader(World):
             wait_for(lambda: "pressed" not in key_a()["states"], 10, what="the key released")
             heard.wait_for(lambda e: e["name"] == "C3, key A" and e["detail1"] == 0,
                            "the key going up")
+
+            # The other notes of the chord it plays sound with it: their keys are pressed too.
+            self.key("Right")  # Major: C, E, G and the C above
+            self.keydown("a")
+            try:
+                heard.wait_for(lambda e: e["name"] == "E3, key D" and e["detail1"] == 1,
+                               "the third going down")
+                wait_for(lambda: "pressed" in by_name(self.bus.tree(APP), "G3, key G")["states"],
+                         10, what="the fifth pressed")
+            finally:
+                self.keyup("a")
+            heard.wait_for(lambda e: e["name"] == "E3, key D" and e["detail1"] == 0,
+                           "the third going up")
 
 
 if __name__ == "__main__":
