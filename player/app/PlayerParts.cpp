@@ -64,6 +64,8 @@ PlayerParts::PlayerParts(Options options)
       keyLabels(pl, state, keyboard),
       keyMaps(keyboard, sound),
       keyMapEditor({pl, keyboard, mouseKeys, keyLabels, keyMaps, boxes}),
+      soundingKeys(pl, state, panelReadout, out),
+      accessibleKeys(pl, state, panelReadout, keyLabels, soundingKeys),
       lifecycle(pl, state, reg, port, sound, options.endProgram),
       chrome(pl, reg, port, std::move(options.addresses)),
       choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, keyLabels,
@@ -74,13 +76,22 @@ PlayerParts::PlayerParts(Options options)
     mouseKeys.Connect();
     chrome.Connect();
     choices.Connect();
-    // The mode buttons put mode I or II in use again, and the key labels follow the map and the
-    // key mapping.
+    // The mode buttons put mode I or II in use again; the key labels follow the map and the
+    // key mapping, and the keys' names for screen readers follow these, the octave and the
+    // transposition.
     sound.WhenLayoutSelected([this] {
         keyboard.LayoutSelected();
         keyLabels.Refresh();
+        accessibleKeys.Renamed();
     });
-    keyboard.WhenMappingChanged([this] { keyLabels.Refresh(); });
+    keyboard.WhenMappingChanged([this] {
+        keyLabels.Refresh();
+        accessibleKeys.Renamed();
+    });
+    sound.WhenNotesMoved([this] {
+        soundingKeys.Refresh();
+        accessibleKeys.Renamed();
+    });
     // Mode I and mode II play from their files, read like any key map.
     keyMaps.LoadModeMaps();
     // An output that stops working after it opened (the built-in synthesizer, whose SoundFont

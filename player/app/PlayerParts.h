@@ -19,6 +19,7 @@
 #include "player/engine/MidiPort.h"
 #include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
+#include "player/handlers/AccessibleKeys.h"
 #include "player/handlers/Chrome.h"
 #include "player/handlers/KeyLabels.h"
 #include "player/handlers/KeyMapEditor.h"
@@ -28,6 +29,7 @@
 #include "player/handlers/PlayerChoices.h"
 #include "player/handlers/Sliders.h"
 #include "player/handlers/SoundControls.h"
+#include "player/handlers/SoundingKeys.h"
 #include "player/lifecycle/Lifecycle.h"
 #include "player/window/PL.h"
 
@@ -98,6 +100,8 @@ struct PlayerParts {
     KeyLabels keyLabels;
     KeyMaps keyMaps;
     KeyMapEditor keyMapEditor;
+    SoundingKeys soundingKeys;
+    AccessibleKeys accessibleKeys;
     Lifecycle lifecycle;
     Chrome chrome;
     PlayerChoices choices;

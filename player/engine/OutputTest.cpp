@@ -149,5 +149,45 @@ TEST(Output, TellsWhatSoundsOnTheCurrentChannel) {
     EXPECT_EQ(changes, 6);
 }
 
+// A note let go of under the sustain pedal rings on: it sounds until the pedal lifts.
+TEST(Output, ANoteLetGoOfUnderThePedalSoundsUntilThePedalLifts) {
+    test::EnginePlayer p;
+    int changes = 0;
+    p.out.WhenSoundsChange([&] { ++changes; });
+    p.out.Send(SustainPedalMessage(true));
+    p.out.NoteOn(1, 60, 100);
+    p.out.NoteOn(1, 64, 100);
+    p.out.NoteOff(1, 60);
+    EXPECT_TRUE(p.out.Sounds(60)) << "the pedal holds it";
+    EXPECT_EQ(changes, 2);
+    // Struck again under the pedal and let go again: it rang all along.
+    p.out.NoteOn(2, 60, 100);
+    p.out.NoteOff(2, 60);
+    EXPECT_EQ(changes, 2);
+    // The pedal lifts: what only the pedal held stops, what a key holds sounds on.
+    p.out.Send(SustainPedalMessage(false));
+    EXPECT_FALSE(p.out.Sounds(60));
+    EXPECT_TRUE(p.out.Sounds(64));
+    EXPECT_EQ(changes, 3);
+    p.out.NoteOff(1, 64);
+    EXPECT_FALSE(p.out.Sounds(64));
+    // Every note off and the pedal went out as they came.
+    EXPECT_EQ(p.device->messages,
+              (Words{SustainPedalMessage(true), NoteOnMessage(60, 100), NoteOnMessage(64, 100),
+                     NoteOffMessage(60), NoteOnMessage(60, 100), NoteOffMessage(60),
+                     SustainPedalMessage(false), NoteOffMessage(64)}));
+
+    // A reset lifts the pedal with everything else.
+    p.out.Send(SustainPedalMessage(true));
+    p.out.NoteOn(1, 67, 100);
+    p.out.NoteOff(1, 67);
+    EXPECT_TRUE(p.out.Sounds(67));
+    p.out.Reset();
+    EXPECT_FALSE(p.out.Sounds(67));
+    p.out.NoteOn(1, 67, 100);
+    p.out.NoteOff(1, 67);
+    EXPECT_FALSE(p.out.Sounds(67)) << "the pedal was lifted by the reset";
+}
+
 }  // namespace
 }  // namespace vornic

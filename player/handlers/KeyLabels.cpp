@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/Twips.h"
 #include "platform/keyboard/KeyPositions.h"
 #include "player/handlers/Keyboard.h"
@@ -94,6 +95,8 @@ class KeyLabelsView : public QWidget {
         setObjectName(QStringLiteral("KeyLabels"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
+        // The keyboard's keys name their computer keys to screen readers.
+        forms::SetDecorative(*this);
         forms::PlaceInTwips(*this, KeyBed());
         QFont font(QString::fromLatin1(resources::kFontFamily));
         font.setPointSizeF(6);
@@ -176,7 +179,11 @@ void KeyLabels::SetLegendSource(LegendSource source) {
 }
 
 QString KeyLabels::Text(int index) const {
-    if (!shown_ || index < 0 || index >= kKeys) return {};
+    return shown_ ? Legend(index) : QString();
+}
+
+QString KeyLabels::Legend(int index) const {
+    if (index < 0 || index >= kKeys) return {};
     return Texts()[static_cast<size_t>(index)];
 }
 

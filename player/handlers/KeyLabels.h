@@ -53,6 +53,8 @@ class KeyLabels {
     QString Text(int index) const;
     // What the labels call the computer key `keyCode`, shown or not.
     QString KeyName(int16_t keyCode) const;
+    // The same, shown or not: the computer key that plays on-screen key `index` now.
+    QString Legend(int index) const;
 
     // Where the legends of the user's keyboard come from: the window system's keymap unless a
     // test says otherwise. Asked when a label by position is next written, and again after

@@ -150,6 +150,12 @@ Mnu::Mnu(const QString& contact, QWidget* parent) : Form(parent) {
     Line4 = findChild<forms::Line*>(QStringLiteral("Line4"));
     Command1 = findChild<forms::CommandButton*>(QStringLiteral("Command1"));
 
+    // The header box holds the program's name: a group named by it for screen readers.
+    if (Picture1 && Label1) {
+        Picture1->SetAccessibleRole(QAccessible::Grouping);
+        Picture1->setAccessibleName(Label1->Caption());
+    }
+
     Command1->setDefault(true);
     Command1->setAutoDefault(true);
     connect(Command1, &forms::CommandButton::Click, this, [this](int) { Command1_Click(); });

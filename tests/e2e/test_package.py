@@ -124,7 +124,11 @@ class Contents(unittest.TestCase):
     def test_files_are_in_their_places_owned_by_root(self):
         entries = listing()
         skin = sorted(os.listdir(os.path.join(bin_dir(), "skin")))
-        self.assertEqual(len(skin), 17)
+        # The seventeen pictures, each with its twice-the-size picture beside it.
+        plain = [name for name in skin if not name.endswith("@2x.bmp")]
+        self.assertEqual(len(plain), 17)
+        self.assertEqual(sorted(name.replace(".bmp", "@2x.bmp") for name in plain),
+                         sorted(set(skin) - set(plain)))
         pages = {"usr/share/man/man1/%s.1.gz" % p for p in PROGRAMS}
         files = {
             "usr/lib/vornic/vornic": "-rwxr-xr-x",
