@@ -125,8 +125,19 @@ void Output::SetChannel(uint8_t channel) {
     if (channel == state_.Channel) return;
     for (const auto& [key, holders] : held_)
         SendOn(NoteOffMessage(static_cast<uint8_t>(key % 128)), static_cast<uint8_t>(key / 128));
+    // A pedal left down on the old channel would ring its notes on for ever: it lifts there, and
+    // stays down on the new one for as long as the player holds it.
+    const uint8_t old = state_.Channel & 0x0F;
+    const bool pedal = pedalDown_[old];
+    if (pedal) SendPedalOn(false, old);
     state_.Channel = channel;
     ForgetHolders();
+    if (pedal) SendPedalOn(true, channel);
+}
+
+void Output::SendPedalOn(bool down, uint8_t channel) {
+    SendOn(SustainPedalMessage(down), channel);
+    pedalDown_[channel] = down;
 }
 
 bool Output::StartRecording(const std::filesystem::path& file, std::optional<uint32_t> first,

@@ -66,7 +66,8 @@ class Output {
     // holder is forgotten.
     void Reset();
     // Plays on `channel` (0-15) from now on. What sounds on the old one stops there first (a
-    // note off each) and its holders are forgotten.
+    // note off each) and its holders are forgotten; a sustain pedal that is down lifts on the
+    // old channel and goes down on the new one.
     void SetChannel(uint8_t channel);
 
     // Starts a Standard MIDI File recording of everything sent from now on, beginning with
@@ -87,6 +88,7 @@ class Output {
     uint32_t OnChannel(uint32_t word, uint8_t channel) const;
     void SendOn(uint32_t word, uint8_t channel);
     void SendPedal(uint32_t word);
+    void SendPedalOn(bool down, uint8_t channel);
     void ForgetHolders();
     void SoundsChanged();
 

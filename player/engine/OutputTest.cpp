@@ -93,6 +93,16 @@ TEST(Output, ANoteGoesOffWhenItsLastHolderLetsGo) {
              o.NoteOff(1, 50);
          },
          {on48, on48, off48, On(NoteOnMessage(50, 100), 9), On(NoteOffMessage(50), 9)}},
+        {"a change of channel lifts the pedal on the old one and puts it down on the new",
+         [](Output& o, PlayerState&) {
+             o.Send(SustainPedalMessage(true));
+             o.NoteOn(1, 48, 100);
+             o.NoteOff(1, 48);
+             o.SetChannel(9);
+             o.Send(SustainPedalMessage(false));
+         },
+         {SustainPedalMessage(true), on48, off48, SustainPedalMessage(false),
+          On(SustainPedalMessage(true), 9), On(SustainPedalMessage(false), 9)}},
         {"a hold goes off on the channel it was made on, however the channel changed since",
          [](Output& o, PlayerState& s) {
              o.NoteOn(1, 48, 100);
