@@ -64,25 +64,44 @@ PlayerParts::PlayerParts(Options options)
       keyboard(state, pl, engine, sound),
       mouseKeys(state, pl, engine),
       keyLabels(pl, state, keyboard),
+      keyMaps(keyboard, sound),
+      keyMapEditor({pl, keyboard, mouseKeys, keyLabels, keyMaps, boxes}),
+      soundingKeys(pl, state, panelReadout, out),
+      accessibleKeys(pl, state, panelReadout, keyLabels, soundingKeys),
       expression({state, pl, out, engine, sound, options.clock ? *options.clock : clock,
                   options.bendTimer ? *options.bendTimer : bendTimer},
                  [this] {
-                     return KeysHelp(state,
+                     return KeysHelp(keyboard.MapInUse(),
                                      [this](int16_t code) { return keyLabels.KeyName(code); });
                  }),
       lifecycle(pl, state, reg, port, sound, options.endProgram),
       chrome(pl, reg, port, std::move(options.addresses)),
       choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, keyLabels,
-               chrome, boxes},
+               chrome, boxes, keyMaps, keyMapEditor},
               std::move(options.dialogs)) {
     sound.Connect();
     keyboard.Connect();
     mouseKeys.Connect();
     chrome.Connect();
     choices.Connect();
-    // The key labels follow the mode and the key mapping.
-    sound.WhenLayoutSelected([this] { keyLabels.Refresh(); });
-    keyboard.WhenMappingChanged([this] { keyLabels.Refresh(); });
+    // The mode buttons put mode I or II in use again; the key labels follow the map and the
+    // key mapping, and the keys' names for screen readers follow these, the octave and the
+    // transposition.
+    sound.WhenLayoutSelected([this] {
+        keyboard.LayoutSelected();
+        keyLabels.Refresh();
+        accessibleKeys.Renamed();
+    });
+    keyboard.WhenMappingChanged([this] {
+        keyLabels.Refresh();
+        accessibleKeys.Renamed();
+    });
+    sound.WhenNotesMoved([this] {
+        soundingKeys.Refresh();
+        accessibleKeys.Renamed();
+    });
+    // Mode I and mode II play from their files, read like any key map.
+    keyMaps.LoadModeMaps();
     // The expression controls: their keys before the layouts', back to rest with every reset
     // and before a channel change, the modulation again after every program change.
     expression.Connect();

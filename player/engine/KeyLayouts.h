@@ -15,6 +15,7 @@ struct NoteKey {
     int16_t index;  // semitones above the layout's lowest key
 };
 
+// What a control key does; the key maps name the same controls (KeyMap.h).
 enum class ControlAction : uint8_t {
     PreviousInstrument,  // Up
     NextInstrument,      // Down
@@ -23,6 +24,21 @@ enum class ControlAction : uint8_t {
     PitchUp,             // Page Up: the pitch-up button
     PitchDown,           // Page Down: the pitch-down button
     Octave,              // an octave button, by its index
+    SwitchLayout,        // Space: the mode that is not selected now
+    ModeI,               // the mode buttons
+    ModeII,
+    Panic,         // Esc
+    SustainPedal,  // either Shift: down while held
+    // The expression controls, in the order of ExpressionControl; Home, End, Insert, Delete,
+    // F11, F12, Caps Lock and F1 run them where the map gives those keys nothing else.
+    BendUp,  // down while held, as the wheel springs back
+    BendDown,
+    ModulationUp,  // a step; held, it repeats
+    ModulationDown,
+    VelocityDown,  // a step of the velocity slider; held, it repeats
+    VelocityUp,
+    PedalLatch,  // the sustain pedal stays down until pressed again
+    Help,        // the sheet of the keys of the map in use
 };
 
 struct ControlKey {

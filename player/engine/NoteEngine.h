@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -90,6 +91,10 @@ inline int BaseNote(const PlayerState& state, int keyIndex) {
 // first, so it cannot cut the new notes.
 void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode,
                 std::optional<uint8_t> velocity = std::nullopt);
+// A press of the note key keyCode that plays exactly `notes` (a chord of its own): no chord type,
+// octave or transposition applies. The rules of SendNoteOn hold: the key's pending release goes
+// out first, and its release stops what this sent.
+void SendNotesOn(NoteEngine& engine, std::span<const uint8_t> notes, int keyCode);
 // The release of that key: it lets go of each note the key's press(es) sent and nothing else,
 // SustainTime milliseconds from now (at once when it is 0); the note off of a note goes out
 // once no other holder holds it. Returns at once.

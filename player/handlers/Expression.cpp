@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/Twips.h"
 #include "platform/keyboard/CapsLock.h"
 #include "platform/keyboard/VirtualKeys.h"
@@ -97,6 +98,10 @@ Expression::Expression(Parts parts, HelpContent helpContent)
     for (size_t i = 0; i < std::size(kBehaviours); ++i)
         Q_ASSERT(Index(kBehaviours[i].control) == i);
     bend_.WhenSent([this](int value) { ShowBend(value); });
+    // Layers drawn over the face: screen readers pass over them, as over the key labels.
+    for (QWidget* layer : {static_cast<QWidget*>(flash_), static_cast<QWidget*>(badges_),
+                           static_cast<QWidget*>(help_)})
+        forms::SetDecorative(*layer);
 }
 
 Expression::~Expression() {

@@ -383,7 +383,7 @@ TEST_F(ExpressionTest, F1ShowsTheKeysAndAnyKeyOrClickClosesIt) {
     };
     key(QEvent::KeyPress, Qt::Key_F1);
     ASSERT_TRUE(sheet.IsOpen());
-    EXPECT_EQ(sheet.Content().title, "Keys of mode I");
+    EXPECT_EQ(sheet.Content().title, "Keys of Mode I");
     EXPECT_EQ(sheet.geometry(), p.pl.rect().adjusted(6, 6, -6, -6));
     key(QEvent::KeyPress, Qt::Key_F1);  // its repeat
     EXPECT_TRUE(sheet.IsOpen());
@@ -406,11 +406,11 @@ TEST_F(ExpressionTest, F1ShowsTheKeysAndAnyKeyOrClickClosesIt) {
     p.pl.hide();
 }
 
-// The sheet lists what the tables say: the note keys of the layout in use with their notes,
-// and every control key.
+// The sheet lists what the map in use says: its note keys with their notes, and every control
+// key, the expression keys among them.
 TEST_F(ExpressionTest, TheSheetListsTheKeysOfTheLayoutInUse) {
     auto byLetter = [](int16_t code) { return QString(QChar(code)); };
-    const HelpSheetContent modeI = KeysHelp(p.state, byLetter);
+    const HelpSheetContent modeI = KeysHelp(p.keyboard.MapInUse(), byLetter);
     ASSERT_EQ(modeI.noteRows.size(), 1u);
     QString keys, notes;
     for (const auto& k : modeI.noteRows[0]) {
@@ -422,8 +422,8 @@ TEST_F(ExpressionTest, TheSheetListsTheKeysOfTheLayoutInUse) {
     EXPECT_TRUE(modeI.noteRows[0][1].black);
 
     p.sound.SelectLayout(1);
-    const HelpSheetContent modeII = KeysHelp(p.state, byLetter);
-    EXPECT_EQ(modeII.title, "Keys of mode II");
+    const HelpSheetContent modeII = KeysHelp(p.keyboard.MapInUse(), byLetter);
+    EXPECT_EQ(modeII.title, "Keys of Mode II");
     ASSERT_EQ(modeII.noteRows.size(), 2u);
     EXPECT_EQ(modeII.noteRows[0].size(), 12u);
     EXPECT_EQ(modeII.noteRows[1].size(), 17u);
@@ -439,7 +439,8 @@ TEST_F(ExpressionTest, TheSheetListsTheKeysOfTheLayoutInUse) {
             "Space: mode I / mode II", "Esc: panic: every note stops", "Shift: sustain pedal, held",
             "Home / End: pitch bend up / down", "Ins / Del: modulation up / down",
             "F11 / F12: velocity down / up", "Caps Lock: sustain pedal latch", "F1: these keys"}));
-    EXPECT_EQ(KeysHelp(p.state, {}).noteRows[0][0].key, "Y") << "named by letter without labels";
+    EXPECT_EQ(KeysHelp(p.keyboard.MapInUse(), {}).noteRows[0][0].key, "Y")
+        << "named by letter without labels";
 }
 
 // Played without these controls, nothing changes: the notes keep the slider's velocity, nothing

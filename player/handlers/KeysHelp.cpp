@@ -1,9 +1,12 @@
 #include "player/handlers/KeysHelp.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
-#include "platform/keyboard/VirtualKeys.h"
+#include "platform/keyboard/KeyPositions.h"
 #include "player/engine/KeyLayouts.h"
 #include "player/handlers/Expression.h"
 #include "player/resources/PLDescription.h"
@@ -15,43 +18,51 @@ namespace {
 namespace vk = keyboard::vk;
 using A = ControlAction;
 using C = ExpressionControl;
+using Kind = KeyAction::Kind;
 
 constexpr const char* kNoteNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
                                         "F#", "G",  "G#", "A",  "A#", "B"};
 
 // The keys that type nothing, by the names printed on them.
 constexpr std::pair<int16_t, const char*> kNamedKeys[] = {
-    {vk::kUp, "Up"},           {vk::kDown, "Down"},
-    {vk::kLeft, "Left"},       {vk::kRight, "Right"},
-    {vk::kPageUp, "PgUp"},     {vk::kPageDown, "PgDn"},
-    {vk::kSpace, "Space"},     {vk::kEscape, "Esc"},
-    {vk::kLeftShift, "Shift"}, {vk::kHome, "Home"},
-    {vk::kEnd, "End"},         {vk::kInsert, "Ins"},
-    {vk::kDelete, "Del"},      {vk::kCapsLock, "Caps Lock"},
+    {vk::kUp, "Up"},
+    {vk::kDown, "Down"},
+    {vk::kLeft, "Left"},
+    {vk::kRight, "Right"},
+    {vk::kPageUp, "PgUp"},
+    {vk::kPageDown, "PgDn"},
+    {vk::kSpace, "Space"},
+    {vk::kEscape, "Esc"},
+    {vk::kLeftShift, "Shift"},
+    {vk::kRightShift, "Shift"},
+    {vk::kHome, "Home"},
+    {vk::kEnd, "End"},
+    {vk::kInsert, "Ins"},
+    {vk::kDelete, "Del"},
+    {vk::kCapsLock, "Caps Lock"},
 };
 
-// The layout's control keys, two actions to a line.
-struct LayoutPair {
-    ControlAction first, second;
+// The controls, two to a line where they go together, in the order the sheet lists them.
+struct ControlLine {
+    ControlAction first;
+    std::optional<ControlAction> second;
     const char* what;
 };
-constexpr LayoutPair kLayoutPairs[] = {
+constexpr ControlLine kControlLines[] = {
     {A::PreviousInstrument, A::NextInstrument, "instrument down / up"},
     {A::PreviousChord, A::NextChord, "chord type down / up"},
     {A::PitchUp, A::PitchDown, "transpose up / down"},
-};
-
-struct ExpressionPair {
-    ExpressionControl first;
-    std::optional<ExpressionControl> second;
-    const char* what;
-};
-constexpr ExpressionPair kExpressionPairs[] = {
-    {C::BendUp, C::BendDown, "pitch bend up / down"},
-    {C::ModulationUp, C::ModulationDown, "modulation up / down"},
-    {C::VelocityDown, C::VelocityUp, "velocity down / up"},
-    {C::PedalLatch, std::nullopt, "sustain pedal latch"},
-    {C::Help, std::nullopt, "these keys"},
+    {A::Octave, std::nullopt, "octave"},
+    {A::SwitchLayout, std::nullopt, "mode I / mode II"},
+    {A::ModeI, std::nullopt, "mode I"},
+    {A::ModeII, std::nullopt, "mode II"},
+    {A::Panic, std::nullopt, "panic: every note stops"},
+    {A::SustainPedal, std::nullopt, "sustain pedal, held"},
+    {A::BendUp, A::BendDown, "pitch bend up / down"},
+    {A::ModulationUp, A::ModulationDown, "modulation up / down"},
+    {A::VelocityDown, A::VelocityUp, "velocity down / up"},
+    {A::PedalLatch, std::nullopt, "sustain pedal latch"},
+    {A::Help, std::nullopt, "these keys"},
 };
 
 class Namer {
@@ -59,82 +70,116 @@ class Namer {
     explicit Namer(const std::function<QString(int16_t)>& keyName) : keyName_(keyName) {}
 
     QString operator()(int16_t code) const {
-        const bool typed = (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9');
-        if (typed) {
-            QString name = keyName_ ? keyName_(code) : QString();
-            return name.isEmpty() ? QString(QChar(code)) : name;
-        }
-        if (code >= vk::kF1 && code < vk::kF1 + 12)
-            return QStringLiteral("F%1").arg(code - vk::kF1 + 1);
         for (const auto& [named, text] : kNamedKeys)
             if (named == code) return QString::fromLatin1(text);
-        return QString::number(code);
+        if (code >= vk::kF1 && code < vk::kF1 + 12)
+            return QStringLiteral("F%1").arg(code - vk::kF1 + 1);
+        QString name = keyName_ ? keyName_(code) : QString();
+        if (!name.isEmpty()) return name;
+        if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))
+            return QString(QChar(code));
+        return QString::fromLatin1(keyboard::NameOfKeyCode(code));
     }
 
   private:
     const std::function<QString(int16_t)>& keyName_;
 };
 
-std::optional<int16_t> KeyOf(const KeyLayout& layout, ControlAction action) {
-    for (const ControlKey& key : layout.controlKeys)
-        if (key.action == action) return key.keyCode;
-    return std::nullopt;
+// The keys that run `action` (any octave button's for an octave): those of the map, then the
+// expression key of the action when the map leaves it free. Shift is named once.
+std::vector<int16_t> KeysOf(const KeyMap& map, ControlAction action) {
+    std::vector<int16_t> keys;
+    for (const KeyMapEntry& entry : map.entries)
+        if (entry.action.kind == Kind::Control && entry.action.control == action &&
+            !(entry.keyCode == vk::kRightShift && map.Find(vk::kLeftShift)))
+            keys.push_back(entry.keyCode);
+    const int expression = static_cast<int>(action) - static_cast<int>(A::BendUp);
+    if (expression >= 0 && expression < kExpressionControls) {
+        const int16_t code = ExpressionKeys()[static_cast<size_t>(expression)].keyCode;
+        if (!map.Find(code)) keys.push_back(code);
+    }
+    return keys;
 }
 
-QString Pair(const Namer& name, int16_t a, std::optional<int16_t> b) {
-    return b ? name(a) + QStringLiteral(" / ") + name(*b) : name(a);
+QString Names(const Namer& name, const std::vector<int16_t>& keys) {
+    QStringList names;
+    for (int16_t code : keys) names << name(code);
+    return names.join(QStringLiteral(", "));
+}
+
+QString NoteName(int note) {
+    return QString::fromLatin1(kNoteNames[note % 12]) + QString::number(note / 12 - 1);
+}
+
+// The octave buttons: one line for a run of keys over all nine, else a line for each key.
+void OctaveLines(const KeyMap& map, const Namer& name,
+                 std::vector<HelpSheetContent::Control>& lines) {
+    constexpr int kButtons = 9;
+    std::vector<const KeyMapEntry*> octave;
+    std::vector<std::optional<int16_t>> byButton(kButtons);
+    for (const KeyMapEntry& entry : map.entries) {
+        if (entry.action.kind != Kind::Control || entry.action.control != A::Octave) continue;
+        octave.push_back(&entry);
+        const int button = entry.action.argument;
+        if (button >= 0 && button < kButtons && !byButton[static_cast<size_t>(button)])
+            byButton[static_cast<size_t>(button)] = entry.keyCode;
+    }
+    if (octave.size() == kButtons &&
+        std::ranges::all_of(byButton, [](const auto& key) { return key.has_value(); })) {
+        lines.push_back(
+            {name(*byButton.front()) + QStringLiteral(" \u2013 ") + name(*byButton.back()),
+             QStringLiteral("octave 1 to 9")});
+        return;
+    }
+    for (const KeyMapEntry* entry : octave)
+        lines.push_back(
+            {name(entry->keyCode), QStringLiteral("octave %1").arg(entry->action.argument + 1)});
 }
 
 }  // namespace
 
-HelpSheetContent KeysHelp(const PlayerState& state,
-                          const std::function<QString(int16_t)>& keyName) {
+HelpSheetContent KeysHelp(const KeyMap& map, const std::function<QString(int16_t)>& keyName) {
     const Namer name(keyName);
-    const KeyLayout& layout = state.ModeII ? kModeII : kModeI;
     HelpSheetContent content;
-    content.title =
-        state.ModeII ? QStringLiteral("Keys of mode II") : QStringLiteral("Keys of mode I");
+    content.title = QStringLiteral("Keys of ") + QString::fromStdString(map.name);
 
-    // A layout of more than one octave and a half plays from two rows of the keyboard: the
-    // lower octave on one, the rest on the other.
-    const int count = static_cast<int>(layout.noteKeys.size());
+    // The on-screen keys in order; more than one octave and a half play from two rows of the
+    // keyboard: the lower octave on one, the rest on the other.
+    int count = 0;
+    for (const KeyMapEntry& entry : map.entries)
+        if (entry.action.kind == Kind::Key) count = std::max(count, entry.action.index + 1);
     const int split = count > 16 ? 12 : count;
-    content.noteRows.resize(split < count ? 2 : 1);
+    content.noteRows.resize(count == 0 ? 0 : split < count ? 2 : 1);
     for (int index = 0; index < count; ++index) {
-        const std::optional<int16_t> code = KeyCodeOf(layout, static_cast<int16_t>(index));
+        const std::optional<int16_t> code = map.KeyCodeOfIndex(index);
         if (!code) continue;
         content.noteRows[index < split ? 0 : 1].push_back(
             {name(*code), QString::fromLatin1(kNoteNames[index % 12]),
              resources::IsBlackKey(index)});
     }
 
-    for (const LayoutPair& pair : kLayoutPairs)
-        if (const auto a = KeyOf(layout, pair.first))
-            content.controls.push_back(
-                {Pair(name, *a, KeyOf(layout, pair.second)), QString::fromLatin1(pair.what)});
-    std::optional<int16_t> lowest, highest;
-    for (const ControlKey& key : layout.controlKeys) {
-        if (key.action != A::Octave) continue;
-        if (key.octaveIndex == 0) lowest = key.keyCode;
-        if (key.octaveIndex == 8) highest = key.keyCode;
+    // Notes and chords of their own, as they stand.
+    for (const KeyMapEntry& entry : map.entries) {
+        if (entry.action.kind != Kind::Note && entry.action.kind != Kind::Chord) continue;
+        QStringList notes;
+        for (uint8_t note : entry.action.notes) notes << NoteName(note);
+        content.controls.push_back({name(entry.keyCode), notes.join(QLatin1Char(' '))});
     }
-    if (lowest && highest)
-        content.controls.push_back({name(*lowest) + QStringLiteral(" \u2013 ") + name(*highest),
-                                    QStringLiteral("octave 1 to 9")});
-    content.controls.push_back({name(vk::kSpace), QStringLiteral("mode I / mode II")});
-    content.controls.push_back({name(vk::kEscape), QStringLiteral("panic: every note stops")});
-    content.controls.push_back({name(vk::kLeftShift), QStringLiteral("sustain pedal, held")});
 
-    const auto expressionKeys = ExpressionKeys();
-    auto codeOf = [&](ExpressionControl c) {
-        return expressionKeys[static_cast<size_t>(c)].keyCode;
-    };
-    for (const ExpressionPair& pair : kExpressionPairs) {
-        const std::optional<int16_t> second =
-            pair.second ? std::optional(codeOf(*pair.second)) : std::nullopt;
-        content.controls.push_back(
-            {Pair(name, codeOf(pair.first), second), QString::fromLatin1(pair.what)});
+    for (const ControlLine& line : kControlLines) {
+        if (line.first == A::Octave) {
+            OctaveLines(map, name, content.controls);
+            continue;
+        }
+        const std::vector<int16_t> first = KeysOf(map, line.first);
+        const std::vector<int16_t> second =
+            line.second ? KeysOf(map, *line.second) : std::vector<int16_t>{};
+        if (first.empty() && second.empty()) continue;
+        QString keys = Names(name, first);
+        if (line.second) keys += QStringLiteral(" / ") + Names(name, second);
+        content.controls.push_back({keys, QString::fromLatin1(line.what)});
     }
+
     content.footer =
         QStringLiteral("Mouse wheel over the keys: pitch bend    Ctrl + wheel: modulation");
     return content;

@@ -1,20 +1,20 @@
 #pragma once
-// The keys at a glance, for the help sheet (F1): the note keys of the layout in use with the
-// notes they play, named as the key labels name them, then the control keys of that layout,
-// the keys all layouts share, and the expression controls. Built from the tables themselves,
-// so the sheet says what the keys do.
+// The keys at a glance, for the help sheet (F1): the keys of the map in use that play on-screen
+// keys, with the notes they play, named as the key labels name them; then its keys that play
+// notes and chords of their own, its control keys, and the expression keys that the map leaves
+// free. Built from the map itself, so the sheet says what the keys do.
 
 #include <QString>
 #include <cstdint>
 #include <functional>
 
-#include "player/engine/PlayerState.h"
+#include "player/engine/KeyMap.h"
 #include "player/window/HelpSheet.h"
 
 namespace vornic {
 
-// `keyName` names a letter or digit key as the labels on the keys do.
-HelpSheetContent KeysHelp(const PlayerState& state,
+// `keyName` names a key as the labels on the keys do (empty: by the key's own name).
+HelpSheetContent KeysHelp(const KeyMap& map,
                           const std::function<QString(int16_t keyCode)>& keyName);
 
 }  // namespace vornic

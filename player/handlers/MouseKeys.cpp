@@ -17,6 +17,8 @@ constexpr int kLeftButton = 1;
 
 bool KeyboardHolds(const PlayerState& state, int index) {
     if (index < 0) return false;
+    if (state.OtherKeyMap)
+        return index < static_cast<int>(state.KeyHeldInMap.size()) && state.KeyHeldInMap[index];
     if (state.ModeII)
         return index < static_cast<int>(state.KeyHeldII.size()) && state.KeyHeldII[index];
     return index < static_cast<int>(state.KeyHeld.size()) && state.KeyHeld[index];
@@ -35,6 +37,10 @@ void MouseKeys::PL_MouseDown(int button, int, float x, float y) {
     if (button != kLeftButton) return;
     const int key = resources::KeyAt(x, y);
     if (key < 0) return;
+    if (capture_) {
+        capture_(key);
+        return;
+    }
     dragging_ = true;
     Press(key, y);
 }
@@ -73,6 +79,11 @@ uint8_t MouseKeys::StruckVelocity(int index, float y, int velocity) {
     const double struck = full * (kSoftest + (1 - kSoftest) * depth);
     // A strike is heard: at least 1 unless the slider itself says 0.
     return static_cast<uint8_t>(std::clamp<long>(std::lround(struck), full > 0 ? 1 : 0, 127));
+}
+
+void MouseKeys::Capture(std::function<void(int)> capture) {
+    LetGo();
+    capture_ = std::move(capture);
 }
 
 void MouseKeys::Press(int index, float y) {

@@ -33,6 +33,9 @@ class MouseKeys : public QObject {
     void PL_MouseUp(int button, int shift, float x, float y);
     // Lets go of the key the mouse holds, as if the button had gone up.
     void LetGo();
+    // While set, a left press on an on-screen key goes to `capture` instead of playing it: the
+    // key map editor is choosing a key. An empty function plays again.
+    void Capture(std::function<void(int index)> capture);
 
     // Whether where the pointer strikes a key sets its velocity; off unless chosen.
     void SetVelocityFromPosition(bool on) { velocityFromPosition_ = on; }
@@ -58,9 +61,10 @@ class MouseKeys : public QObject {
     NoteEngine& engine_;
     bool dragging_ = false;  // a left press on a key, not yet let go
     bool velocityFromPosition_ = false;
+    std::function<void(int)> capture_;
 };
 
-// Whether the layout in use holds key `index` down from the computer keyboard.
+// Whether the key map in use holds key `index` down from the computer keyboard.
 bool KeyboardHolds(const PlayerState& state, int index);
 
 }  // namespace vornic

@@ -93,6 +93,8 @@ class SoundControls final : public Panel {
     // Called after each program change sent (controllers that a new instrument, channel or
     // output starts without go out again).
     void WhenProgramSent(std::function<void()> listener) { programSent_ = std::move(listener); }
+    // Called after the octave or the transposition changed: the keys play other notes now.
+    void WhenNotesMoved(std::function<void()> listener) { notesMoved_ = std::move(listener); }
 
   private:
     // A list button's release: the list shows or hides and selects the entry the label names.
@@ -111,6 +113,7 @@ class SoundControls final : public Panel {
     Sliders& sliders_;
     std::function<void()> layoutSelected_;
     std::function<void()> programSent_;
+    std::function<void()> notesMoved_;
 };
 
 // What the note engine reads off the panel: the chord list's selection and the transposition.

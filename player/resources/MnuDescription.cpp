@@ -22,6 +22,9 @@ constexpr MenuItemDescription kMenu[] = {
     {"byPositionItem",   "By &Position",            "keysMenu"},
     {"byLetterItem",     "By &Letter",              "keysMenu"},
     {"velocityFromMouseItem", "&Velocity From Mouse Position", "keysMenu"},
+    {"keyMapsSeparator", "-",                       "keysMenu"},  // the key maps follow it
+    {"editSeparator",    "-",                       "keysMenu"},
+    {"editKeyMapItem",   "&Edit Key Map...",        "keysMenu"},
     {"keyLabelsItem",    "Show Key &Labels"},
 };
 // clang-format on

@@ -43,6 +43,7 @@ KeyOptions ReadKeyOptions(registry::Registry& reg) {
     if (!velocity.IsEmpty()) {
         if (const auto on = velocity.ToInt16()) options.velocityFromMouse = on.value != 0;
     }
+    if (const auto map = ReadOption(reg, KeyOptions::kMapValue).ToText()) options.map = map.value;
     return options;
 }
 
