@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/forms/Twips.h"
+#include "player/engine/KeyMap.h"
 #include "player/handlers/Expression.h"
 #include "player/handlers/KeysHelp.h"
 #include "player/resources/PLDescription.h"
@@ -337,6 +338,63 @@ TEST_F(ExpressionTest, ResetsAndChannelChangesLeaveTheBendCentredAndThePedalUp) 
         p.TakeSent();
         p.second->messages.clear();
     }
+}
+
+// A pedal that Shift holds lifts on the old channel once, and does not go down on the new one
+// until a pedal key goes down again there; the Shift held lets go without a message.
+TEST_F(ExpressionTest, AChannelChangeLiftsAHeldPedalOnceAndOnlyOnTheOldChannel) {
+    Down(kLeftShift);
+    EXPECT_EQ(p.TakeSent(), Words{kPedalDown});
+    p.parts.choices.SelectChannel(5);
+    EXPECT_EQ(p.TakeSent(), (Words{kPedalUp, ProgramChangeMessage(0) | 4}));
+    Up(kLeftShift);
+    EXPECT_TRUE(p.TakeSent().empty());
+    Down(kLeftShift);
+    EXPECT_EQ(p.TakeSent(), Words{kPedalDown | 4});
+    Up(kLeftShift);
+    EXPECT_EQ(p.TakeSent(), Words{kPedalUp | 4});
+}
+
+// A key map that names an expression key plays what it says there; a map's own control keys
+// run the expression controls, and the expression keys it leaves free still run theirs. The
+// sheet lists the map's keys.
+TEST_F(ExpressionTest, AMapCanTakeAnExpressionKeyAndGiveTheControlToAnother) {
+    const KeyMapReading reading =
+        ReadKeyMap("name Mine\nAC01 key 0\nHOME note 72\nFK05 bend-up\nFK06 pedal-latch\n");
+    ASSERT_TRUE(reading.faults.empty());
+    p.keyboard.UseOtherMap(reading.map);
+    p.TakeSent();
+
+    Tap(kHome);
+    EXPECT_EQ(p.TakeSent(), (Words{NoteOnMessage(72, 100), NoteOffMessage(72)}));
+    EXPECT_TRUE(e().Bend().AtRest());
+    EXPECT_FALSE(e().Held(ExpressionControl::BendUp));
+
+    const int16_t f5 = kF1 + 4, f6 = kF1 + 5;
+    Down(f5);
+    Down(f5);  // its repeat
+    EXPECT_TRUE(e().Held(ExpressionControl::BendUp));
+    UntilBendRests();
+    EXPECT_EQ(e().Bend().Sent(), kPitchBendTop);
+    Up(f5);
+    UntilBendRests();
+    EXPECT_EQ(e().Bend().Sent(), kPitchBendCentre);
+
+    Tap(f6);
+    EXPECT_TRUE(p.state.PedalLatched);
+    Tap(kCapsLock);  // free in this map: the same latch
+    EXPECT_FALSE(p.state.PedalLatched);
+    Tap(kInsert);
+    EXPECT_EQ(e().Modulation(), Expression::kModulationStep);
+
+    const HelpSheetContent sheet = KeysHelp(p.keyboard.MapInUse(), {});
+    EXPECT_EQ(sheet.title, "Keys of Mine");
+    QStringList controls;
+    for (const auto& c : sheet.controls) controls << c.keys + ": " + c.what;
+    EXPECT_EQ(controls,
+              (QStringList{"Home: C5", "F5 / End: pitch bend up / down",
+                           "Ins / Del: modulation up / down", "F11 / F12: velocity down / up",
+                           "F6, Caps Lock: sustain pedal latch", "F1: these keys"}));
 }
 
 // The plain wheel bends over the on-screen keyboard and nowhere else, and springs back.
