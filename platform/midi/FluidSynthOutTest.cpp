@@ -385,6 +385,7 @@ TEST_F(FluidSynthOutTest, PlaysThroughARealAudioDriverChosenInTheStore) {
         reg.SetString(HKEY_CURRENT_USER, kSynthKey, "AudioFile", (dir / "out.wav").string());
         MidiSystem::Options o;
         o.alsa = false;
+        o.jack = false;
         MidiSystem midi(reg, o);
         EXPECT_EQ(midi.MapperDeviceName(), kSynthDeviceName);
         HMIDIOUT h = 0;

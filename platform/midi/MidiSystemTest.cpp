@@ -32,6 +32,7 @@ class MidiSystemTest : public testing::Test {
         MidiSystem::Options o;
         o.builtInSynth = false;
         o.alsa = false;
+        o.jack = false;
         o.extraDevices = std::move(devices);
         return o;
     }
@@ -204,6 +205,7 @@ TEST_F(MidiSystemTest, RecorderIsPresentWhenTheMapperNamesAnAbsolutePath) {
 TEST_F(MidiSystemTest, SynthesizerIsTheDefaultWhenASoundFontIsFound) {
     MidiSystem::Options o;
     o.alsa = false;
+    o.jack = false;
     o.extraDevices = {std::make_shared<MemoryMidiOut>("A")};
     o.soundFontFolders = {dir_ / "none"};
     {

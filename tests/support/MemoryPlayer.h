@@ -40,6 +40,7 @@ inline PlayerParts::Options MemoryOptions(registry::Registry& reg,
     o.reg = &reg;
     o.midi.builtInSynth = false;
     o.midi.alsa = false;
+    o.midi.jack = false;
     o.midi.extraDevices = std::move(devices);
     o.lockFile = folder / "vornic.lock";
     o.boxes = &boxes;
