@@ -27,6 +27,11 @@ class MemoryMidiOut : public MidiOutDevice {
         open_ = false;
         ReportFailure();
     }
+    // Goes away after it played, as a device whose server stopped: closed, and the loss reported.
+    void Lose() {
+        open_ = false;
+        ReportLoss();
+    }
     // Every message received while open, resets included as their 32 messages.
     std::vector<uint32_t> messages;
     int resets = 0;

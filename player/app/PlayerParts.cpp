@@ -77,9 +77,11 @@ PlayerParts::PlayerParts(Options options)
     // An output that stops working after it opened (the built-in synthesizer, whose SoundFont
     // or audio driver failed on its worker): one chosen from the menu goes back as a switch
     // that does not open does; the one of the start ends the program as a failed open does,
-    // with the same box and status, and nothing saved.
+    // with the same box and status, and nothing saved. The one of the start that played and
+    // then lost its server (JACK stopped) leaves the player running without an output.
     midi.SetFailureHandler([this, end = std::move(options.endProgram)](midi::HMIDIOUT h) {
         if (h != state.hMidiOut || choices.SwitchedOutputFailed(h)) return;
+        if (midi.Lost(h)) return choices.OutputLost(h);
         boxes.Show(std::string(ML::kOpenFailedText), std::string(ML::kErrorTitle), MsgIcon::Stop);
         if (end) end(Lifecycle::kRefusedToStart);
     });

@@ -165,10 +165,15 @@ bool PlayerChoices::SwitchedOutputFailed(midi::HMIDIOUT handle) {
     if (handle == 0 || handle != switched_) return false;
     const std::string name = p_.midi.NameOf(handle);
     switched_ = 0;
-    qCWarning(lcMidi, "the MIDI output \"%s\" stopped working: back to \"%s\"", name.c_str(),
-              beforeSwitch_.c_str());
-    Tell(
-        QStringLiteral("Unable to open the MIDI output \"%1\".").arg(QString::fromStdString(name)));
+    // A device that lost its server has said so already.
+    if (p_.midi.Lost(handle))
+        qCInfo(lcMidi, "back to \"%s\"", beforeSwitch_.c_str());
+    else
+        qCWarning(lcMidi, "the MIDI output \"%s\" stopped working: back to \"%s\"", name.c_str(),
+                  beforeSwitch_.c_str());
+    Tell((p_.midi.Lost(handle) ? QStringLiteral("The MIDI output \"%1\" stopped working.")
+                               : QStringLiteral("Unable to open the MIDI output \"%1\"."))
+             .arg(QString::fromStdString(name)));
     if (beforeSwitch_.empty()) {
         p_.port.midiOutClose();
         p_.pl.Label4->SetCaption(QString());
@@ -177,6 +182,17 @@ bool PlayerChoices::SwitchedOutputFailed(midi::HMIDIOUT handle) {
     const std::string back = beforeSwitch_;  // the switch sets beforeSwitch_ anew
     SwitchOutput(back);
     return true;
+}
+
+void PlayerChoices::OutputLost(midi::HMIDIOUT handle) {
+    const std::string name = p_.midi.NameOf(handle);
+    StopHeldNotes();
+    p_.port.midiOutReset();
+    p_.port.midiOutClose();
+    p_.pl.Label4->SetCaption(QString());
+    Tell(QStringLiteral("The MIDI output \"%1\" stopped working.\nChoose another one in the menu's "
+                        "MIDI Output list.")
+             .arg(QString::fromStdString(name)));
 }
 
 void PlayerChoices::AskAndChangeSoundFont() {

@@ -71,6 +71,10 @@ class PlayerChoices : public QObject {
     // synthesizer, whose start failed on its worker): a message, and back to the output before
     // it, as when it does not open at all. False when no switch opened `handle`.
     bool SwitchedOutputFailed(midi::HMIDIOUT handle);
+    // The output of the start went away after it had played (its JACK server stopped): there is
+    // no output before it to go back to. The held notes stop, the output closes, a message says
+    // so and the player goes on without an output until one is chosen from the list.
+    void OutputLost(midi::HMIDIOUT handle);
     // Records everything sent from now on into `file`, starting with the current instrument
     // (unless the instrument's program change is about to be sent anyway, at start-up); a file
     // that cannot be written gets a message and nothing else changes.
