@@ -207,6 +207,7 @@ int JackClient::OnProcess(jack_nframes_t frames, void* arg) {
     const int64_t took = Nanoseconds(Clock::now() - start);
     if (took > self->worstNs_.load(std::memory_order_relaxed))
         self->worstNs_.store(took, std::memory_order_relaxed);
+    self->totalNs_.fetch_add(took, std::memory_order_relaxed);
     self->periods_.fetch_add(1, std::memory_order_release);
     return 0;
 }
@@ -271,11 +272,13 @@ void JackClient::Forget(int listenerId) {
 
 JackClient::ProcessTimes JackClient::Times() const {
     return {periods_.load(std::memory_order_acquire),
-            std::chrono::nanoseconds(worstNs_.load(std::memory_order_relaxed))};
+            std::chrono::nanoseconds(worstNs_.load(std::memory_order_relaxed)),
+            std::chrono::nanoseconds(totalNs_.load(std::memory_order_relaxed))};
 }
 
 void JackClient::ResetTimes() {
     worstNs_.store(0, std::memory_order_relaxed);
+    totalNs_.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace vornic::jack

@@ -87,10 +87,12 @@ class JackClient {
     int WhenConnectionsChange(std::function<void(jack_port_id_t a, jack_port_id_t b, bool made)>);
     void Forget(int listenerId);
 
-    // How long the process callback took: the periods it ran and its longest run (benchmarks).
+    // How long the process callback took: the periods it ran, its longest run and all its runs
+    // together (benchmarks).
     struct ProcessTimes {
         uint64_t periods = 0;
         std::chrono::nanoseconds worst{0};
+        std::chrono::nanoseconds total{0};
     };
     ProcessTimes Times() const;
     void ResetTimes();
@@ -111,6 +113,7 @@ class JackClient {
     std::atomic<bool> inProcess_{false};
     std::atomic<uint64_t> periods_{0};
     std::atomic<int64_t> worstNs_{0};
+    std::atomic<int64_t> totalNs_{0};
     std::optional<jack_nframes_t> eventTime_;
     int nextListener_ = 1;
     std::map<int, std::function<void()>> stopListeners_;

@@ -7,6 +7,7 @@
 #include <jack/midiport.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,12 @@ class JackPeer {
     std::string OutName() const { return jack_port_name(out_); }
     jack_nframes_t Period() const { return jack_get_buffer_size(client_); }
     jack_nframes_t Now() const { return jack_frame_time(client_); }
+    // Which period a frame falls in, counted from the start of the latest one the peer saw.
+    int64_t PeriodOf(jack_nframes_t frame) const {
+        const auto since = static_cast<int32_t>(frame - lastStart_.load());
+        const auto n = static_cast<int32_t>(Period());
+        return since >= 0 ? since / n : (since - n + 1) / n;
+    }
 
     bool Connect(const std::string& from, const std::string& to) {
         return jack_connect(client_, from.c_str(), to.c_str()) == 0;
@@ -78,6 +85,7 @@ class JackPeer {
     static int OnProcess(jack_nframes_t frames, void* arg) {
         auto* self = static_cast<JackPeer*>(arg);
         const jack_nframes_t start = jack_last_frame_time(self->client_);
+        self->lastStart_.store(start);
         void* in = jack_port_get_buffer(self->in_, frames);
         const uint32_t count = jack_midi_get_event_count(in);
         for (uint32_t i = 0; i < count; ++i) {
@@ -110,6 +118,7 @@ class JackPeer {
     jack::SpscQueue<Event> received_{1 << 16};
     jack::SpscQueue<Event> toSend_{1 << 16};
     std::atomic<bool> sysex_{false};
+    std::atomic<jack_nframes_t> lastStart_{0};
 };
 
 }  // namespace vornic::test

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vornic::test {
 
@@ -27,7 +28,9 @@ class JackServer {
     static constexpr int kRate = 48000;
     static constexpr int kPeriod = 256;
 
-    JackServer() {
+    // `synchronous` false: jackd as a studio runs it, where a late client is an xrun
+    // (benchmarks).
+    explicit JackServer(bool synchronous = true) : synchronous_(synchronous) {
         static std::atomic<int> serial{0};
         name_ = "vornic-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
@@ -51,8 +54,12 @@ class JackServer {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (FILE* f = std::freopen(log.c_str(), "a", stdout)) dup2(fileno(f), 2);
             const std::string rate = std::to_string(kRate), period = std::to_string(kPeriod);
-            execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-S", "-d", "dummy",
-                   "-r", rate.c_str(), "-p", period.c_str(), static_cast<char*>(nullptr));
+            std::vector<const char*> args = {"jackd", "-n", name_.c_str(), "--no-realtime"};
+            if (synchronous_) args.push_back("-S");
+            for (const char* arg : {"-d", "dummy", "-r", rate.c_str(), "-p", period.c_str()})
+                args.push_back(arg);
+            args.push_back(nullptr);
+            execvp("jackd", const_cast<char* const*>(args.data()));
             _exit(127);
         }
         if (pid_ < 0) return false;
@@ -70,6 +77,7 @@ class JackServer {
     }
 
   private:
+    bool synchronous_;
     std::string name_;
     pid_t pid_ = -1;
 };

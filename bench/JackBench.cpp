@@ -1,0 +1,173 @@
+// Vornic on JACK, against a JACK server that the benchmark starts as a studio runs it (jackd,
+// dummy driver, 48 kHz, 256 frames a period, asynchronous) and a JACK client of its own on the
+// other end (tests/support/JackPeer). The figures are counters:
+//
+// - process_callback: the worst and the mean time of Vornic's process callback over 10 000
+//   periods while notes stream both ways (MIDI in and MIDI out), in microseconds and as a share
+//   of the period;
+// - key_press_to_event: from a key press (the frame JACK's clock shows just before it) to the
+//   note on at the peer, in frames past one period (256): 0 means the note landed at the very
+//   place in the next period where the key was pressed in its own; "next_period" is the share
+//   of notes that landed in the period right after the press's; "lost" counts notes that an
+//   xrun dropped.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "platform/jack/JackClient.h"
+#include "platform/midi/JackMidiIn.h"
+#include "platform/midi/JackMidiOut.h"
+#include "tests/support/JackPeer.h"
+#include "tests/support/JackServer.h"
+#include "tests/support/MemoryPlayer.h"
+
+namespace {
+
+using namespace vornic;
+using test::JackPeer;
+using test::WaitFor;
+
+// Sends probes until one arrives: a new connection carries only what is sent once the server
+// has put it into its graph.
+bool Live(const std::function<void()>& probe, const std::function<bool()>& arrived) {
+    return WaitFor([&] {
+        probe();
+        return WaitFor(arrived, std::chrono::milliseconds(20));
+    });
+}
+
+void BM_ProcessCallbackWhileNotesStream(benchmark::State& state) {
+    test::App();
+    test::JackServer server(/*synchronous=*/false);
+    midi::JackMidiOut out;
+    midi::JackMidiIn in;
+    JackPeer peer;
+    if (!out.Open() || !in.Open() || !peer.Ok() || !peer.Connect(out.PortName(), peer.InName()) ||
+        !peer.Connect(peer.OutName(), in.PortName())) {
+        state.SkipWithError("no JACK server, or the ports did not connect");
+        return;
+    }
+    uint64_t received = 0;
+    in.SetReceiver([&](uint32_t) { ++received; });
+    const auto client = out.Client();
+    const double periodUs = 1e6 * client->BufferSize() / client->SampleRate();
+    constexpr uint64_t kPeriods = 10000;
+    for (auto _ : state) {
+        client->ResetTimes();
+        const uint64_t first = client->Times().periods;
+        uint64_t sent = 0;
+        int note = 0;
+        while (client->Times().periods - first < kPeriods) {
+            // A five-note chord each way every two milliseconds, and its release.
+            for (int i = 0; i < 5; ++i) {
+                out.Send(0x90 | (48 + note + i * 3) << 8 | 100 << 16);
+                peer.Send({0x90, static_cast<uint8_t>(60 + i), 90},
+                          static_cast<jack_nframes_t>(i * 40));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            QCoreApplication::processEvents();
+            for (int i = 0; i < 5; ++i) {
+                out.Send(0x80 | (48 + note + i * 3) << 8);
+                peer.Send({0x80, static_cast<uint8_t>(60 + i), 0},
+                          static_cast<jack_nframes_t>(i * 40));
+            }
+            sent += 20;
+            note = (note + 1) % 24;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            QCoreApplication::processEvents();
+            peer.Take();
+        }
+        const auto times = client->Times();
+        const double worstUs = times.worst.count() / 1e3;
+        const double meanUs =
+            times.total.count() / 1e3 / std::max<uint64_t>(times.periods - first, 1);
+        state.counters["periods"] = static_cast<double>(times.periods - first);
+        state.counters["worst_us"] = worstUs;
+        state.counters["worst_pct_of_period"] = 100 * worstUs / periodUs;
+        state.counters["mean_us"] = meanUs;
+        state.counters["messages_sent"] = static_cast<double>(sent);
+        state.counters["messages_in"] = static_cast<double>(received);
+    }
+}
+BENCHMARK(BM_ProcessCallbackWhileNotesStream)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_KeyPressToEvent(benchmark::State& state) {
+    test::App();
+    test::JackServer server(/*synchronous=*/false);
+    test::TempDir dir{"bench-jack"};
+    registry::Registry store(dir / "registry.db");
+    test::RecordingBoxes boxes;
+    PlayerParts::Options o = test::MemoryOptions(store, {}, dir.path(), boxes, [](int) {});
+    o.midi.jack = true;
+    o.midi.thisRunDevice = std::string(midi::kJackMidiName);
+    PlayerParts parts(std::move(o));
+    JackPeer peer;
+    if (!parts.port.OpenMidiOut() || !peer.Ok() ||
+        !peer.Connect("vornic:midi_out", peer.InName())) {
+        state.SkipWithError("no JACK server, or the ports did not connect");
+        return;
+    }
+    for (const Chord& chord : ChordIntervals)
+        parts.pl.List2->AddItem(QString::fromUtf8(chord.name.data(), chord.name.size()));
+    parts.pl.List2->SetListIndex(0);
+    parts.pl.Label3->SetCaption("0");
+    parts.state.Velocity = 100;
+    parts.state.SustainTime = 0;
+    Live([&] { parts.out.Send(0xBF); }, [&] { return !peer.Take().empty(); });
+    WaitFor([&] { return !peer.Take().empty(); }, std::chrono::milliseconds(50));
+
+    const int64_t period = peer.Period();
+    std::mt19937 random(19);
+    std::uniform_int_distribution<int> pause(500, 6000);  // microseconds: all over the period
+    std::vector<int64_t> delays;
+    int nextPeriod = 0, lost = 0;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        const jack_nframes_t pressed = peer.Now();
+        parts.keyboard.Picture1_KeyDown('A');
+        std::vector<JackPeer::Event> got;
+        WaitFor(
+            [&] {
+                for (auto& e : peer.Take())
+                    if ((e.bytes[0] & 0xF0) == 0x90) got.push_back(e);
+                return !got.empty();
+            },
+            std::chrono::seconds(1));
+        parts.keyboard.Picture1_KeyUp('A');
+        if (got.empty()) {
+            ++lost;  // an xrun: the period that carried it was dropped
+            continue;
+        }
+        const int64_t delay = static_cast<int32_t>(got[0].time - pressed);
+        delays.push_back(delay);
+        if (peer.PeriodOf(got[0].time) == peer.PeriodOf(pressed) + 1) ++nextPeriod;
+        WaitFor([&] { return !peer.Take().empty(); }, std::chrono::milliseconds(20));  // note off
+    }
+    if (delays.empty()) return;
+    // How far past one period each note landed: 0 is the very place the key was pressed at.
+    std::vector<int64_t> past;
+    for (int64_t delay : delays) past.push_back(delay - period);
+    std::sort(past.begin(), past.end());
+    auto at = [&](double share) { return static_cast<double>(past[(past.size() - 1) * share]); };
+    state.counters["period_frames"] = static_cast<double>(period);
+    state.counters["past_period_min"] = at(0);
+    state.counters["past_period_median"] = at(0.5);
+    state.counters["past_period_p90"] = at(0.9);
+    state.counters["past_period_max"] = at(1);
+    state.counters["next_period_pct"] = 100.0 * nextPeriod / delays.size();
+    state.counters["lost"] = lost;
+}
+BENCHMARK(BM_KeyPressToEvent)->Iterations(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
