@@ -1,0 +1,174 @@
+"""A JACK server of a test's own, and the JACK programs that meet Vornic there: jack_midi_dump on
+vornic:midi_out, a JACK MIDI sender written with python3-rtmidi that plays into vornic:midi_in,
+and jack_rec on the synthesizer's audio ports.
+
+The server is jackd with its dummy driver (no sound card, no realtime rights) under a name of
+the test's own, which JACK_DEFAULT_SERVER gives to the program and to this process alike. It
+runs synchronously (-S), so a period that is late on a busy machine is late, not dropped.
+Everything started here is stopped again, whatever the test does.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import time
+import uuid
+
+from harness import _die_with_parent, stop_process, wait_for
+
+RATE = 48000
+PERIOD = 256
+TOOLS = ("jackd", "jack_wait", "jack_lsp", "jack_connect", "jack_disconnect", "jack_midi_dump")
+
+
+class JackServer:
+    """jackd for the clients whose environment is `env` (and this process)."""
+
+    def __init__(self, test, env, folder):
+        for tool in TOOLS:
+            if shutil.which(tool) is None:
+                test.fail("%s is missing: ./test installs it (tools/debian-packages.txt)" % tool)
+        self.test = test
+        self.env = env
+        self.folder = folder
+        self.name = "vornic-e2e-%d-%s" % (os.getpid(), uuid.uuid4().hex[:8])
+        self.proc = None
+        for e in (env, os.environ):
+            e["JACK_DEFAULT_SERVER"] = self.name
+            e["JACK_NO_START_SERVER"] = "1"
+        test.addCleanup(self.stop)
+
+    def start(self):
+        log = open(os.path.join(self.folder, "jackd.log"), "ab")
+        try:
+            self.proc = subprocess.Popen(
+                ["jackd", "-n", self.name, "--no-realtime", "-S", "-d", "dummy", "-r", str(RATE),
+                 "-p", str(PERIOD)],
+                env=self.env, stdout=log, stderr=log, start_new_session=True,
+                preexec_fn=_die_with_parent)
+        finally:
+            log.close()
+        if self.run("jack_wait", "-w", "-t", "30", "-s", self.name).returncode != 0:
+            self.test.fail("jackd did not start:\n" + self.log())
+        return self
+
+    def stop(self):
+        if self.proc:
+            stop_process(self.proc)
+
+    def log(self):
+        with open(os.path.join(self.folder, "jackd.log"), errors="replace") as f:
+            return f.read()
+
+    def run(self, *args, check=False):
+        return subprocess.run(list(args), env=self.env, capture_output=True, text=True,
+                              timeout=60, check=check)
+
+    def ports(self):
+        return self.run("jack_lsp").stdout.split("\n")
+
+    def connections(self, port):
+        """The ports connected to `port`, as jack_lsp -c lists them."""
+        out = self.run("jack_lsp", "-c", port).stdout.splitlines()
+        return [line.strip() for line in out[1:] if line.startswith(" ")]
+
+    def wait_port(self, port, timeout=20):
+        wait_for(lambda: port in self.ports(), timeout, what="the JACK port " + port)
+
+    def connect(self, a, b):
+        self.run("jack_connect", a, b, check=True)
+
+    def disconnect(self, a, b):
+        self.run("jack_disconnect", a, b, check=True)
+
+
+class MidiDump:
+    """jack_midi_dump connected to a MIDI output port: every message it prints, as byte tuples,
+    in order."""
+
+    LINE = re.compile(r"^\s*\d+:\s+((?:[0-9a-f]{2}\s?)+)")
+
+    def __init__(self, jack, port="vornic:midi_out"):
+        self.jack = jack
+        self.client = "dump-" + uuid.uuid4().hex[:6]
+        self.path = os.path.join(jack.folder, self.client + ".txt")
+        with open(self.path, "wb") as out:
+            self.proc = subprocess.Popen(
+                ["stdbuf", "-oL", "jack_midi_dump", self.client], env=jack.env, stdout=out,
+                stderr=subprocess.STDOUT, start_new_session=True, preexec_fn=_die_with_parent)
+        jack.test.addCleanup(stop_process, self.proc)
+        jack.wait_port(self.client + ":input")
+        jack.connect(port, self.client + ":input")
+        self.seen = 0
+
+    def messages(self):
+        """Every message so far."""
+        with open(self.path, errors="replace") as f:
+            found = [self.LINE.match(line) for line in f]
+        return [tuple(int(b, 16) for b in m.group(1).split()) for m in found if m]
+
+    def new(self):
+        """The messages since the last call (or since the mark)."""
+        all_ = self.messages()
+        fresh = all_[self.seen:]
+        self.seen = len(all_)
+        return fresh
+
+    def wait(self, condition, timeout=10.0, what="the MIDI messages"):
+        """Polls the messages since the last call until condition(messages) holds; those are
+        taken and returned."""
+        got = []
+
+        def check():
+            got.extend(self.new())
+            return condition(got)
+        wait_for(check, timeout, what=what)
+        return got
+
+
+def notes(messages, kind=None):
+    """(kind, note, velocity) of each note message, kind "on" or "off" (a note on of velocity 0
+    is an off); only those of `kind` when it is given."""
+    out = []
+    for m in messages:
+        if len(m) == 3 and m[0] & 0xF0 in (0x80, 0x90):
+            k = "on" if m[0] & 0xF0 == 0x90 and m[2] > 0 else "off"
+            if kind in (None, k):
+                out.append((k, m[1], m[2]))
+    return out
+
+
+def is_reset(messages):
+    """The 32 messages of a reset, somewhere in `messages`."""
+    want = []
+    for ch in range(16):
+        want += [(0xB0 | ch, 64, 0), (0xB0 | ch, 123, 0)]
+    for i in range(len(messages) - len(want) + 1):
+        if list(messages[i:i + len(want)]) == want:
+            return True
+    return False
+
+
+class Sender:
+    """A JACK MIDI output port of this process (python3-rtmidi's JACK API), "sender:out"."""
+
+    def __init__(self, jack, name="sender"):
+        import rtmidi  # Debian's python3-rtmidi
+        self.jack = jack
+        self.client = name + "-" + uuid.uuid4().hex[:6]
+        self.out = rtmidi.MidiOut(rtmidi.API_UNIX_JACK, self.client)
+        self.out.open_virtual_port("out")
+        self.port = self.client + ":out"
+        jack.wait_port(self.port)
+        jack.test.addCleanup(self.close)
+
+    def send(self, *message):
+        self.out.send_message(list(message))
+
+    def close(self):
+        if self.out:
+            self.out.close_port()
+            del self.out
+            self.out = None
