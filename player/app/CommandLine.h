@@ -18,6 +18,9 @@ struct StartChoices {
     // --output: the MIDI output device for this run only, named as the MIDI output list names
     // it; the stored choice stays as it is.
     std::string outputDevice;
+    // --input: the MIDI input for this run only, named as the MIDI Input list names it ("None"
+    // for none); the stored choice stays as it is.
+    std::string inputDevice;
 };
 
 struct CommandLine {
@@ -43,6 +46,8 @@ CommandLine ReadCommandLine(int argc, char** argv);
 std::string RecordFileProblem(const std::filesystem::path& file);
 // The line that refuses an --output no device has: the names there are to choose from.
 std::string NoSuchOutput(const std::string& name, const std::vector<std::string>& present);
+// The same for --input; `present` are the inputs there are ("None" among them).
+std::string NoSuchInput(const std::string& name, const std::vector<std::string>& present);
 
 // What --help prints: usage, the options and where the settings live.
 std::string HelpText(const std::filesystem::path& settingsFile);

@@ -60,11 +60,12 @@ PlayerParts::PlayerParts(Options options)
       sound(state, pl, out, port, sliders),
       keyboard(state, pl, engine, sound),
       mouseKeys(state, pl, engine),
+      midiInput(state, pl, midi, engine),
       keyLabels(pl, state, keyboard),
       lifecycle(pl, state, reg, port, sound, options.endProgram),
       chrome(pl, reg, port, std::move(options.addresses)),
-      choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, keyLabels,
-               chrome, boxes},
+      choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, midiInput,
+               keyLabels, chrome, boxes},
               std::move(options.dialogs)) {
     sound.Connect();
     keyboard.Connect();
@@ -74,6 +75,8 @@ PlayerParts::PlayerParts(Options options)
     // The key labels follow the mode and the key mapping.
     sound.WhenLayoutSelected([this] { keyLabels.Refresh(); });
     keyboard.WhenMappingChanged([this] { keyLabels.Refresh(); });
+    // Panic lets go of the notes the MIDI input holds: their note offs would find nothing.
+    sound.WhenPanic([this] { midiInput.ReleaseAll(); });
     // An output that stops working after it opened (the built-in synthesizer, whose SoundFont
     // or audio driver failed on its worker): one chosen from the menu goes back as a switch
     // that does not open does; the one of the start ends the program as a failed open does,

@@ -22,6 +22,7 @@
 #include "player/handlers/Chrome.h"
 #include "player/handlers/KeyLabels.h"
 #include "player/handlers/Keyboard.h"
+#include "player/handlers/MidiInput.h"
 #include "player/handlers/MouseKeys.h"
 #include "player/handlers/PlayerChoices.h"
 #include "player/handlers/Sliders.h"
@@ -60,7 +61,7 @@ struct PlayerParts {
         std::function<void(int status)> endProgram;
         Chrome::Addresses addresses;
         PlayerChoices::Dialogs dialogs;  // empty: the desktop's file dialogs
-        // What the command line chose for this run: --record and --output.
+        // What the command line chose for this run: --record, --output and --input.
         StartChoices startChoices;
     };
 
@@ -89,6 +90,7 @@ struct PlayerParts {
     SoundControls sound;
     Keyboard keyboard;
     MouseKeys mouseKeys;
+    MidiInput midiInput;
     KeyLabels keyLabels;
     Lifecycle lifecycle;
     Chrome chrome;

@@ -85,6 +85,9 @@ inline int BaseNote(const PlayerState& state, int keyIndex) {
 // registers and sends the note ons, root first. Notes outside 0-127 are not sent. A release of
 // the same key that is still pending goes out first, so it cannot cut the new notes.
 void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode);
+// The same press for a root note given as it is (the octave is not added) and a velocity of its
+// own: what a note played on a MIDI keyboard sends, held under keyCode.
+void SendChordOn(NoteEngine& engine, int base, uint8_t velocity, int keyCode);
 // The release of that key: a note off for each note the key's press(es) sent and nothing else,
 // SustainTime milliseconds from now (at once when it is 0). Returns at once.
 void SendNoteOff(NoteEngine& engine, int16_t keyIndex, int keyCode);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include "platform/keyboard/VirtualKeys.h"
+#include "player/handlers/MidiInput.h"
 #include "player/handlers/SoundControls.h"
 #include "player/window/PL.h"
 
@@ -142,8 +143,8 @@ void Keyboard::RunControlKey(const ControlKey& key) {
 }
 
 void Keyboard::ShowIndicator(int16_t index, bool lit) {
-    // A key the mouse holds on the on-screen keyboard keeps its light.
-    if (!lit && state_.MouseKey == index) return;
+    // A key the mouse or the MIDI input holds on the on-screen keyboard keeps its light.
+    if (!lit && (state_.MouseKey == index || InputHolds(state_, index))) return;
     if (forms::Shape* indicator = pl_.SD(index)) indicator->setVisible(lit);
 }
 

@@ -12,6 +12,7 @@
 #include "player/handlers/Chrome.h"
 #include "player/handlers/KeyLabels.h"
 #include "player/handlers/Keyboard.h"
+#include "player/handlers/MidiInput.h"
 #include "player/handlers/MouseKeys.h"
 #include "player/handlers/SoundControls.h"
 #include "player/resources/MnuDescription.h"
@@ -28,6 +29,8 @@ using registry::HKEY_LOCAL_MACHINE;
 namespace {
 
 constexpr const char* kRecordCaption = "&Record to MIDI File...";
+// The MIDI input's name under the Options key.
+constexpr const char* kInputValue = "MidiInput";
 constexpr const char* kStopRecordingCaption = "&Stop Recording";
 
 QString ChannelItemName(int channel) {
@@ -64,6 +67,7 @@ void PlayerChoices::Connect() {
 void PlayerChoices::Connect(Mnu& mnu) {
     connect(mnu.m_mnu, &forms::Menu::Opening, this, [this, &mnu] { ShowChoices(mnu); });
     connect(mnu.outputMenu, &forms::Menu::Opening, this, [this, &mnu] { FillOutputMenu(mnu); });
+    connect(mnu.inputMenu, &forms::Menu::Opening, this, [this, &mnu] { FillInputMenu(mnu); });
     connect(mnu.soundFontItem, &forms::MenuItem::Click, this, [this] { AskAndChangeSoundFont(); });
     connect(mnu.recordItem, &forms::MenuItem::Click, this, [this] {
         if (p_.out.Recording())
@@ -107,6 +111,20 @@ void PlayerChoices::FillOutputMenu(Mnu& mnu) {
     }
 }
 
+// None first, then the inputs as they are now.
+void PlayerChoices::FillInputMenu(Mnu& mnu) {
+    forms::Menu& menu = *mnu.inputMenu;
+    menu.Clear();
+    const std::string current = p_.midiInput.Current();
+    std::vector<std::string> names = {std::string(MidiInput::kNone)};
+    for (std::string& name : p_.midiInput.Names()) names.push_back(std::move(name));
+    for (const std::string& name : names) {
+        forms::MenuItem* item = menu.AddItem(QString::fromStdString(name), CaptionOf(name));
+        item->SetChecked(current.empty() ? name == MidiInput::kNone : name == current);
+        connect(item, &forms::MenuItem::Click, this, [this, name] { SelectInput(name); });
+    }
+}
+
 void PlayerChoices::Label4_Click() {
     Mnu& mnu = p_.chrome.MnuWindow();
     const forms::TwipsRect label = p_.pl.Label4->Geometry();
@@ -116,6 +134,7 @@ void PlayerChoices::Label4_Click() {
 void PlayerChoices::StopHeldNotes() {
     p_.keyboard.ReleaseHeldKeys();
     p_.mouseKeys.LetGo();
+    p_.midiInput.ReleaseAll();
 }
 
 bool PlayerChoices::OpenDevice(const std::string& name) {
@@ -279,11 +298,30 @@ void PlayerChoices::SelectChannel(int channel) {
     p_.sound.SendCurrentInstrument();
 }
 
+bool PlayerChoices::SelectInput(const std::string& name) {
+    const std::string old = p_.midiInput.Current();
+    if (p_.midiInput.Select(name)) {
+        storedInput_ = name == MidiInput::kNone ? std::string() : name;
+        return true;
+    }
+    Tell(QStringLiteral("Unable to open the MIDI input \"%1\".").arg(QString::fromStdString(name)));
+    if (!old.empty()) p_.midiInput.Select(old);
+    return false;
+}
+
+void PlayerChoices::StartInput(const std::string& thisRun) {
+    const std::string& name = thisRun.empty() ? storedInput_ : thisRun;
+    if (!name.empty()) p_.midiInput.Select(name);
+}
+
 void PlayerChoices::Restore() {
     const Variant channel = ReadRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, "Channel");
     if (auto n = channel.ToInt16();
         n && !channel.IsEmpty() && n.value >= 1 && n.value <= resources::kMidiChannels)
         p_.state.Channel = static_cast<uint8_t>(n.value - 1);
+    const Variant input = ReadRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, kInputValue);
+    storedInput_ =
+        input.IsEmpty() || input.GetText() == MidiInput::kNone ? std::string() : input.GetText();
     const KeyOptions keys = ReadKeyOptions(p_.reg);
     p_.keyboard.SetKeyMapping(keys.mapping);
     p_.keyLabels.SetShown(keys.labelsShown);
@@ -292,6 +330,8 @@ void PlayerChoices::Restore() {
 void PlayerChoices::Save() {
     WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, "Channel",
                    std::to_string(p_.state.Channel + 1));
+    WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, kInputValue,
+                   storedInput_.empty() ? std::string(MidiInput::kNone) : storedInput_);
     WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, KeyOptions::kMappingValue,
                    KeyMappingText(p_.keyboard.Mapping()));
     WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, KeyOptions::kLabelsValue,

@@ -1,9 +1,10 @@
 #pragma once
 // The player's own choices in its popup menu, after the menu's own three items: the MIDI output
-// (a click on the MIDI OUT label opens that list too), the SoundFont of the built-in
-// synthesizer, a recording of what is played, the MIDI channel, the key mapping and the key
-// labels. The channel, the mapping and the labels are kept under the Options key when the
-// program closes; the output and the SoundFont live where the MIDI service keeps them.
+// (a click on the MIDI OUT label opens that list too), the MIDI input, the SoundFont of the
+// built-in synthesizer, a recording of what is played, the MIDI channel, the key mapping and
+// the key labels. The input, the channel, the mapping and the labels are kept under the Options
+// key when the program closes; the output and the SoundFont live where the MIDI service keeps
+// them.
 
 #include <QDateTime>
 #include <QObject>
@@ -28,6 +29,7 @@ namespace vornic {
 class Chrome;
 class Keyboard;
 class KeyLabels;
+class MidiInput;
 class Mnu;
 class MouseKeys;
 class PL;
@@ -51,6 +53,7 @@ class PlayerChoices : public QObject {
         SoundControls& sound;
         Keyboard& keyboard;
         MouseKeys& mouseKeys;
+        MidiInput& midiInput;
         KeyLabels& keyLabels;
         Chrome& chrome;
         MessageBoxes& boxes;
@@ -82,6 +85,14 @@ class PlayerChoices : public QObject {
     void StopRecording();
     // Channels 1 to 16; the notes of held keys stop on the old channel first.
     void SelectChannel(int channel);
+    // Listens to the MIDI input of that name from now on (None: to none), and keeps the choice.
+    // The notes the old input held are released first. One that does not open gets a message,
+    // and the player goes back to the input it had.
+    bool SelectInput(const std::string& name);
+    // Opens the input the run starts with: `thisRun` (the command line's --input) when given,
+    // else the stored choice, which stays as it is either way. One that is not there leaves a
+    // warning and no input.
+    void StartInput(const std::string& thisRun);
     // Another SoundFont for the built-in synthesizer: it loads while the old one plays on, then
     // the current instrument is sent again, and it is kept as the synthesizer's SoundFont. A
     // file that is no SoundFont, or does not load, gets a message and the old one stays. With
@@ -105,6 +116,7 @@ class PlayerChoices : public QObject {
   private:
     void Connect(Mnu& mnu);
     void FillOutputMenu(Mnu& mnu);
+    void FillInputMenu(Mnu& mnu);
     void ShowChoices(Mnu& mnu);
     void StopHeldNotes();
     bool OpenDevice(const std::string& name);
@@ -114,6 +126,7 @@ class PlayerChoices : public QObject {
     Dialogs dialogs_;
     midi::HMIDIOUT switched_ = 0;  // what the last switch opened
     std::string beforeSwitch_;     // and the output before it
+    std::string storedInput_;      // the input kept under Options; empty for None
 };
 
 }  // namespace vornic

@@ -90,6 +90,8 @@ class SoundControls final : public Panel {
     void WhenLayoutSelected(std::function<void()> listener) {
         layoutSelected_ = std::move(listener);
     }
+    // Called by panic before the reset (the MIDI input lets go of its notes).
+    void WhenPanic(std::function<void()> listener) { panic_ = std::move(listener); }
 
   private:
     // A list button's release: the list shows or hides and selects the entry the label names.
@@ -107,6 +109,7 @@ class SoundControls final : public Panel {
     MidiOutput& port_;
     Sliders& sliders_;
     std::function<void()> layoutSelected_;
+    std::function<void()> panic_;
 };
 
 // What the note engine reads off the panel: the chord list's selection and the transposition.
