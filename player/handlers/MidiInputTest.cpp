@@ -109,9 +109,8 @@ TEST_F(MidiInputTest, NotesLightTheirKeysWhichTheOtherPlayersShare) {
     EXPECT_TRUE(p.Lit(0));
     EXPECT_TRUE(p.Lit(12));
     EXPECT_TRUE(p.Lit(29));
-    for (int key = 0; key < 30; ++key) {
-        if (key != 0 && key != 12 && key != 29) EXPECT_FALSE(p.Lit(key)) << key;
-    }
+    for (int key = 0; key < 30; ++key)
+        EXPECT_EQ(p.Lit(key), key == 0 || key == 12 || key == 29) << key;
     p.sound.SelectOctave(5);  // the light goes where it was lit
     for (int note : {47, 48, 60, 77, 78}) p.input->Play(Out(note));
     for (int key = 0; key < 30; ++key) EXPECT_FALSE(p.Lit(key)) << key;
