@@ -128,6 +128,16 @@ class MidiDump:
         return got
 
 
+def seen_within(condition, timeout):
+    """Whether condition() holds within `timeout` seconds (polled; never raises)."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
+    return True
+
+
 def notes(messages, kind=None):
     """(kind, note, velocity) of each note message, kind "on" or "off" (a note on of velocity 0
     is an off); only those of `kind` when it is given."""
