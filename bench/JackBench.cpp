@@ -9,7 +9,11 @@
 //   note on at the peer, in frames past one period (256): 0 means the note landed at the very
 //   place in the next period where the key was pressed in its own; "next_period" is the share
 //   of notes that landed in the period right after the press's; "lost" counts notes that an
-//   xrun dropped.
+//   xrun dropped;
+// - input_to_output: a note on played into vornic:midi_in by one peer, heard at a peer on
+//   vornic:midi_out through the player (MIDI input, chord engine, output), against the same note
+//   heard at a peer connected to the player straight: the latency Vornic adds, in frames, for the
+//   first note and for the last note of the chord, with chord type Note and Major 9th.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -161,6 +165,93 @@ void BM_KeyPressToEvent(benchmark::State& state) {
     state.counters["lost"] = lost;
 }
 BENCHMARK(BM_KeyPressToEvent)->Iterations(500)->Unit(benchmark::kMillisecond);
+
+void BM_MidiInToMidiOut(benchmark::State& state) {
+    const int chordType = static_cast<int>(state.range(0));
+    test::App();
+    test::JackServer server(/*synchronous=*/false);
+    test::TempDir dir{"bench-jack"};
+    registry::Registry store(dir / "registry.db");
+    test::RecordingBoxes boxes;
+    PlayerParts::Options o = test::MemoryOptions(store, {}, dir.path(), boxes, [](int) {});
+    o.midi.jack = true;
+    o.midi.thisRunDevice = std::string(midi::kJackMidiName);
+    PlayerParts parts(std::move(o));
+    JackPeer keys("keys"), heard("heard"), straight("straight");
+    if (!parts.port.OpenMidiOut() || !parts.midiInput.Select(std::string(midi::kJackMidiName)) ||
+        !keys.Ok() || !heard.Ok() || !straight.Ok() ||
+        !keys.Connect(keys.OutName(), "vornic:midi_in") ||
+        !keys.Connect("vornic:midi_out", heard.InName()) ||
+        !keys.Connect(keys.OutName(), straight.InName())) {
+        state.SkipWithError("no JACK server, or the ports did not connect");
+        return;
+    }
+    for (const Chord& chord : ChordIntervals)
+        parts.pl.List2->AddItem(QString::fromUtf8(chord.name.data(), chord.name.size()));
+    parts.pl.List2->SetListIndex(chordType);
+    parts.pl.Label3->SetCaption("0");
+    parts.state.SustainTime = 0;
+    const size_t size = static_cast<size_t>(ChordIntervals[chordType].size);
+    Live(
+        [&] {
+            keys.Send({0xBF, 0, 0});
+        },
+        [&] { return !heard.Take().empty() && !straight.Take().empty(); });
+    WaitFor([&] { return false; }, std::chrono::milliseconds(50));
+    heard.Take();
+    straight.Take();
+
+    const int64_t period = keys.Period();
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> offset(0, static_cast<int>(period) - 1);
+    std::vector<int64_t> first, last;
+    int lost = 0;
+    // Each round plays another note, so a note that comes late from an earlier round is not
+    // taken for this one's.
+    auto ons = [](std::vector<JackPeer::Event>& into, JackPeer& peer, int root, int top) {
+        for (auto& e : peer.Take())
+            if ((e.bytes[0] & 0xF0) == 0x90 && e.bytes[1] >= root && e.bytes[1] <= top)
+                into.push_back(e);
+    };
+    int round = 0;
+    for (auto _ : state) {
+        const int root = 30 + (round++ % 4) * 20;  // chords that do not overlap
+        const int top = root + ChordIntervals[chordType].intervals[size - 1];
+        keys.Send({0x90, static_cast<uint8_t>(root), 100},
+                  static_cast<jack_nframes_t>(offset(random)));
+        std::vector<JackPeer::Event> through, direct;
+        const bool arrived = WaitFor(
+            [&] {
+                ons(through, heard, root, top);
+                ons(direct, straight, root, root);
+                return through.size() >= size && !direct.empty();
+            },
+            std::chrono::seconds(1));
+        keys.Send({0x80, static_cast<uint8_t>(root), 0});
+        if (!arrived) {
+            ++lost;  // an xrun dropped a period
+            continue;
+        }
+        first.push_back(static_cast<int32_t>(through.front().time - direct.front().time));
+        last.push_back(static_cast<int32_t>(through[size - 1].time - direct.front().time));
+    }
+    if (first.empty()) return;
+    auto report = [&](const char* name, std::vector<int64_t>& v) {
+        std::sort(v.begin(), v.end());
+        state.counters[std::string(name) + "_min"] = static_cast<double>(v.front());
+        state.counters[std::string(name) + "_median"] = static_cast<double>(v[v.size() / 2]);
+        state.counters[std::string(name) + "_max"] = static_cast<double>(v.back());
+        state.counters[std::string(name) + "_within_period_pct"] =
+            100.0 * std::count_if(v.begin(), v.end(), [&](int64_t d) { return d <= period; }) /
+            v.size();
+    };
+    report("added_first_note", first);
+    report("added_last_note", last);
+    state.counters["period_frames"] = static_cast<double>(period);
+    state.counters["lost"] = lost;
+    state.SetLabel(std::string(ChordIntervals[chordType].name));
+}
+BENCHMARK(BM_MidiInToMidiOut)->Arg(0)->Arg(8)->Iterations(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
