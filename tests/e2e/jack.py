@@ -2,12 +2,16 @@
 vornic:midi_out, a JACK MIDI sender written with python3-rtmidi that plays into vornic:midi_in,
 and jack_rec on the synthesizer's audio ports.
 
-The server is jackd with its dummy driver (no sound card, no realtime rights) under a name of
-the test's own, which JACK_DEFAULT_SERVER gives to the program and to this process alike. It
-runs synchronously (-S), so a period that is late on a busy machine is late, not dropped.
-Everything started here is stopped again, whatever the test does.
+The server is jackd with its dummy driver (no sound card, no realtime rights), which
+JACK_DEFAULT_SERVER gives to the program and to this process alike. It runs synchronously (-S),
+so a period that is late on a busy machine is late, not dropped. Its name comes from the pool
+that every JACK test on the machine shares (tests/support/JackServer.h), taken under a lock file:
+JACK keeps room for eight servers only, and a killed server keeps its room until a server of the
+same name starts again. Everything started here is stopped again, whatever the test does.
 """
 
+import ctypes
+import fcntl
 import os
 import re
 import shutil
@@ -20,7 +24,30 @@ from harness import _die_with_parent, stop_process, wait_for
 
 RATE = 48000
 PERIOD = 256
+NAMES = 6  # vornic-jack-0 to -5, as the unit tests take them
 TOOLS = ("jackd", "jack_wait", "jack_lsp", "jack_connect", "jack_disconnect", "jack_midi_dump")
+
+
+def _stop_with_parent():
+    """Runs in jackd before exec: it is asked to stop when the test process dies, however it
+    dies, so it gives its room in JACK's table back."""
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def _take_name(test):
+    """The first name of the pool that no other test holds, and its lock (kept open)."""
+    deadline = time.monotonic() + 300
+    while time.monotonic() < deadline:
+        for i in range(NAMES):
+            name = "vornic-jack-%d" % i
+            lock = open("/tmp/%s.lock" % name, "a")
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return name, lock
+            except OSError:
+                lock.close()
+        time.sleep(0.2)
+    test.fail("every JACK server name is taken by another test")
 
 
 class JackServer:
@@ -33,7 +60,8 @@ class JackServer:
         self.test = test
         self.env = env
         self.folder = folder
-        self.name = "vornic-e2e-%d-%s" % (os.getpid(), uuid.uuid4().hex[:8])
+        self.name, self.lock = _take_name(test)
+        test.addCleanup(self.lock.close)
         self.proc = None
         for e in (env, os.environ):
             e["JACK_DEFAULT_SERVER"] = self.name
@@ -47,11 +75,15 @@ class JackServer:
                 ["jackd", "-n", self.name, "--no-realtime", "-S", "-d", "dummy", "-r", str(RATE),
                  "-p", str(PERIOD)],
                 env=self.env, stdout=log, stderr=log, start_new_session=True,
-                preexec_fn=_die_with_parent)
+                preexec_fn=_stop_with_parent)
         finally:
             log.close()
-        if self.run("jack_wait", "-w", "-t", "30", "-s", self.name).returncode != 0:
-            self.test.fail("jackd did not start:\n" + self.log())
+
+        def answers():
+            if self.proc.poll() is not None:
+                self.test.fail("jackd did not start:\n" + self.log())
+            return self.run("jack_wait", "-c", "-s", self.name).stdout.startswith("running")
+        wait_for(answers, 30, what="jackd " + self.name)
         return self
 
     def stop(self):

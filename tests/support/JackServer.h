@@ -1,18 +1,24 @@
 #pragma once
 // A JACK server of the test's own: jackd with the dummy driver (no sound card, no realtime
-// rights), under a name no other test uses, which JACK_DEFAULT_SERVER makes this process's
-// server. It runs synchronously (-S): on a busy machine a client that is late makes the period
-// late instead of being skipped, so what a test sends is never dropped by an xrun. It is stopped
-// again when the object goes, and killed with the test process whatever ends it.
+// rights), which JACK_DEFAULT_SERVER makes this process's server. It runs synchronously (-S): on
+// a busy machine a client that is late makes the period late instead of being skipped, so what a
+// test sends is never dropped by an xrun. It is stopped again when the object goes, and asked to
+// stop with the test process whatever ends it.
+//
+// Its name comes from a small pool ("vornic-jack-0" to "-5") shared by every test on the
+// machine, each name taken under a lock file in /tmp for as long as the test holds it: JACK keeps
+// room for eight servers only, and a server that was killed keeps its room until a server of the
+// same name starts again. So a name in use is never taken twice, and a killed one is reused.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -27,17 +33,20 @@ class JackServer {
   public:
     static constexpr int kRate = 48000;
     static constexpr int kPeriod = 256;
+    static constexpr int kNames = 6;
 
     // `synchronous` false: jackd as a studio runs it, where a late client is an xrun
     // (benchmarks).
     explicit JackServer(bool synchronous = true) : synchronous_(synchronous) {
-        static std::atomic<int> serial{0};
-        name_ = "vornic-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        TakeName();
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
         Start();
     }
-    ~JackServer() { Stop(); }
+    ~JackServer() {
+        Stop();
+        if (lock_ >= 0) close(lock_);
+    }
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
 
@@ -47,12 +56,14 @@ class JackServer {
     // Starts jackd and returns once it answers; false when it did not.
     bool Start() {
         if (pid_ > 0) return true;
+        if (name_.empty()) return false;
         const std::string log =
             (std::filesystem::temp_directory_path() / (name_ + ".log")).string();
         pid_ = fork();
         if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (FILE* f = std::freopen(log.c_str(), "a", stdout)) dup2(fileno(f), 2);
+            // A stopped jackd gives its room in JACK's table back; a killed one would not.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (FILE* f = std::freopen(log.c_str(), "w", stdout)) dup2(fileno(f), 2);
             const std::string rate = std::to_string(kRate), period = std::to_string(kPeriod);
             std::vector<const char*> args = {"jackd", "-n", name_.c_str(), "--no-realtime"};
             if (synchronous_) args.push_back("-S");
@@ -63,8 +74,19 @@ class JackServer {
             _exit(127);
         }
         if (pid_ < 0) return false;
-        const std::string wait = "jack_wait -w -t 30 -s '" + name_ + "' >/dev/null 2>&1";
-        return std::system(wait.c_str()) == 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!Answers()) {
+            int status;
+            if (waitpid(pid_, &status, WNOHANG) == pid_ ||
+                std::chrono::steady_clock::now() > deadline) {
+                std::fprintf(stderr, "jackd %s did not start (see %s)\n", name_.c_str(),
+                             log.c_str());
+                Stop();
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
     }
 
     // Stops jackd (as a user would) and waits for it to end.
@@ -77,8 +99,40 @@ class JackServer {
     }
 
   private:
+    // The first name of the pool that no other test holds; waits for one to come free.
+    void TakeName() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (int i = 0; i < kNames; ++i) {
+                const std::string name = "vornic-jack-" + std::to_string(i);
+                const int fd =
+                    open(("/tmp/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+                if (fd < 0) continue;
+                if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                    name_ = name;
+                    lock_ = fd;
+                    return;
+                }
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+
+    // Whether the server of this name answers (jack_wait says "running").
+    bool Answers() const {
+        const std::string check = "jack_wait -c -s '" + name_ + "' 2>/dev/null";
+        FILE* out = popen(check.c_str(), "r");
+        if (!out) return false;
+        char line[64] = {};
+        const bool got = std::fgets(line, sizeof line, out) != nullptr;
+        pclose(out);
+        return got && std::string(line).starts_with("running");
+    }
+
     bool synchronous_;
     std::string name_;
+    int lock_ = -1;
     pid_t pid_ = -1;
 };
 
