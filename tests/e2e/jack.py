@@ -18,7 +18,6 @@ import shutil
 import signal
 import subprocess
 import time
-import uuid
 
 from harness import _die_with_parent, stop_process, wait_for
 
@@ -63,6 +62,7 @@ class JackServer:
         self.name, self.lock = _take_name(test)
         test.addCleanup(self.lock.close)
         self.proc = None
+        self.clients = 0
         for e in (env, os.environ):
             e["JACK_DEFAULT_SERVER"] = self.name
             e["JACK_NO_START_SERVER"] = "1"
@@ -89,6 +89,12 @@ class JackServer:
     def stop(self):
         if self.proc:
             stop_process(self.proc)
+
+    def client_name(self, kind):
+        """A client name of the test's, the same from run to run: what a client that went with
+        its server leaves in /dev/shm is taken over by the next, not piled up."""
+        self.clients += 1
+        return "%s-%d" % (kind, self.clients)
 
     def log(self):
         with open(os.path.join(self.folder, "jackd.log"), errors="replace") as f:
@@ -124,7 +130,7 @@ class MidiDump:
 
     def __init__(self, jack, port="vornic:midi_out"):
         self.jack = jack
-        self.client = "dump-" + uuid.uuid4().hex[:6]
+        self.client = jack.client_name("dump")
         self.path = os.path.join(jack.folder, self.client + ".txt")
         with open(self.path, "wb") as out:
             self.proc = subprocess.Popen(
@@ -199,7 +205,7 @@ class Sender:
     def __init__(self, jack, name="sender"):
         import rtmidi  # Debian's python3-rtmidi
         self.jack = jack
-        self.client = name + "-" + uuid.uuid4().hex[:6]
+        self.client = jack.client_name(name)
         self.out = rtmidi.MidiOut(rtmidi.API_UNIX_JACK, self.client)
         self.out.open_virtual_port("out")
         self.port = self.client + ":out"
