@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include <QSocketNotifier>
+#include <algorithm>
 
 #include "platform/logging/Log.h"
 
@@ -88,10 +89,13 @@ bool AlsaSeqIn::Open() {
 
 void AlsaSeqIn::Read() {
     snd_seq_t* seq = seq_->Handle();
-    // Only what is there: the handle blocks, as the output wants it.
-    while (port_ >= 0 && snd_seq_event_input_pending(seq, 1) > 0) {
+    while (port_ >= 0) {
+        // Only what is there: the handle blocks (the output wants that), so it does not while
+        // it is read here.
+        snd_seq_nonblock(seq, 1);
         snd_seq_event_t* event = nullptr;
         const int err = snd_seq_event_input(seq, &event);
+        snd_seq_nonblock(seq, 0);
         if (err == -ENOSPC) {
             qCWarning(lcMidi, "the ALSA sequencer's input overran: messages were lost");
             continue;
@@ -110,11 +114,13 @@ void AlsaSeqIn::Handle(const snd_seq_event_t& event) {
                 ReportLoss(Loss::Disconnected);
             return;
         case SND_SEQ_EVENT_PORT_EXIT:
-            if (source_ && Is(event.data.addr, source_->client, source_->port))
-                ReportLoss(Loss::Gone);
-            return;
         case SND_SEQ_EVENT_CLIENT_EXIT:
-            if (source_ && event.data.addr.client == source_->client) ReportLoss(Loss::Gone);
+            if (source_ && event.data.addr.client == source_->client &&
+                (event.type == SND_SEQ_EVENT_CLIENT_EXIT ||
+                 event.data.addr.port == source_->port)) {
+                qCWarning(lcMidi, "the ALSA sequencer port \"%s\" went away", name_.c_str());
+                ReportLoss(Loss::Gone);
+            }
             return;
         default:
             break;
