@@ -20,6 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// The process callback only reads and writes these: none may hide a lock.
+static_assert(std::atomic<JackClient::Processor*>::is_always_lock_free);
+static_assert(std::atomic<int64_t>::is_always_lock_free);
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 void JackInfo(const char* text) {
     qCInfo(lcMidi, "JACK: %s", text);
 }

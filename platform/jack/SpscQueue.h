@@ -14,6 +14,7 @@ namespace vornic::jack {
 template <typename T>
 class SpscQueue {
     static_assert(std::is_trivially_copyable_v<T>);
+    static_assert(std::atomic<size_t>::is_always_lock_free);
 
   public:
     // Room for `capacity` items, rounded up to a power of two.
