@@ -375,6 +375,8 @@ bool FluidSynthOut::Open() {
                     for (uint32_t word : shared->held) engine->Apply(word);
                     shared->engine = std::move(engine);
                     shared->state = State::Ready;
+                    shared->Deliver(
+                        generation, [self] { self->ReportStarted(); }, shared);
                 } else {
                     qCWarning(lcSynth, "%s; the synthesizer does not start", problem.c_str());
                     shared->state = State::Failed;

@@ -32,6 +32,14 @@ class MemoryMidiOut : public MidiOutDevice {
         open_ = false;
         ReportLoss();
     }
+    // With startsLater, an open device plays only once Start() says so, as the synthesizer does
+    // when its start in the background has succeeded.
+    bool Started() const override { return !startsLater || started_; }
+    void Start() {
+        started_ = true;
+        ReportStarted();
+    }
+    bool startsLater = false;
     // Every message received while open, resets included as their 32 messages.
     std::vector<uint32_t> messages;
     int resets = 0;
@@ -44,6 +52,7 @@ class MemoryMidiOut : public MidiOutDevice {
   private:
     std::string name_;
     bool open_ = false;
+    bool started_ = false;
 };
 
 }  // namespace vornic::midi

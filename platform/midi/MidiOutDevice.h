@@ -31,6 +31,12 @@ class MidiOutDevice {
     // The failure came after the device had played (its server went away), not from its start.
     bool Lost() const { return lost_; }
 
+    // Whether the device plays what it is sent. One that starts in the background after Open
+    // (the built-in synthesizer) says false until its start has succeeded, then calls the
+    // started handler, on the thread that opened it.
+    virtual bool Started() const { return true; }
+    void SetStartedHandler(std::function<void()> handler) { startedHandler_ = std::move(handler); }
+
   protected:
     void ReportFailure() const {
         // A copy: the handler may replace itself.
@@ -40,10 +46,14 @@ class MidiOutDevice {
         lost_ = true;
         ReportFailure();
     }
+    void ReportStarted() const {
+        if (auto handler = startedHandler_) handler();
+    }
 
   private:
     std::function<void()> failureHandler_;
     bool lost_ = false;
+    std::function<void()> startedHandler_;
 };
 
 // The 32 messages of a reset, in the order they are sent.

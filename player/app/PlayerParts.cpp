@@ -54,7 +54,8 @@ PlayerParts::PlayerParts(Options options)
       panelReadout(pl),
       timer(clock),
       out(state, midi),
-      engine{state, out, panelReadout, timer, clock},
+      engine{state, out, panelReadout, options.timer ? *options.timer : timer,
+             options.clock ? *options.clock : clock},
       port(state, midi, engine, lock, boxes),
       sliders(pl, reg),
       sound(state, pl, out, port, sliders),
@@ -82,6 +83,7 @@ PlayerParts::PlayerParts(Options options)
     // that does not open does; the one of the start ends the program as a failed open does,
     // with the same box and status, and nothing saved. The one of the start that played and
     // then lost its server (JACK stopped) leaves the player running without an output.
+    midi.SetStartedHandler([this](midi::HMIDIOUT h) { choices.SwitchedOutputStarted(h); });
     midi.SetFailureHandler([this, end = std::move(options.endProgram)](midi::HMIDIOUT h) {
         if (h != state.hMidiOut || choices.SwitchedOutputFailed(h)) return;
         if (midi.Lost(h)) return choices.OutputLost(h);
