@@ -133,6 +133,62 @@ TEST_F(MidiInputTest, NotesLightTheirKeysWhichTheOtherPlayersShare) {
     EXPECT_FALSE(p.Lit(9));
 }
 
+// The input, the computer keyboard and the mouse hold their notes together: a note that two of
+// them hold sounds until the last lets go, and a note on for a note that sounds strikes it again.
+TEST_F(MidiInputTest, TheInputSharesItsNotesWithTheKeyboardAndTheMouse) {
+    p.sound.SelectOctave(4);           // A plays 48
+    p.keyboard.Picture1_KeyDown('A');  // 48
+    p.input->Play(In(48, 90));
+    EXPECT_EQ(p.TakeSent(), (Words{NoteOnMessage(48, 100), NoteOnMessage(48, 90)}));
+    p.input->Play(Out(48));
+    EXPECT_TRUE(p.TakeSent().empty()) << "the keyboard still holds it";
+    EXPECT_TRUE(p.parts.out.Sounds(48));
+    p.keyboard.Picture1_KeyUp('A');
+    EXPECT_EQ(p.TakeSent(), test::NoteOffs({48}));
+    EXPECT_FALSE(p.parts.out.Sounds(48));
+
+    p.input->Play(In(57, 80));
+    p.parts.mouseKeys.PL_MouseDown(1, 0, 3780 + 80, 3300);  // key 9: 57
+    p.parts.mouseKeys.PL_MouseUp(1, 0, 3780 + 80, 3300);
+    EXPECT_TRUE(p.parts.out.Sounds(57)) << "the input still holds it";
+    p.input->Play(Out(57));
+    EXPECT_EQ(p.TakeSent(),
+              (Words{NoteOnMessage(57, 80), NoteOnMessage(57, 100), NoteOffMessage(57)}));
+    EXPECT_FALSE(p.parts.out.Sounds(57));
+}
+
+// An output that loses its server while the input and the keyboard hold notes: nothing hangs,
+// and no note is counted as sounding any more, whether the player goes back to the output
+// before or is left without one.
+TEST(MidiInputLostOutput, NotesHeldWhenTheOutputLosesItsServerCountAsReleased) {
+    for (bool switched : {false, true}) {
+        SCOPED_TRACE(switched ? "an output chosen in this run" : "the output of the start");
+        test::MemoryPlayer p;
+        ASSERT_TRUE(p.parts.choices.SelectInput("Keys"));
+        std::shared_ptr<midi::MemoryMidiOut> lost = p.device;
+        if (switched) {
+            ASSERT_TRUE(p.parts.choices.SwitchOutput("Second"));
+            lost = p.second;
+        }
+        p.state.SustainTime = 2000;
+        p.input->Play(In(60, 100));
+        p.input->Play(In(64, 100));
+        p.keyboard.Picture1_KeyDown('A');
+        ASSERT_TRUE(p.parts.out.Sounds(60) && p.parts.out.Sounds(64) && p.parts.out.Sounds(48));
+        lost->Lose();
+        EXPECT_EQ(p.ends, 0);
+        for (int note : {48, 60, 64}) EXPECT_FALSE(p.parts.out.Sounds(note)) << note;
+        EXPECT_FALSE(p.Lit(12));
+        EXPECT_TRUE(p.state.PendingReleases.empty()) << "nothing left to go off later";
+        // The input plays on, on whatever output there is now.
+        p.state.SustainTime = 0;
+        p.input->Play(In(67, 100));
+        if (switched) EXPECT_EQ(p.device->messages.back(), NoteOnMessage(67, 100));
+        p.input->Play(Out(67));
+        EXPECT_FALSE(p.parts.out.Sounds(67));
+    }
+}
+
 // Whatever keeps the input's note offs from coming releases every note it holds: each goes off
 // once, its key goes dark, and its real note off later sends nothing more.
 TEST(MidiInputReleases, EverythingThatCutsTheInputOffReleasesItsNotes) {
