@@ -2,9 +2,12 @@
 // SoundFont (FluidR3_GM when installed): Down (a program change, whose samples load on the
 // synthesizer's thread) and a key's press and release, twenty times. What counts is how long the
 // window's thread is held by each of these events: the longest is the stall a player would feel.
-// How long the key's note waits for the samples to load is a counter of its own. The
-// synthesizer renders into no sound card here ("none" output).
+// On a busy machine the scheduler adds its own delays, so each event's processor time and the
+// times the thread waited (voluntary context switches: a lock, a read) are counted too. How long
+// the key's note waits for the samples to load is a counter of its own. The synthesizer renders
+// into no sound card here ("none" output).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QKeyEvent>
 #include <algorithm>
@@ -22,12 +25,31 @@ double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+struct Cost {
+    double wallMs = 0, cpuMs = 0;
+    long waits = 0;
+};
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+long VoluntarySwitches() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
+
 // The event's delivery to the key input box, timed.
-double Deliver(QWidget* to, QEvent::Type type, Qt::Key key) {
+Cost Deliver(QWidget* to, QEvent::Type type, Qt::Key key) {
+    const long waits = VoluntarySwitches();
+    const double cpu = ThreadCpuMs();
     const auto start = Clock::now();
     QKeyEvent event(type, key, Qt::NoModifier);
     QCoreApplication::sendEvent(to, &event);
-    return Ms(Clock::now() - start);
+    return {Ms(Clock::now() - start), ThreadCpuMs() - cpu, VoluntarySwitches() - waits};
 }
 
 void BM_StepTwentyInstrumentsWhilePlaying(benchmark::State& state) {
@@ -49,7 +71,8 @@ void BM_StepTwentyInstrumentsWhilePlaying(benchmark::State& state) {
     for (int i = 0; i < 128; ++i) parts.pl.List1->AddItem(QString::number(i));
     QWidget* picture1 = parts.pl.Picture1;
 
-    double longest = 0, longestWait = 0;
+    double longest = 0, longestCpu = 0, longestWait = 0;
+    long waits = 0;
     std::vector<double> stalls;
     for (auto _ : state) {
         midi::FluidSynthOut* synth = parts.midi.SynthOf(parts.state.hMidiOut);
@@ -63,12 +86,14 @@ void BM_StepTwentyInstrumentsWhilePlaying(benchmark::State& state) {
         const auto start = Clock::now();
         for (int step = 0; step < 20; ++step) {
             const auto stepStart = Clock::now();
-            for (double ms : {Deliver(picture1, QEvent::KeyPress, Qt::Key_Down),
-                              Deliver(picture1, QEvent::KeyRelease, Qt::Key_Down),
-                              Deliver(picture1, QEvent::KeyPress, Qt::Key_A),
-                              Deliver(picture1, QEvent::KeyRelease, Qt::Key_A)}) {
-                stalls.push_back(ms);
-                longest = std::max(longest, ms);
+            for (const Cost& c : {Deliver(picture1, QEvent::KeyPress, Qt::Key_Down),
+                                  Deliver(picture1, QEvent::KeyRelease, Qt::Key_Down),
+                                  Deliver(picture1, QEvent::KeyPress, Qt::Key_A),
+                                  Deliver(picture1, QEvent::KeyRelease, Qt::Key_A)}) {
+                stalls.push_back(c.wallMs);
+                longest = std::max(longest, c.wallMs);
+                longestCpu = std::max(longestCpu, c.cpuMs);
+                waits += c.waits;
             }
             // Until the note has been played: the samples of the new instrument have loaded.
             synth->ActiveVoices();
@@ -81,6 +106,8 @@ void BM_StepTwentyInstrumentsWhilePlaying(benchmark::State& state) {
     }
     std::sort(stalls.begin(), stalls.end());
     state.counters["longest_stall_ms"] = longest;
+    state.counters["longest_event_cpu_ms"] = longestCpu;
+    state.counters["waits_in_events"] = static_cast<double>(waits);
     state.counters["median_event_ms"] = stalls.empty() ? 0 : stalls[stalls.size() / 2];
     state.counters["longest_note_wait_ms"] = longestWait;
     state.SetLabel(font.string());

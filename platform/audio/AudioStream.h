@@ -12,7 +12,8 @@
 
 namespace vornic::audio {
 
-// What a stream plays. Called on the stream's thread only, never twice at once.
+// What a stream plays. Called by the stream, never twice at once: on its own thread, or under
+// its lock by a Wake that hands the first sound over at once.
 class RenderSource {
   public:
     virtual ~RenderSource() = default;
@@ -68,10 +69,10 @@ class IdleGate {
   public:
     explicit IdleGate(int sleepAfterFrames) : sleepAfter_(sleepAfterFrames) {}
 
-    // The stream's thread, before a render.
+    // Before a render (wherever the stream renders, one render at a time).
     uint64_t Ticket() const { return wakes_.load(); }
-    // The stream's thread, after the render begun with `ticket`: true when the stream must go
-    // to sleep now (it is marked asleep already).
+    // After the render begun with `ticket`: true when the stream must go to sleep now (it is
+    // marked asleep already).
     bool Rendered(uint64_t ticket, bool sounding, int frames);
     // Any thread: true when the stream sleeps and must be woken; the caller then wakes it and
     // calls Awaken under the stream's own lock.
@@ -86,7 +87,7 @@ class IdleGate {
     const int sleepAfter_;
     std::atomic<uint64_t> wakes_{0};
     std::atomic<bool> asleep_{false};
-    // The stream's thread only.
+    // Only where the stream renders.
     int64_t quiet_ = 0;
     uint64_t lastTicket_ = 0;
 };

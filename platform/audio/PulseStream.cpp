@@ -22,7 +22,10 @@ class PulseStream final : public AudioStream {
     explicit PulseStream(StreamSettings settings)
         : settings_(std::move(settings)),
           gate_(static_cast<int>(settings_.sleepAfterSeconds * settings_.sampleRate)) {}
-    ~PulseStream() override { Stop(); }
+    ~PulseStream() override {
+        Stop();
+        if (loop_) pa_threaded_mainloop_free(loop_);
+    }
 
     bool Start(RenderSource& source, std::string& problem) override;
     void Stop() override;
@@ -92,6 +95,7 @@ bool PulseStream::Start(RenderSource& source, std::string& problem) {
     return playing;
 }
 
+// The main loop itself stays until the stream goes: a Wake may still come from another thread.
 void PulseStream::Stop() {
     if (!loop_) return;
     pa_threaded_mainloop_lock(loop_);
@@ -103,18 +107,19 @@ void PulseStream::Stop() {
     }
     pa_threaded_mainloop_unlock(loop_);
     pa_threaded_mainloop_stop(loop_);
-    pa_threaded_mainloop_free(loop_);
-    loop_ = nullptr;
 }
 
 void PulseStream::Wake() {
-    if (!gate_.Wake() && phase_ != Phase::Lost) return;
+    if (!loop_ || phase_ == Phase::Stopped || (!gate_.Wake() && phase_ != Phase::Lost)) return;
     pa_threaded_mainloop_lock(loop_);
     const bool wasAsleep = gate_.Awaken();
     if (phase_ == Phase::Playing && wasAsleep) {
-        // Not a flush: after one the server drops the start of the next sound.
-        atReadIndex_ = true;
+        // The new sound goes to the server with the uncork, without waiting for it to ask,
+        // over the silence the buffer held at the cork. (Not a flush: after one the server
+        // drops the start of the next sound.)
         pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
+        atReadIndex_ = true;
+        Write(static_cast<size_t>(settings_.periodFrames) * settings_.periods * kFrameBytes);
     } else if (phase_ == Phase::Lost &&
                std::chrono::steady_clock::now() - lastAttempt_ > kVoidTick) {
         // The server may be back already: try now rather than at the next retry.

@@ -765,11 +765,6 @@ std::string FluidSynthOut::AudioDriver() const {
     return shared_->outputName;
 }
 
-bool FluidSynthOut::OutputAsleep() const {
-    std::lock_guard lock(shared_->mutex);
-    return shared_->output && shared_->output->Asleep();
-}
-
 int FluidSynthOut::RunningWorkers() {
     return runningWorkers;
 }

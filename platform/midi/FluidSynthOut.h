@@ -134,8 +134,6 @@ class FluidSynthOut : public MidiOutDevice {
     int ChannelProgram(int channel) const;
     // The audio output that started ("none" when rendering by hand); empty until ready.
     std::string AudioDriver() const;
-    // True while the audio output sleeps (nothing sounds); false until ready.
-    bool OutputAsleep() const;
     const SynthSettings& Settings() const { return settings_; }
 
     // Threads of synthesizers still running in this process: each open device's own, and the
