@@ -40,11 +40,11 @@ void BM_PressReleaseFiveNoteChord(benchmark::State& state) {
 }
 BENCHMARK(BM_PressReleaseFiveNoteChord);
 
-// One message into a recording (two small writes at fixed places).
+// One message into a recording (three small writes: after the end, the length, the old end).
 void BM_RecorderSend(benchmark::State& state) {
     const auto file = std::filesystem::temp_directory_path() /
                       ("vornic-bench-" + std::to_string(getpid()) + ".mid");
-    midi::MidiFileOut out(file);
+    midi::MidiFileOut out(file, midi::MidiFileOut::Existing::Replace);
     out.Open();
     for (auto _ : state) out.Send(0x643C90);
     out.Close();

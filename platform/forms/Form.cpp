@@ -126,6 +126,10 @@ void Form::SetTop(float twips) {
     move(pos().x(), TwipsToPixelsY(twips));
 }
 
+bool Form::PlaceIsReadable() {
+    return !OnWayland();
+}
+
 void Form::SetClientSize(float widthTwips, float heightTwips) {
     setFixedSize(TwipsToPixelsX(widthTwips), TwipsToPixelsY(heightTwips));
 }

@@ -42,6 +42,9 @@ class Form : public QWidget {
     void SetTop(float twips);
     void SetClientSize(float widthTwips, float heightTwips);
     void CenterOnScreen();
+    // Whether the window system lets a program read where its windows are. Wayland does not:
+    // there Left() and Top() read 0 wherever the window lies.
+    static bool PlaceIsReadable();
 
     // The background picture, drawn unscaled at the window's corner over the back colour.
     void SetPicture(const QImage& picture);

@@ -475,6 +475,8 @@ void FluidSynthOut::Run(std::shared_ptr<Shared> shared, SynthSettings settings,
                 shared->outputName = outputName;
                 shared->renderer = renderer;
                 shared->state = State::Ready;
+                shared->Deliver(
+                    generation, [self] { self->ReportStarted(); }, shared);
                 ready = true;
             } else {
                 qCWarning(lcSynth, "%s", problem.c_str());

@@ -112,6 +112,7 @@ class FluidSynthOut : public MidiOutDevice {
     void Close() override;
 
     State CurrentState() const;
+    bool Started() const override { return CurrentState() == State::Ready; }
     // Waits until the start has ended; true when the synthesizer is ready (tests, benchmarks).
     bool WaitUntilReady(std::chrono::milliseconds timeout) const;
 

@@ -5,6 +5,7 @@ namespace vornic::midi {
 bool MemoryMidiOut::Open() {
     if (refuseOpen) return false;
     open_ = true;
+    started_ = false;
     ++opens;
     return true;
 }

@@ -27,6 +27,14 @@ class MemoryMidiOut : public MidiOutDevice {
         open_ = false;
         ReportFailure();
     }
+    // With startsLater, an open device plays only once Start() says so, as the synthesizer does
+    // when its start in the background has succeeded.
+    bool Started() const override { return !startsLater || started_; }
+    void Start() {
+        started_ = true;
+        ReportStarted();
+    }
+    bool startsLater = false;
     // Every message received while open, resets included as their 32 messages.
     std::vector<uint32_t> messages;
     int resets = 0;
@@ -39,6 +47,7 @@ class MemoryMidiOut : public MidiOutDevice {
   private:
     std::string name_;
     bool open_ = false;
+    bool started_ = false;
 };
 
 }  // namespace vornic::midi

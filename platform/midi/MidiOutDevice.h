@@ -29,14 +29,24 @@ class MidiOutDevice {
     // start on its worker failed), on the thread that opened it.
     void SetFailureHandler(std::function<void()> handler) { failureHandler_ = std::move(handler); }
 
+    // Whether the device plays what it is sent. One that starts in the background after Open
+    // (the built-in synthesizer) says false until its start has succeeded, then calls the
+    // started handler, on the thread that opened it.
+    virtual bool Started() const { return true; }
+    void SetStartedHandler(std::function<void()> handler) { startedHandler_ = std::move(handler); }
+
   protected:
     void ReportFailure() const {
         // A copy: the handler may replace itself.
         if (auto handler = failureHandler_) handler();
     }
+    void ReportStarted() const {
+        if (auto handler = startedHandler_) handler();
+    }
 
   private:
     std::function<void()> failureHandler_;
+    std::function<void()> startedHandler_;
 };
 
 // The 32 messages of a reset, in the order they are sent.

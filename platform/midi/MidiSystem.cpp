@@ -59,6 +59,7 @@ MidiSystem::MidiSystem(registry::Registry& reg, Options options)
 MidiSystem::~MidiSystem() {
     for (auto& [handle, device] : open_) {
         device->SetFailureHandler(nullptr);
+        device->SetStartedHandler(nullptr);
         device->Close();
     }
 }
@@ -95,13 +96,22 @@ std::vector<MidiSystem::Entry> MidiSystem::Devices() {
                      Entry::Alsa});
         }
     }
-    // The recorders that are named: the stored choice, and this run's.
-    for (const auto& name : {StoredChoice().value_or(""), options_.thisRunDevice}) {
+    // The recorders that are named: the stored choice, this run's, and those that played this
+    // run (the way back to them stays open). Each opens to go on with the recording its file
+    // holds.
+    std::vector<std::string> recorders = {StoredChoice().value_or(""), options_.thisRunDevice};
+    recorders.insert(recorders.end(), playedRecorders_.begin(), playedRecorders_.end());
+    for (const auto& name : recorders) {
         const auto path = MidiFileOut::PathFromName(name);
         if (path.empty() ||
             std::any_of(list.begin(), list.end(), [&](const Entry& e) { return e.name == name; }))
             continue;
-        list.push_back({name, [path] { return std::make_shared<MidiFileOut>(path); }, Entry::File});
+        list.push_back({name,
+                        [path] {
+                            return std::make_shared<MidiFileOut>(path,
+                                                                 MidiFileOut::Existing::Continue);
+                        },
+                        Entry::File});
     }
     for (auto& device : options_.extraDevices)
         list.push_back({device->Name(), [device] { return device; }, Entry::Added});
@@ -142,6 +152,11 @@ std::string MidiSystem::NameOf(HMIDIOUT handle) const {
     return it == open_.end() ? std::string() : it->second->Name();
 }
 
+bool MidiSystem::Started(HMIDIOUT handle) const {
+    auto it = open_.find(handle);
+    return it != open_.end() && it->second->Started();
+}
+
 FluidSynthOut* MidiSystem::SynthOf(HMIDIOUT handle) const {
     auto it = open_.find(handle);
     return it == open_.end() ? nullptr : dynamic_cast<FluidSynthOut*>(it->second.get());
@@ -162,6 +177,7 @@ MMRESULT MidiSystem::midiOutOpen(HMIDIOUT* handle, uint32_t deviceId, uintptr_t 
                                  uintptr_t instance, uint32_t flags) {
     (void)callback;
     (void)instance;
+    openProblem_.clear();
     if (!handle) return MMSYSERR_INVALPARAM;
     // Devices never call back into the program.
     if (flags != CALLBACK_NULL) return MMSYSERR_INVALFLAG;
@@ -184,11 +200,20 @@ MMRESULT MidiSystem::midiOutOpen(HMIDIOUT* handle, uint32_t deviceId, uintptr_t 
     if (!device) return MMSYSERR_ERROR;
     const HMIDIOUT h = nextHandle_;
     device->SetFailureHandler([this, h] { DeviceFailed(h); });
+    device->SetStartedHandler([this, h] {
+        if (auto handler = startedHandler_; handler && open_.contains(h)) handler(h);
+    });
     if (!device->Open()) {
         device->SetFailureHandler(nullptr);
+        device->SetStartedHandler(nullptr);
+        const auto* recorder = dynamic_cast<const MidiFileOut*>(device.get());
+        openProblem_ = recorder ? recorder->Problem() : std::string();
         return MMSYSERR_ERROR;
     }
     ++nextHandle_;
+    if (entry.kind == Entry::File && std::find(playedRecorders_.begin(), playedRecorders_.end(),
+                                               entry.name) == playedRecorders_.end())
+        playedRecorders_.push_back(entry.name);
     open_[h] = std::move(device);
     *handle = h;
     return MMSYSERR_NOERROR;
@@ -211,6 +236,7 @@ MMRESULT MidiSystem::midiOutClose(HMIDIOUT handle) {
     auto it = open_.find(handle);
     if (it == open_.end()) return MMSYSERR_INVALHANDLE;
     it->second->SetFailureHandler(nullptr);
+    it->second->SetStartedHandler(nullptr);
     it->second->Close();
     open_.erase(it);
     return MMSYSERR_NOERROR;

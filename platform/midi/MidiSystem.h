@@ -4,10 +4,11 @@
 // that picks the device the program plays on.
 //
 // The devices, in the order of their ids: the built-in synthesizer (when a SoundFont is found),
-// the ALSA sequencer ports, the MIDI file recorder (when the mapper names one), then any device
-// the options add (tests). The mapper plays on the device that the user value "CurrentInstrument"
-// under kMidiMapperKey names, when it is present; otherwise on the synthesizer, otherwise on the
-// first ALSA port, otherwise on the first device there is.
+// the ALSA sequencer ports, the MIDI file recorders (the one the mapper names, this run's, and
+// any that played during this run), then any device the options add (tests). The mapper plays on
+// the device that the user value "CurrentInstrument" under kMidiMapperKey names, when it is
+// present; otherwise on the synthesizer, otherwise on the first ALSA port, otherwise on the first
+// device there is.
 
 #include <cstdint>
 #include <filesystem>
@@ -96,6 +97,15 @@ class MidiSystem {
     void SetFailureHandler(std::function<void(HMIDIOUT)> handler) {
         failureHandler_ = std::move(handler);
     }
+    // Whether the device behind an open handle plays: false while one that starts in the
+    // background after its open (the built-in synthesizer) is still starting.
+    bool Started(HMIDIOUT handle) const;
+    // Called when such a device has started, with its handle, on the thread that opened it.
+    void SetStartedHandler(std::function<void(HMIDIOUT)> handler) {
+        startedHandler_ = std::move(handler);
+    }
+    // Why the last midiOutOpen that failed did, when the device says ("it is a folder").
+    const std::string& OpenProblem() const { return openProblem_; }
 
   private:
     struct Entry {
@@ -115,6 +125,10 @@ class MidiSystem {
     std::map<HMIDIOUT, std::shared_ptr<MidiOutDevice>> open_;
     HMIDIOUT nextHandle_ = 0x10;
     std::function<void(HMIDIOUT)> failureHandler_;
+    std::function<void(HMIDIOUT)> startedHandler_;
+    std::string openProblem_;
+    // The recorders that played during this run: the way back to them stays open.
+    std::vector<std::string> playedRecorders_;
 };
 
 }  // namespace vornic::midi

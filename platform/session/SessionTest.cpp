@@ -6,11 +6,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include "platform/session/CloseRequests.h"
 #include "platform/session/UrlOpener.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/QtApp.h"
 
 namespace vornic::session {
@@ -129,15 +131,64 @@ TEST_F(RecordingOpener, AWebAddressReachesTheOpenerAsItsOneArgument) {
 }
 
 TEST_F(RecordingOpener, OtherAddressesAreNotPassedOn) {
+    test::LogCapture log;
     EXPECT_FALSE(UrlOpener(script_).Open("file:///etc/passwd"));
     EXPECT_FALSE(UrlOpener(script_).Open("start calc"));
     QThread::msleep(200);
     EXPECT_FALSE(QFile::exists(record_));
+    EXPECT_EQ(log.Warnings("vornic.hosting", "is not an http or https address"), 2);
 }
 
-TEST(UrlOpener, AMissingOpenerIsReportedAndNothingElseHappens) {
+// The openers still running, as children of the application.
+int RunningOpeners() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return static_cast<int>(qApp->findChildren<QProcess*>().size());
+}
+
+// An opener that is missing, or that ends with a failure (xdg-open without a browser ends with
+// status 3 or 4), leaves one line naming the address and what happened; one that opens the
+// page leaves none.
+TEST(UrlOpener, AFailureToOpenLeavesOneLine) {
     test::App();
-    EXPECT_FALSE(UrlOpener("/nonexistent/opener").Open("https://example.org/"));
+    QTemporaryDir dir;
+    const auto script = [&dir](const char* name, const QByteArray& body) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\n" + body + "\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    };
+    struct Case {
+        QString opener;
+        bool started;
+        const char* line;  // nullptr: no line
+    } cases[] = {
+        {"/nonexistent/opener", false,
+         "the web page https://example.org/ did not open: /nonexistent/opener could not be "
+         "started ("},
+        {script("no-browser", "exit 3"), true, " ended with status 3"},
+        {script("killed", "kill -9 $$"), true, " was killed"},
+        {script("opens", "exit 0"), true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opener.toStdString());
+        test::LogCapture log;
+        EXPECT_EQ(UrlOpener(c.opener).Open("https://example.org/"), c.started);
+        ASSERT_TRUE(PumpUntil([] { return RunningOpeners() == 0; }));
+        const auto lines = log.Lines();
+        if (!c.line) {
+            EXPECT_TRUE(lines.empty()) << lines[0].text;
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].category, "vornic.hosting");
+        EXPECT_EQ(lines[0].type, QtWarningMsg);
+        EXPECT_NE(lines[0].text.find(c.line), std::string::npos) << lines[0].text;
+        EXPECT_EQ(lines[0].text.rfind("the web page https://example.org/ did not open: ", 0), 0u)
+            << lines[0].text;
+    }
 }
 
 }  // namespace

@@ -1,15 +1,12 @@
 #include "player/app/CommandLine.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string_view>
 #include <system_error>
+
+#include "platform/midi/MidiFileOut.h"
 
 #ifndef VORNIC_VERSION
 #error "VORNIC_VERSION is set by the build"
@@ -173,6 +170,66 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     return line;
 }
 
+std::string NoDisplayProblem(const CommandLine& line,
+                             const std::function<const char*(const char*)>& getenv) {
+    const auto set = [&getenv](const char* name) {
+        const char* value = getenv(name);
+        return value && *value;
+    };
+    std::string platforms = set("QT_QPA_PLATFORM") ? getenv("QT_QPA_PLATFORM") : "";
+    bool displayOption = false;
+    // The toolkit's arguments after the program's name, without the closing null pointer.
+    const size_t count = line.toolkitArgs.empty() ? 0 : line.toolkitArgs.size() - 1;
+    for (size_t i = 1; i < count; ++i) {
+        const auto toolkit = FindToolkit(line.toolkitArgs[i]);
+        if (!toolkit || !toolkit->first.takesValue || toolkit->second || i + 1 >= count) continue;
+        ++i;  // the option's value
+        if (toolkit->first.name == "-platform") platforms = line.toolkitArgs[i];
+        if (toolkit->first.name == "-display") displayOption = true;
+    }
+
+    // libwayland falls back to the socket wayland-0 when WAYLAND_DISPLAY is not set.
+    const auto waylandSocket = [&] {
+        if (set("WAYLAND_DISPLAY") || set("WAYLAND_SOCKET")) return true;
+        std::error_code ec;
+        return set("XDG_RUNTIME_DIR") &&
+               fs::exists(fs::path(getenv("XDG_RUNTIME_DIR")) / "wayland-0", ec);
+    };
+    const bool x11 = set("DISPLAY") || displayOption;
+    bool needsX11 = false, needsWayland = false;
+    std::string_view rest = platforms;
+    do {
+        const size_t cut = rest.find(';');
+        std::string_view platform = rest.substr(0, cut);
+        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        platform = platform.substr(0, platform.find(':'));  // "xcb:option=value"
+        if (platform.empty() && !platforms.empty()) continue;
+        if (platform.empty()) {  // the desktop's own
+            if (x11 || waylandSocket()) return {};
+            needsX11 = needsWayland = true;
+        } else if (platform == "xcb") {
+            if (x11) return {};
+            needsX11 = true;
+        } else if (platform.starts_with("wayland")) {
+            if (waylandSocket()) return {};
+            needsWayland = true;
+        } else {
+            return {};
+        }
+    } while (!rest.empty());
+    if (!needsX11 && !needsWayland) return {};
+
+    std::string why = "no display found: ";
+    if (needsX11 && needsWayland)
+        why += "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    else if (needsX11)
+        why += "DISPLAY is not set";
+    else
+        why += "WAYLAND_DISPLAY is not set";
+    if (!platforms.empty()) why += " (the platform asked for is " + platforms + ")";
+    return why;
+}
+
 std::string HelpText(const std::filesystem::path& settingsFile) {
     std::string text =
         "Usage: vornic [OPTION]...\n"
@@ -200,12 +257,18 @@ std::string HelpText(const std::filesystem::path& settingsFile) {
         "The window toolkit's own options are taken as well, for instance\n"
         "-platform wayland or -display :1.\n"
         "\n"
+        "Keys: mode I plays on the home row and the row above it, mode II on the four\n"
+        "rows of letters and digits; Space switches between them, Esc stops every note.\n"
+        "The digits 1-9 choose the octave in mode I, F2-F10 in mode II; Up and Down\n"
+        "step the instrument, Left and Right the chord, Page Up and Page Down transpose\n"
+        "by a semitone, and either Shift key is the sustain pedal.\n"
+        "\n"
         "Settings: " +
         settingsFile.string() +
         "\n"
         "  ($XDG_CONFIG_HOME/vornic/registry.db; vornic-reg reads and changes them)\n"
-        "Exit status: 0 when Vornic was closed, 1 when it could not start (another copy\n"
-        "runs, or no MIDI output opens), 2 for a wrong command line.\n"
+        "Exit status: 0 when Vornic was closed, 1 when it could not start (no display,\n"
+        "another copy runs, or no MIDI output opens), 2 for a wrong command line.\n"
         "More in the manual page: man vornic\n";
     return text;
 }
@@ -215,10 +278,7 @@ std::string VersionText() {
 }
 
 std::string RecordFileProblem(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return std::strerror(errno);
-    ::close(fd);
-    return {};
+    return midi::MidiFileOut::WriteProblem(file);
 }
 
 std::string NoSuchOutput(const std::string& name, const std::vector<std::string>& present) {

@@ -5,6 +5,7 @@
 // display, and a mistyped option is refused before any window is made.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,20 @@ inline constexpr int kExitUsage = 2;
 
 CommandLine ReadCommandLine(int argc, char** argv);
 
-// Why --record cannot write its file (a missing folder, no right to write there), in a few
-// words; empty when it can. A file that was not there is left there, empty.
+// Why --record cannot write its file (a folder or a device, a missing folder, no right to
+// write there), in a few words; empty when it can. A file that was not there is left there,
+// empty.
 std::string RecordFileProblem(const std::filesystem::path& file);
 // The line that refuses an --output no device has: the names there are to choose from.
 std::string NoSuchOutput(const std::string& name, const std::vector<std::string>& present);
+
+// Why the window toolkit would find no display to open, in one line that names the variables
+// it looked for; empty when there is one to try. The platforms are taken the way the toolkit
+// takes them: -platform, else QT_QPA_PLATFORM ("wayland;xcb" tries each), else the desktop's
+// own (X11 or Wayland). Only X11 and Wayland need a display here: any other platform
+// (offscreen, vnc, eglfs, ...) is left to the toolkit. `getenv` reads the environment.
+std::string NoDisplayProblem(const CommandLine& line,
+                             const std::function<const char*(const char*)>& getenv);
 
 // What --help prints: usage, the options and where the settings live.
 std::string HelpText(const std::filesystem::path& settingsFile);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,13 +166,73 @@ TEST(CommandLine, ARecordingThatCannotBeWrittenAndAnOutputThatIsNotThereAreNamed
     EXPECT_TRUE(std::filesystem::exists(folder / "take.mid"));
     EXPECT_EQ(RecordFileProblem(folder / "no-such-folder" / "take.mid"),
               "No such file or directory");
-    EXPECT_EQ(RecordFileProblem(folder), "Is a directory");
+    EXPECT_EQ(RecordFileProblem(folder), "it is a folder");
+    EXPECT_EQ(RecordFileProblem("/dev/null"), "it is a device, not a file");
     std::filesystem::remove_all(folder);
 
     EXPECT_EQ(NoSuchOutput("Synth", {"Vornic Synthesizer", "Midi Through:Port-0"}),
               "no MIDI output is named \"Synth\"; the outputs here are \"Vornic Synthesizer\", "
               "\"Midi Through:Port-0\"");
     EXPECT_EQ(NoSuchOutput("x", {}), "no MIDI output is named \"x\"; there is none here");
+}
+
+// Which platform the toolkit would take, and whether it has a display to open: the X11 and
+// Wayland platforms need one, any other is left to the toolkit.
+TEST(CommandLine, NoDisplayIsFoundBeforeTheToolkitTriesOne) {
+    const auto folder =
+        fs::temp_directory_path() / ("vornic-display-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "with-socket");
+    std::ofstream(folder / "with-socket" / "wayland-0").put('\n');
+    const std::string bothUnset = "no display found: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::vector<std::string> args;
+        std::string problem;  // empty: the toolkit may try
+    };
+    const Case cases[] = {
+        {{}, {}, bothUnset},
+        {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, {}, bothUnset},
+        {{{"DISPLAY", ":0"}}, {}, ""},
+        {{{"WAYLAND_DISPLAY", "wayland-1"}}, {}, ""},
+        {{{"XDG_RUNTIME_DIR", (folder / "with-socket").string()}}, {}, ""},
+        {{{"XDG_RUNTIME_DIR", folder.string()}}, {}, bothUnset},
+        {{}, {"-display", ":1"}, ""},
+        {{}, {"--display", ":1", "--record", "x.mid"}, ""},
+        {{{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-1"}},
+         {},
+         "no display found: DISPLAY is not set (the platform asked for is xcb)"},
+        {{{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":0"}},
+         {},
+         "no display found: WAYLAND_DISPLAY is not set (the platform asked for is wayland)"},
+        {{{"QT_QPA_PLATFORM", "wayland-egl"}, {"WAYLAND_DISPLAY", "w"}}, {}, ""},
+        {{{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":0"}}, {}, ""},
+        {{{"QT_QPA_PLATFORM", "wayland;xcb"}},
+         {},
+         bothUnset + " (the platform asked for is wayland;xcb)"},
+        {{{"QT_QPA_PLATFORM", "offscreen"}}, {}, ""},
+        {{{"QT_QPA_PLATFORM", "vnc:size=800x600"}}, {}, ""},
+        {{{"QT_QPA_PLATFORM", "xcb"}}, {"-platform", "offscreen"}, ""},
+        {{{"DISPLAY", ":0"}},
+         {"-platform", "wayland"},
+         "no display found: WAYLAND_DISPLAY is not "
+         "set (the platform asked for is wayland)"},
+        // A value that looks like an option is still only a value.
+        {{}, {"-title", "-platform", "-name", "offscreen"}, bothUnset},
+    };
+    for (const Case& c : cases) {
+        Argv argv(c.args);
+        const CommandLine line = argv.Read();
+        ASSERT_EQ(line.action, Action::Run);
+        const auto getenv = [&c](const char* name) -> const char* {
+            const auto found = c.env.find(name);
+            return found == c.env.end() ? nullptr : found->second.c_str();
+        };
+        std::string shown;
+        for (const auto& [name, value] : c.env) shown += name + "=" + value + " ";
+        for (const auto& arg : c.args) shown += arg + " ";
+        EXPECT_EQ(NoDisplayProblem(line, getenv), c.problem) << shown;
+    }
+    fs::remove_all(folder);
 }
 
 }  // namespace

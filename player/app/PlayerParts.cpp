@@ -54,7 +54,8 @@ PlayerParts::PlayerParts(Options options)
       panelReadout(pl),
       timer(clock),
       out(state, midi),
-      engine{state, out, panelReadout, timer, clock},
+      engine{state, out, panelReadout, options.timer ? *options.timer : timer,
+             options.clock ? *options.clock : clock},
       port(state, midi, engine, lock, boxes),
       sliders(pl, reg),
       sound(state, pl, out, port, sliders),
@@ -78,6 +79,7 @@ PlayerParts::PlayerParts(Options options)
     // or audio driver failed on its worker): one chosen from the menu goes back as a switch
     // that does not open does; the one of the start ends the program as a failed open does,
     // with the same box and status, and nothing saved.
+    midi.SetStartedHandler([this](midi::HMIDIOUT h) { choices.SwitchedOutputStarted(h); });
     midi.SetFailureHandler([this, end = std::move(options.endProgram)](midi::HMIDIOUT h) {
         if (h != state.hMidiOut || choices.SwitchedOutputFailed(h)) return;
         boxes.Show(std::string(ML::kOpenFailedText), std::string(ML::kErrorTitle), MsgIcon::Stop);

@@ -62,6 +62,10 @@ struct PlayerParts {
         PlayerChoices::Dialogs dialogs;  // empty: the desktop's file dialogs
         // What the command line chose for this run: --record and --output.
         StartChoices startChoices;
+        // The releases' clock and timer; null: the steady clock and the window system's timer
+        // (a test moves time by hand).
+        MonotonicClock* clock = nullptr;
+        ReleaseTimer* timer = nullptr;
     };
 
     // Builds every part and connects the handlers to the window's controls. The lifecycle's

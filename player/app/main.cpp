@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/logging/Log.h"
+#include "platform/midi/MidiFileOut.h"
 #include "platform/registry/Registry.h"
 #include "platform/session/CloseRequests.h"
 #include "player/app/CommandLine.h"
@@ -27,13 +28,23 @@ int main(int argc, char** argv) {
             break;
     }
     const vornic::StartChoices& asked = commandLine.choices;
-    if (!asked.recordFile.empty()) {
-        const std::string problem = vornic::RecordFileProblem(asked.recordFile);
+    // A recording, and a recorder as the output, must have a file to go into.
+    for (const std::filesystem::path& file :
+         {asked.recordFile, vornic::midi::MidiFileOut::PathFromName(asked.outputDevice)}) {
+        if (file.empty()) continue;
+        const std::string problem = vornic::RecordFileProblem(file);
         if (!problem.empty()) {
-            std::fprintf(stderr, "vornic: cannot record into %s: %s\n", asked.recordFile.c_str(),
+            std::fprintf(stderr, "vornic: cannot record into %s: %s\n", file.c_str(),
                          problem.c_str());
             return vornic::kExitUsage;
         }
+    }
+
+    // Without a display the toolkit would abort the process with a message of its own.
+    const std::string noDisplay = vornic::NoDisplayProblem(commandLine, std::getenv);
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "vornic: %s\n", noDisplay.c_str());
+        return vornic::Lifecycle::kRefusedToStart;
     }
 
     vornic::UseLogLinePattern();

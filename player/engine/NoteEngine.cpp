@@ -22,7 +22,7 @@ int16_t RegisterOf(int64_t note) {
 }
 
 void SendRelease(NoteEngine& engine, const PlayerState::PendingRelease& release) {
-    for (uint8_t note : release.notes) engine.out.Send(NoteOffMessage(note));
+    for (uint8_t note : release.notes) engine.out.NoteOff(release.keyCode, note);
 }
 
 void WakeForNext(NoteEngine& engine) {
@@ -76,7 +76,7 @@ void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode) {
     for (int j = 0; j < chord.size; ++j) {
         if (notes[j] < 0 || notes[j] > 127) continue;
         const auto note = static_cast<uint8_t>(notes[j]);
-        engine.out.Send(NoteOnMessage(note, velocity));
+        engine.out.NoteOn(keyCode, note, velocity);
         sent.push_back(note);
     }
     // Added to what the key may still have on (a press whose release never came, say after a

@@ -1,8 +1,10 @@
 #pragma once
 // The note and chord engine: a key index becomes the note, or the notes of the chosen chord,
-// sent on a press; a release stops exactly the notes that key's press sent, the release delay
-// later. The delay is not waited out: the release is scheduled on a timer and the handler
-// returns at once, so any number of releases can ring on side by side.
+// sent on a press; a release lets go of exactly the notes that key's press sent, the release
+// delay later. The delay is not waited out: the release is scheduled on a timer and the handler
+// returns at once, so any number of releases can ring on side by side. The key holds its notes
+// at the output under its key code until then, so a note that another key (or the mouse) still
+// holds sounds on.
 
 #include <array>
 #include <chrono>
@@ -85,8 +87,9 @@ inline int BaseNote(const PlayerState& state, int keyIndex) {
 // registers and sends the note ons, root first. Notes outside 0-127 are not sent. A release of
 // the same key that is still pending goes out first, so it cannot cut the new notes.
 void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode);
-// The release of that key: a note off for each note the key's press(es) sent and nothing else,
-// SustainTime milliseconds from now (at once when it is 0). Returns at once.
+// The release of that key: it lets go of each note the key's press(es) sent and nothing else,
+// SustainTime milliseconds from now (at once when it is 0); the note off of a note goes out
+// once no other holder holds it. Returns at once.
 void SendNoteOff(NoteEngine& engine, int16_t keyIndex, int keyCode);
 // The sustain pedal down or up (controller 64), once per change.
 void SendSustainPedal(NoteEngine& engine, bool down);

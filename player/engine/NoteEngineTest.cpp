@@ -270,17 +270,21 @@ TEST_F(NoteEngineTest, PendingReleasesGoOutAtOnceBeforeAReset) {
     EXPECT_EQ(Sent(), Words{}) << "nothing is sent twice";
 }
 
-// Counts every note on and off per note number: each note that went on must go off once.
+// Follows the notes as the device hears them: each note that went on (once, or struck again
+// while it sounded) goes off once, and nothing goes off that does not sound.
 void ExpectEveryNoteOffExactlyOnce(const Words& words) {
-    std::map<int, int> balance;
+    std::map<int, bool> sounding;
     int ons = 0;
     for (uint32_t w : words) {
         const int note = (w >> 8) & 0x7F;
-        if ((w & 0xF0) == 0x90) ++balance[note], ++ons;
-        if ((w & 0xF0) == 0x80) --balance[note];
+        if ((w & 0xF0) == 0x90) sounding[note] = true, ++ons;
+        if ((w & 0xF0) == 0x80) {
+            EXPECT_TRUE(sounding[note]) << "note " << note << " went off twice";
+            sounding[note] = false;
+        }
     }
     EXPECT_GT(ons, 0);
-    for (auto [note, left] : balance) EXPECT_EQ(left, 0) << "note " << note;
+    for (auto [note, on] : sounding) EXPECT_FALSE(on) << "note " << note << " still sounds";
 }
 
 TEST_F(NoteEngineTest, NoStuckNotesWhateverChangesWhileKeysAreHeld) {
@@ -355,6 +359,61 @@ TEST_F(NoteEngineTest, NoStuckNotesWhateverChangesWhileKeysAreHeld) {
         c.play(*this);
         ExpectEveryNoteOffExactlyOnce(Sent());
         EXPECT_TRUE(p.state.NotesSentByKey.empty());
+    }
+}
+
+// A note that two keys hold sounds until both have let go, whichever lets go first and however
+// long its release rings; the second press strikes it again.
+TEST_F(NoteEngineTest, ANoteThatAnotherKeyStillHoldsSoundsOn) {
+    const struct {
+        const char* what;
+        int32_t sustain;
+        std::function<void(NoteEngineTest&)> play;
+        Words sent;
+    } cases[] = {
+        {"chords sharing a note, the first let go at once", 0,
+         [](NoteEngineTest& t) {
+             t.p.panel.chordType = 1;
+             t.Press(0, 'A');  // 48 52 55 60
+             t.Press(4, 'G');  // 52 56 59 64
+             t.Release(0, 'A');
+             t.Release(4, 'G');
+         },
+         Cat(Cat(Cat(On({48, 52, 55, 60}, 100), On({52, 56, 59, 64}, 100)), Off({48, 55, 60})),
+             Off({52, 56, 59, 64}))},
+        {"the release of the first rings while the second strikes the note", 2000,
+         [](NoteEngineTest& t) {
+             t.Press(0, 'A');
+             t.Release(0, 'A');
+             t.Press(0, 'K');  // another key code on the same note
+             while (t.p.timer.Fire(t.p.clock)) {
+             }
+             t.Release(0, 'K');
+             while (t.p.timer.Fire(t.p.clock)) {
+             }
+         },
+         Cat(On({48, 48}, 100), Off({48}))},
+        {"the second let go first, the first rings on", 2000,
+         [](NoteEngineTest& t) {
+             t.Press(0, 'A');
+             t.Press(0, 'K');
+             t.Release(0, 'K');
+             t.p.clock.now += std::chrono::milliseconds(500);
+             t.Release(0, 'A');
+             ASSERT_TRUE(t.p.timer.Fire(t.p.clock));
+             EXPECT_EQ(t.Sent(), On({48, 48}, 100)) << "K's release leaves A's note";
+             ASSERT_TRUE(t.p.timer.Fire(t.p.clock));
+         },
+         Cat(On({48, 48}, 100), Off({48}))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.device->messages.clear();
+        p.panel = {};
+        p.state.SustainTime = c.sustain;
+        c.play(*this);
+        EXPECT_EQ(Sent(), c.sent);
+        EXPECT_FALSE(p.out.Sounds(48));
     }
 }
 

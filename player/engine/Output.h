@@ -1,13 +1,27 @@
 #pragma once
-// The program's way out to MIDI. Every short message the player sends passes here: it goes out
-// on the chosen MIDI channel to the open device, and into the recording while one runs, so the
-// recording holds exactly what was played. A reset stops every note on all sixteen channels of
-// both.
+// The program's way out to MIDI. Every message of every source (the computer keyboard, the mouse
+// on the on-screen keys, anything else that plays) passes here on its way to the open device: it
+// goes out on the chosen MIDI channel, and into the recording while one runs, so the device and
+// the recording see the same stream. A reset stops every note on all sixteen channels of both.
+//
+// Notes are held. Each source plays a note as its holder, and the holders of every (channel,
+// note) are counted here, so one source never cuts a note that another still holds:
+// - a note on for a note that already sounds strikes it again (the note on goes out again);
+// - its note off goes out only when the last of its holders lets go;
+// - a reset, and a change of channel, stop every note at once and forget every holder.
+//
+// A holder is a number that its source keeps apart from the other sources': the computer keys
+// hold by their key codes (below 0x10000), the on-screen keys under the mouse by
+// MouseKeys::KeyCodeOf (from 0x10000 on); a new source takes a range of its own above those.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/midi/MidiFileOut.h"
 #include "platform/midi/MidiSystem.h"
@@ -17,29 +31,67 @@ namespace vornic {
 
 class Output {
   public:
+    using Holder = int;
+    // The holder of note ons and offs that reach Send as plain words.
+    static constexpr Holder kNoHolder = -1;
+
     Output(PlayerState& state, midi::MidiSystem& midi);
     ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
 
-    // A channel message as the player forms it (on channel 1): sent on state.Channel.
+    // `holder` holds `note` (0-127) on the current channel from now on: the note on goes out,
+    // again when the note sounds already. A note on with velocity 0 stops a note on most
+    // devices, so it goes out only when no other holder holds the note.
+    void NoteOn(Holder holder, uint8_t note, uint8_t velocity);
+    // `holder` lets go of `note`: the note off goes out on the channel the note was held on,
+    // once no holder is left. A holder that no longer holds the note (a reset came between)
+    // still sends the note off when nobody holds it on the current channel, and nothing when
+    // somebody does.
+    void NoteOff(Holder holder, uint8_t note);
+    // Whether `note` is held, so sounds, on the current channel.
+    bool Sounds(uint8_t note) const;
+    // Each listener added is called after every change of the notes that sound: a note that
+    // starts or stops sounding (on any channel), a reset or a change of channel that stopped
+    // notes. Listeners only look; they send nothing.
+    void WhenSoundsChange(std::function<void()> listener);
+
+    // A channel message as the player forms it (on channel 1), sent on the current channel: a
+    // program change, a controller. A note on or off given here is held by kNoHolder.
     void Send(uint32_t word);
-    // midiOutReset on the open device, and the same 32 messages into the recording.
+    // midiOutReset on the open device, and the same 32 messages into the recording. Every
+    // holder is forgotten.
     void Reset();
+    // Plays on `channel` (0-15) from now on. What sounds on the old one stops there first (a
+    // note off each) and its holders are forgotten.
+    void SetChannel(uint8_t channel);
 
     // Starts a Standard MIDI File recording of everything sent from now on, beginning with
     // `first` (the current program change, so the file plays back with the right instrument).
-    // False when the file cannot be written; nothing else changes then.
-    bool StartRecording(const std::filesystem::path& file, std::optional<uint32_t> first);
+    // The file is written anew. False when it cannot be (a folder, a device, a file that cannot
+    // be written), with the reason in `problem`; nothing else changes then.
+    bool StartRecording(const std::filesystem::path& file, std::optional<uint32_t> first,
+                        std::string* problem = nullptr);
     void StopRecording();
     bool Recording() const { return recorder_ != nullptr; }
     const std::filesystem::path& RecordingFile() const { return recordingFile_; }
 
   private:
-    uint32_t OnChannel(uint32_t word) const;
+    // The holders of one note on one channel; a holder that struck it twice is in it twice.
+    using Holders = std::vector<Holder>;
+    static int KeyOf(uint8_t channel, uint8_t note) { return channel * 128 + note; }
+
+    uint32_t OnChannel(uint32_t word, uint8_t channel) const;
+    void SendOn(uint32_t word, uint8_t channel);
+    void ForgetHolders();
+    void SoundsChanged();
 
     PlayerState& state_;
     midi::MidiSystem& midi_;
     std::unique_ptr<midi::MidiFileOut> recorder_;
     std::filesystem::path recordingFile_;
+    std::map<int, Holders> held_;  // by KeyOf(channel, note); a note nobody holds is not in it
+    std::vector<std::function<void()>> listeners_;
 };
 
 }  // namespace vornic

@@ -140,7 +140,7 @@ void Chrome::m_ontop_Click() {
 }
 
 void Chrome::m_web_Click() {
-    // A failed start leaves nothing to do: the program goes on as it was.
+    // A page that does not open leaves its line and nothing else: the program goes on as it was.
     opener_.Open(addresses_.web);
 }
 

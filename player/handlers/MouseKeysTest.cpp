@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <chrono>
 
 #include "platform/forms/Twips.h"
 #include "player/handlers/MouseKeys.h"
@@ -114,11 +115,29 @@ TEST_F(MouseKeysTest, AKeyHeldByBothKeepsItsLightUntilBothLetGo) {
     EXPECT_TRUE(p.Lit(0)) << "the mouse still holds it";
     Let(At(0));
     EXPECT_FALSE(p.Lit(0));
-    // Each source stopped exactly what it sent.
+    // The note, struck again by the second, sounds until the last of the two lets go.
     EXPECT_EQ(p.TakeSent(),
               (Words{NoteOnMessage(48, 100), NoteOnMessage(48, 100), NoteOffMessage(48),
-                     NoteOffMessage(48), NoteOnMessage(48, 100), NoteOnMessage(48, 100),
-                     NoteOffMessage(48), NoteOffMessage(48)}));
+                     NoteOnMessage(48, 100), NoteOnMessage(48, 100), NoteOffMessage(48)}));
+}
+
+// A key let go with a release time, then the same note held with the mouse: when the key's
+// release comes, the note the mouse holds sounds on.
+TEST_F(MouseKeysTest, AReleaseThatRingsOnDoesNotCutTheNoteTheMouseHolds) {
+    p.state.SustainTime = 30;
+    p.keyboard.Picture1_KeyDown('A');
+    p.keyboard.Picture1_KeyUp('A');
+    Press(At(0));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!p.state.PendingReleases.empty() && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(p.state.PendingReleases.empty()) << "A's release came";
+    EXPECT_EQ(p.Sent(), NoteOns({48, 48}));
+    EXPECT_TRUE(p.parts.out.Sounds(48));
+    p.state.SustainTime = 0;
+    Let(At(0));
+    EXPECT_EQ(p.TakeSent(),
+              (Words{NoteOnMessage(48, 100), NoteOnMessage(48, 100), NoteOffMessage(48)}));
 }
 
 // A press on the keys plays and does not move the window; a press beside them still drags it.

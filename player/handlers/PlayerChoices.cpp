@@ -129,53 +129,84 @@ bool PlayerChoices::OpenDevice(const std::string& name) {
 }
 
 bool PlayerChoices::SwitchOutput(const std::string& name) {
-    const std::string old = p_.midi.NameOf(p_.state.hMidiOut);
-    if (name == old) return true;
+    const std::string now = p_.midi.NameOf(p_.state.hMidiOut);
+    if (name == now) return true;
+    // A failed switch goes back to what played and is kept: not to an output still starting.
+    const std::string back = switched_ && starting_ ? beforeSwitch_ : now;
     // The held notes stop the way their keys' releases would, then the reset sends every
     // release still waiting: nothing keeps sounding on the old device.
     StopHeldNotes();
     p_.port.midiOutReset();
     p_.port.midiOutClose();
-    const bool opened = OpenDevice(name);
-    if (!opened) {
-        qCWarning(lcMidi, "the MIDI output \"%s\" did not open: back to \"%s\"", name.c_str(),
-                  old.c_str());
+    if (!OpenDevice(name)) {
+        const std::string& why = p_.midi.OpenProblem();
+        qCWarning(lcMidi, "the MIDI output \"%s\" did not open%s: back to \"%s\"", name.c_str(),
+                  why.empty() ? "" : (" (" + why + ")").c_str(), back.c_str());
         Tell(QStringLiteral("Unable to open the MIDI output \"%1\".")
                  .arg(QString::fromStdString(name)));
-        if (old.empty() || !OpenDevice(old)) {
-            qCWarning(lcMidi, "\"%s\" does not open again either: no MIDI output", old.c_str());
-            p_.pl.Label4->SetCaption(QString());
-            return false;
-        }
+        GoBack(back);
+        return false;
     }
-    const std::string now = opened ? name : old;
-    if (opened) {
-        switched_ = p_.state.hMidiOut;
-        beforeSwitch_ = old;
-    }
-    p_.pl.Label4->SetCaption(QString::fromStdString(now));
+    Opened(name, back, /*keep=*/true);
+    return true;
+}
+
+void PlayerChoices::Opened(const std::string& name, const std::string& back, bool keep) {
+    switched_ = p_.state.hMidiOut;
+    beforeSwitch_ = back;
+    replacedChoice_.reset();
+    p_.pl.Label4->SetCaption(QString::fromStdString(name));
     p_.sound.SendCurrentInstrument();
-    if (opened)
-        WriteRegString(p_.reg, HKEY_CURRENT_USER, midi::kMidiMapperKey, midi::kMidiMapperValue,
-                       name);
-    return opened;
+    starting_ = keep && !p_.midi.Started(switched_);
+    if (keep && !starting_) Keep(name);
+}
+
+// The store is left as it is: a switch is kept only once its output plays, so it still names
+// the output gone back to (or, after --output, what it named before).
+void PlayerChoices::GoBack(const std::string& back) {
+    switched_ = 0;
+    starting_ = false;
+    if (back.empty() || !OpenDevice(back)) {
+        if (!back.empty())
+            qCWarning(lcMidi, "\"%s\" does not open again either: no MIDI output", back.c_str());
+        p_.pl.Label4->SetCaption(QString());
+        return;
+    }
+    // Nothing further back: should it fail too, the player is left without an output.
+    Opened(back, std::string(), /*keep=*/false);
+}
+
+void PlayerChoices::Keep(const std::string& name) {
+    replacedChoice_ =
+        p_.reg.GetString(HKEY_CURRENT_USER, midi::kMidiMapperKey, midi::kMidiMapperValue);
+    WriteRegString(p_.reg, HKEY_CURRENT_USER, midi::kMidiMapperKey, midi::kMidiMapperValue, name);
+}
+
+void PlayerChoices::SwitchedOutputStarted(midi::HMIDIOUT handle) {
+    if (handle == 0 || handle != switched_ || !starting_) return;
+    starting_ = false;
+    Keep(p_.midi.NameOf(handle));
 }
 
 bool PlayerChoices::SwitchedOutputFailed(midi::HMIDIOUT handle) {
     if (handle == 0 || handle != switched_) return false;
     const std::string name = p_.midi.NameOf(handle);
-    switched_ = 0;
-    qCWarning(lcMidi, "the MIDI output \"%s\" stopped working: back to \"%s\"", name.c_str(),
-              beforeSwitch_.c_str());
+    const std::string back = beforeSwitch_;
+    if (back.empty())
+        qCWarning(lcMidi, "the MIDI output \"%s\" stopped working: no MIDI output", name.c_str());
+    else
+        qCWarning(lcMidi, "the MIDI output \"%s\" stopped working: back to \"%s\"", name.c_str(),
+                  back.c_str());
     Tell(
         QStringLiteral("Unable to open the MIDI output \"%1\".").arg(QString::fromStdString(name)));
-    if (beforeSwitch_.empty()) {
-        p_.port.midiOutClose();
-        p_.pl.Label4->SetCaption(QString());
-        return true;
-    }
-    const std::string back = beforeSwitch_;  // the switch sets beforeSwitch_ anew
-    SwitchOutput(back);
+    // Kept already, it gives the store back to what it named before.
+    if (replacedChoice_)
+        WriteRegString(p_.reg, HKEY_CURRENT_USER, midi::kMidiMapperKey, midi::kMidiMapperValue,
+                       *replacedChoice_);
+    StopHeldNotes();
+    p_.port.midiOutReset();
+    p_.port.midiOutClose();
+    GoBack(back);
     return true;
 }
 
@@ -239,8 +270,9 @@ bool PlayerChoices::StartRecording(const std::filesystem::path& file, bool withI
         instrument >= 0 && instrument <= 127
             ? std::optional(ProgramChangeMessage(static_cast<uint8_t>(instrument)))
             : std::nullopt;
-    if (!p_.out.StartRecording(file, first)) {
-        qCWarning(lcMidi, "cannot write the recording %s", file.c_str());
+    std::string problem;
+    if (!p_.out.StartRecording(file, first, &problem)) {
+        qCWarning(lcMidi, "cannot write the recording %s: %s", file.c_str(), problem.c_str());
         Tell(QStringLiteral("Unable to write \"%1\": nothing is recorded.")
                  .arg(QString::fromStdString(file.string())));
         return false;
@@ -259,7 +291,7 @@ void PlayerChoices::SelectChannel(int channel) {
     // What sounds goes off on the channel it sounds on.
     StopHeldNotes();
     SendPendingReleases(p_.engine);
-    p_.state.Channel = static_cast<uint8_t>(channel - 1);
+    p_.out.SetChannel(static_cast<uint8_t>(channel - 1));
     p_.sound.SendCurrentInstrument();
 }
 

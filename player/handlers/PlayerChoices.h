@@ -64,12 +64,16 @@ class PlayerChoices : public QObject {
     // The menu's actions.
     // Plays on the device of that name from now on: every held note stops first (as its key's
     // release would), the old device is reset and closed, the new one opened and given the
-    // current instrument; its name goes to the MIDI OUT label and becomes the mapper's choice.
-    // A device that does not open gets a message, and the player goes back to the old one.
+    // current instrument, and its name goes to the MIDI OUT label. It becomes the mapper's
+    // choice once it plays: at once, or for the built-in synthesizer once its start in the
+    // background has succeeded. A device that does not open gets a message, and the player goes
+    // back to the output that played before, which stays the stored choice.
     bool SwitchOutput(const std::string& name);
+    // The output that the last switch opened has started: it becomes the mapper's choice.
+    void SwitchedOutputStarted(midi::HMIDIOUT handle);
     // The output that the last switch opened stopped working afterwards (the built-in
-    // synthesizer, whose start failed on its worker): a message, and back to the output before
-    // it, as when it does not open at all. False when no switch opened `handle`.
+    // synthesizer, whose start failed on its worker): a message, and back to the output that
+    // played before it, as when it does not open at all. False when no switch opened `handle`.
     bool SwitchedOutputFailed(midi::HMIDIOUT handle);
     // Records everything sent from now on into `file`, starting with the current instrument
     // (unless the instrument's program change is about to be sent anyway, at start-up); a file
@@ -104,12 +108,22 @@ class PlayerChoices : public QObject {
     void ShowChoices(Mnu& mnu);
     void StopHeldNotes();
     bool OpenDevice(const std::string& name);
+    // The device `name` has opened: it is shown and gets the instrument; `back` is where to go
+    // should it fail. A switch's output (`keep`) becomes the stored choice once it plays.
+    void Opened(const std::string& name, const std::string& back, bool keep);
+    // Back to `back` after a switch that failed; with nothing to go back to, no output.
+    void GoBack(const std::string& back);
+    // `name` becomes the mapper's choice.
+    void Keep(const std::string& name);
     void Tell(const QString& text);
 
     Parts p_;
     Dialogs dialogs_;
     midi::HMIDIOUT switched_ = 0;  // what the last switch opened
-    std::string beforeSwitch_;     // and the output before it
+    bool starting_ = false;        // and it has not started yet, so it is not kept
+    std::string beforeSwitch_;     // the output that played, and was kept, before it
+    // What the store named before the last switch's output was kept.
+    std::optional<std::string> replacedChoice_;
 };
 
 }  // namespace vornic

@@ -7,16 +7,20 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "platform/midi/FluidSynthOut.h"
+#include "platform/midi/MidiFileOut.h"
 #include "platform/midi/MidiOutDevice.h"
 #include "player/engine/MidiMessages.h"
 #include "player/handlers/PlayerChoices.h"
 #include "player/settings/RG.h"
 #include "player/window/Mnu.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPlayer.h"
 #include "tests/support/MidiFileReader.h"
 
@@ -127,6 +131,42 @@ TEST_F(PlayerChoicesTest, ADeviceThatFailsAfterTheSwitchGetsAMessageAndThePlayer
     EXPECT_EQ(p.boxes.shown.size(), 1u) << "a closed device is no longer heard";
 }
 
+// An output that starts in the background, as the built-in synthesizer does, becomes the stored
+// choice once it plays; until then the store names the output that played before.
+TEST_F(PlayerChoicesTest, ASwitchIsKeptOnlyOnceTheNewOutputPlays) {
+    p.second->startsLater = true;
+    const std::string stored = StoredOutput();
+    ASSERT_TRUE(choices().SwitchOutput("Second"));
+    EXPECT_EQ(p.pl.Label4->Caption(), "Second");
+    EXPECT_EQ(StoredOutput(), stored) << "still starting";
+    p.second->Start();
+    EXPECT_EQ(StoredOutput(), "Second");
+}
+
+// An output whose start fails leaves the one before playing and stored, however often it is
+// tried; the program plays on.
+TEST_F(PlayerChoicesTest, AnOutputWhoseStartFailsLeavesThePreviousPlayingAndStored) {
+    p.second->startsLater = true;
+    const std::string stored = StoredOutput();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_TRUE(choices().SwitchOutput("Second"));
+        p.second->Fail();
+        EXPECT_EQ(p.ends, 0);
+        EXPECT_TRUE(p.device->IsOpen());
+        EXPECT_EQ(p.parts.midi.NameOf(p.state.hMidiOut), "Test");
+        EXPECT_EQ(p.pl.Label4->Caption(), "Test");
+        EXPECT_EQ(StoredOutput(), stored);
+    }
+    EXPECT_EQ(p.boxes.shown.size(), 3u);
+    // Switched away from before it started, the way back is still the output that played.
+    ASSERT_TRUE(choices().SwitchOutput("Second"));
+    p.device->refuseOpen = true;
+    EXPECT_FALSE(choices().SwitchOutput("Test"));
+    EXPECT_EQ(p.parts.midi.NameOf(p.state.hMidiOut), "") << "Test does not open again";
+    EXPECT_EQ(StoredOutput(), stored);
+}
+
 TEST_F(PlayerChoicesTest, SwitchingToTheDeviceInUseChangesNothing) {
     p.keyboard.Picture1_KeyDown('A');
     EXPECT_TRUE(choices().SwitchOutput("Test"));
@@ -217,6 +257,26 @@ TEST_F(PlayerChoicesTest, ARecordingThatCannotBeWrittenSaysSoAndChangesNothing) 
     EXPECT_EQ(p.Sent(), Words{NoteOnMessage(48, 100)});
 }
 
+// A place that takes no recording (a folder, a device, a file that cannot be written) gets one
+// line and a message; the output plays on as it was, and nothing is recorded.
+TEST_F(PlayerChoicesTest, APlaceThatTakesNoRecordingGetsOneLineAndChangesNothing) {
+    const std::filesystem::path places[] = {p.dir.path(), "/dev/null", "/proc/version"};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place);
+        test::LogCapture log;
+        p.boxes.shown.clear();
+        EXPECT_FALSE(choices().StartRecording(place));
+        EXPECT_EQ(log.Warnings("vornic.midi"), 1);
+        EXPECT_EQ(log.Warnings("vornic.midi", place.string()), 1);
+        ASSERT_EQ(p.boxes.shown.size(), 1u);
+        EXPECT_FALSE(p.parts.out.Recording());
+        EXPECT_TRUE(p.device->IsOpen());
+        EXPECT_TRUE(p.Sent().empty());
+    }
+    p.keyboard.Picture1_KeyDown('A');
+    EXPECT_EQ(p.Sent(), Words{NoteOnMessage(48, 100)});
+}
+
 TEST(PlayerChoices, TheDefaultRecordingIsNamedForTheMomentInTheMusicFolder) {
     test::App();
     const QDateTime at(QDate(2026, 12, 16), QTime(5, 19, 49));
@@ -296,6 +356,136 @@ TEST_F(PlayerChoicesTest, TheKeyChoicesComeFromTheMenuAndAreKept) {
     EXPECT_FALSE(p.parts.keyLabels.Shown());
 }
 
+// A player whose output is the recorder that the store names, beside "Synth", a device that
+// starts in the background as the built-in synthesizer does.
+struct RecorderPlayer {
+    QApplication& app = test::App();
+    test::TempDir dir{"vornic-recorder-player"};
+    registry::Registry store{dir / "registry.db"};
+    const std::filesystem::path take = dir / "take.mid";
+    const std::string recorder = NameRecorder(take);
+    std::shared_ptr<midi::MemoryMidiOut> synth = std::make_shared<midi::MemoryMidiOut>("Synth");
+    test::RecordingBoxes boxes;
+    int ends = 0;
+    PlayerParts parts{
+        test::MemoryOptions(store, {synth}, dir.path(), boxes, [this](int) { ++ends; })};
+
+    RecorderPlayer() {
+        synth->startsLater = true;
+        EXPECT_TRUE(parts.port.OpenMidiOut());
+        for (int i = 0; i < 128; ++i) parts.pl.List1->AddItem(QString::number(i));
+        for (const Chord& chord : ChordIntervals)
+            parts.pl.List2->AddItem(
+                QString::fromLatin1(chord.name.data(), static_cast<qsizetype>(chord.name.size())));
+        parts.pl.List1->SetListIndex(0);
+        parts.pl.List2->SetListIndex(0);
+        parts.pl.Label3->SetCaption("0");
+        parts.sound.SelectOctave(4);
+        parts.state.Velocity = 100;
+    }
+    std::string NameRecorder(const std::filesystem::path& file) {
+        const std::string name = std::string(midi::kMidiFilePrefix) + file.string();
+        store.SetString(registry::HKEY_CURRENT_USER, midi::kMidiMapperKey, midi::kMidiMapperValue,
+                        name);
+        return name;
+    }
+    std::string Stored() {
+        return store
+            .GetString(registry::HKEY_CURRENT_USER, midi::kMidiMapperKey, midi::kMidiMapperValue)
+            .value_or("<absent>");
+    }
+    std::string Playing() { return parts.midi.NameOf(parts.state.hMidiOut); }
+    void Play(int16_t key) {
+        parts.keyboard.Picture1_KeyDown(key);
+        parts.keyboard.Picture1_KeyUp(key);
+    }
+    // The notes of the recording, and whether it reads as one whole file.
+    Words Notes(bool* valid = nullptr) {
+        const test::Recording r = test::ReadRecording(take);
+        if (valid) *valid = r.valid;
+        Words notes;
+        for (uint32_t w : r.Words())
+            if ((w & 0xE0) == 0x80) notes.push_back(w);
+        return notes;
+    }
+};
+
+// Going back to the recorder, whether from an output that does not open or from one whose start
+// fails, goes on with the recording: what it held stays, and it stays the stored choice.
+TEST(PlayerChoicesRecorder, GoingBackToTheRecorderKeepsWhatItRecorded) {
+    RecorderPlayer r;
+    r.Play('A');
+    r.synth->refuseOpen = true;
+    EXPECT_FALSE(r.parts.choices.SwitchOutput("Synth"));
+    EXPECT_EQ(r.Playing(), r.recorder);
+    r.Play('S');
+    r.synth->refuseOpen = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_TRUE(r.parts.choices.SwitchOutput("Synth"));
+        EXPECT_EQ(r.Stored(), r.recorder) << "the synthesizer is still starting";
+        r.synth->Fail();
+        EXPECT_EQ(r.ends, 0) << "the player plays on";
+        EXPECT_EQ(r.Playing(), r.recorder);
+        EXPECT_EQ(r.Stored(), r.recorder);
+    }
+    r.Play('D');
+    bool valid = false;
+    EXPECT_EQ(r.Notes(&valid),
+              (Words{NoteOnMessage(48, 100), NoteOffMessage(48), NoteOnMessage(50, 100),
+                     NoteOffMessage(50), NoteOnMessage(52, 100), NoteOffMessage(52)}));
+    EXPECT_TRUE(valid);
+}
+
+// Once another output has played and been kept, the recorder that played before stays in the
+// list for the rest of the run: chosen again, it goes on with its recording.
+TEST(PlayerChoicesRecorder, TheRecorderChosenAgainGoesOnWithItsRecording) {
+    RecorderPlayer r;
+    r.Play('A');
+    ASSERT_TRUE(r.parts.choices.SwitchOutput("Synth"));
+    r.synth->Start();
+    EXPECT_EQ(r.Stored(), "Synth");
+    r.Play('S');  // on the synthesizer
+    const auto listed = r.parts.midi.DeviceNames();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), r.recorder), listed.end());
+    ASSERT_TRUE(r.parts.choices.SwitchOutput(r.recorder));
+    EXPECT_EQ(r.Stored(), r.recorder);
+    r.Play('D');
+    EXPECT_EQ(r.Notes(), (Words{NoteOnMessage(48, 100), NoteOffMessage(48), NoteOnMessage(52, 100),
+                                NoteOffMessage(52)}));
+}
+
+// A recorder whose file is no recording to go on with, or no file at all, gets one line that
+// says why; the player goes back to the output it played on, and the file is left as it is.
+TEST(PlayerChoicesRecorder, ARecorderThatCannotOpenGetsOneLineAndTheOutputPlaysOn) {
+    RecorderPlayer r;
+    ASSERT_TRUE(r.parts.choices.SwitchOutput("Synth"));
+    r.synth->Start();
+    const std::filesystem::path text = r.dir / "notes.mid";
+    std::ofstream(text) << "not a recording\n";
+    const struct {
+        std::filesystem::path file;
+        const char* why;
+    } cases[] = {
+        {text, "it holds something other than a recording of this program"},
+        {r.dir.path(), "it is a folder"},
+        {"/dev/null", "it is a device, not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // Named in the store as vornic-reg would name it.
+        const std::string name = r.NameRecorder(c.file);
+        test::LogCapture log;
+        EXPECT_FALSE(r.parts.choices.SwitchOutput(name));
+        EXPECT_EQ(log.Warnings("vornic.midi"), 1);
+        EXPECT_EQ(log.Warnings("vornic.midi", c.why), 1);
+        EXPECT_EQ(r.Playing(), "Synth");
+        EXPECT_EQ(r.ends, 0);
+    }
+    std::ifstream in(text);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a recording\n");
+}
+
 // Runs the window system's events until `done` or 20 seconds have passed.
 template <class F>
 void WaitFor(F done) {
@@ -313,6 +503,8 @@ TEST(PlayerChoicesSoundFont, AnotherFontTakesOverOrTheOldOneStays) {
     test::TempDir dir{"vornic-soundfont"};
     registry::Registry store(dir / "registry.db");
     const std::filesystem::path first = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!std::filesystem::exists(first))
+        GTEST_SKIP() << first << " is missing: install the timgm6mb-soundfont package";
     const std::filesystem::path second = dir / "Second.sf2";
     std::filesystem::create_symlink(first, second);
     const std::filesystem::path text = dir / "notes.sf2";
@@ -360,6 +552,54 @@ TEST(PlayerChoicesSoundFont, AnotherFontTakesOverOrTheOldOneStays) {
         << boxes.shown[1].text;
     EXPECT_EQ(synth->SoundFont(), second);
     EXPECT_EQ(storedFont(), second.string());
+}
+
+// The built-in synthesizer itself, switched to from another output: kept once its start in the
+// background has succeeded; with a SoundFont that is damaged inside, its start fails and the
+// output before plays on, still the stored choice.
+TEST(PlayerChoicesSoundFont, TheSynthesizerIsKeptOnlyOnceItPlays) {
+    const std::filesystem::path font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!std::filesystem::exists(font))
+        GTEST_SKIP() << font << " is missing: install the timgm6mb-soundfont package";
+    test::App();
+    test::TempDir dir{"vornic-synth-switch"};
+    registry::Registry store(dir / "registry.db");
+    const std::filesystem::path damaged = dir / "damaged.sf2";
+    std::ofstream(damaged, std::ios::binary)
+        << std::string("RIFF\x00\x10\x00\x00sfbkLIST", 16) << std::string(4096, '\x55');
+    store.SetString(registry::HKEY_CURRENT_USER, midi::kSynthKey, "AudioDriver", "none");
+    store.SetString(registry::HKEY_CURRENT_USER, midi::kMidiMapperKey, midi::kMidiMapperValue,
+                    "Test");
+    auto stored = [&] {
+        return store.GetString(registry::HKEY_CURRENT_USER, midi::kMidiMapperKey,
+                               midi::kMidiMapperValue);
+    };
+    const std::string synth(midi::kSynthDeviceName);
+    for (const auto& [soundFont, plays] : {std::pair{damaged, false}, std::pair{font, true}}) {
+        SCOPED_TRACE(soundFont);
+        store.SetString(registry::HKEY_CURRENT_USER, midi::kSynthKey, "SoundFont",
+                        soundFont.string());
+        auto device = std::make_shared<midi::MemoryMidiOut>("Test");
+        test::RecordingBoxes boxes;
+        int ends = 0;
+        PlayerParts::Options o =
+            test::MemoryOptions(store, {device}, dir.path(), boxes, [&](int) { ++ends; });
+        o.midi.builtInSynth = true;
+        PlayerParts parts(std::move(o));
+        ASSERT_TRUE(parts.port.OpenMidiOut());
+        ASSERT_TRUE(parts.choices.SwitchOutput(synth));
+        WaitFor([&] { return stored() == synth || !boxes.shown.empty(); });
+        if (plays) {
+            EXPECT_EQ(stored(), synth);
+            EXPECT_EQ(parts.midi.NameOf(parts.state.hMidiOut), synth);
+            EXPECT_TRUE(boxes.shown.empty());
+        } else {
+            EXPECT_EQ(stored(), "Test");
+            EXPECT_EQ(parts.midi.NameOf(parts.state.hMidiOut), "Test");
+            ASSERT_EQ(boxes.shown.size(), 1u);
+        }
+        EXPECT_EQ(ends, 0);
+    }
 }
 
 }  // namespace

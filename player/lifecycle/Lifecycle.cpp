@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/forms/Form.h"
 #include "platform/forms/Twips.h"
 #include "player/engine/PlayerState.h"
 #include "player/resources/PLDescription.h"
@@ -187,9 +188,12 @@ void Lifecycle::WriteSetting(const char* name, const std::string& text) {
 void Lifecycle::QueryUnload(bool& /*cancel*/, int /*unloadMode*/) {
     if (ended_) return;
     // The place is a single: written with the digits a single holds, so a scale whose twips
-    // per pixel is not whole writes "1309.091", not the double's "1309.09094238281".
-    WriteSetting("Top", Variant::Single(pl_.Top()).ToText().value);
-    WriteSetting("Left", Variant::Single(pl_.Left()).ToText().value);
+    // per pixel is not whole writes "1309.091", not the double's "1309.09094238281". Where the
+    // window system keeps the place to itself, the stored one stays: 0, 0 would be no place.
+    if (placeReadable_.value_or(forms::Form::PlaceIsReadable())) {
+        WriteSetting("Top", Variant::Single(pl_.Top()).ToText().value);
+        WriteSetting("Left", Variant::Single(pl_.Left()).ToText().value);
+    }
     WriteSetting("ModeL", state_.ModeII ? "1" : "0");
     WriteSetting("Instr", std::to_string(pl_.List1->ListIndex()));
     WriteSetting("Chord", std::to_string(pl_.List2->ListIndex()));

@@ -2,18 +2,21 @@
 // The life of the main window PL: Load (start-up), Activate (every activation; the restore of
 // the stored settings on the first) and QueryUnload (save, stop the MIDI output, end).
 //
-// Three departures from the plain reading of the lifecycle, each because the plain one loses
+// Four departures from the plain reading of the lifecycle, each because the plain one loses
 // the user's work:
 //  - a setting that was never stored leaves its default in place instead of applying 0 (a
 //    first run would otherwise play every note with velocity 0, i.e. silently);
 //  - only the first activation resets the sliders, so a look at the About window keeps the
 //    user's volume and release;
-//  - a restored place wholly off every screen keeps the window where it was first shown.
+//  - a restored place wholly off every screen keeps the window where it was first shown;
+//  - where the window system does not tell the window's place (Wayland), the close keeps the
+//    stored Top and Left instead of writing 0, 0 over them.
 
 #include <QColor>
 #include <QRect>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,9 @@ class Lifecycle {
     // Where the screens are, in pixels; unless a test sets them, the desktop's screens at the
     // moment of the restore.
     void SetScreens(std::vector<QRect> screens) { screens_ = std::move(screens); }
+    // Whether the window's place can be read at the close; unless a test sets it, what the
+    // window system allows.
+    void SetPlaceReadable(bool readable) { placeReadable_ = readable; }
 
     // Fixed values of the lifecycle.
     static constexpr int16_t kTrackTopPos = 35;
@@ -71,6 +77,7 @@ class Lifecycle {
     Panel& panel_;
     std::function<void(int status)> endProgram_;
     std::vector<QRect> screens_;
+    std::optional<bool> placeReadable_;
     bool ended_ = false;
 };
 

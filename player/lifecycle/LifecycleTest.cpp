@@ -429,6 +429,41 @@ TEST_F(LifecycleTest, QueryUnloadWritesTheEightTextsThenResetsClosesAndEnds) {
     EXPECT_EQ(Stored("Octave"), " 0");
 }
 
+// On Wayland the window's place reads 0, 0 wherever it lies: the close keeps what was stored
+// (by a run on X11, say), and a place never stored stays unstored rather than becoming 0, 0.
+TEST_F(LifecycleTest, WhereThePlaceCannotBeReadTheCloseKeepsTheStoredOne) {
+    struct Case {
+        const char* top;  // nullptr: nothing stored
+        const char* left;
+        std::string savedTop, savedLeft;
+    } cases[] = {
+        {"1500", "3000", "1500", "3000"},
+        {nullptr, nullptr, "<absent>", "<absent>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top ? c.top : "nothing stored");
+        reg.RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSetupKey);
+        if (c.top) Store("Top", c.top);
+        if (c.left) Store("Left", c.left);
+        PL window;
+        PlayerState st;
+        RecordingCalls rec(window, st);
+        Lifecycle life(window, st, reg, rec, rec, [](int) {});
+        life.SetScreens({QRect(0, 0, 1280, 800)});
+        life.SetPlaceReadable(false);
+        ASSERT_TRUE(life.Load());
+        life.Activate();
+        window.SetTop(0);
+        window.SetLeft(0);
+        st.ModeII = true;
+        bool cancel = false;
+        life.QueryUnload(cancel, 0);
+        EXPECT_EQ(Stored("Top"), c.savedTop);
+        EXPECT_EQ(Stored("Left"), c.savedLeft);
+        EXPECT_EQ(Stored("ModeL"), "1") << "the other settings are still saved";
+    }
+}
+
 TEST_F(LifecycleTest, WhatOneRunSavesTheNextRestoresExactly) {
     {
         Lifecycle life = Make();

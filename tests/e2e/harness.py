@@ -84,8 +84,8 @@ class Event:
 
 
 def read_recording(path):
-    # The recorder writes an event and then the track's new length: a read that falls between
-    # the two sees a track that does not add up, and is simply made again.
+    # The file reads whole between any two of the recorder's writes; a read that straddles one
+    # of them may still see parts of two states, and is simply made again.
     for _ in range(20):
         try:
             midi = mido.MidiFile(path)

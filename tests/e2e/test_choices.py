@@ -51,9 +51,12 @@ class Choices(World):
         out = subprocess.run([self.vornic, "--output", "No Such Port"], env=self.env,
                              capture_output=True, text=True, timeout=60, cwd=self.tmp)
         self.assertEqual(out.returncode, 2, out.stderr)
-        self.assertEqual(len(out.stderr.strip().splitlines()[-1:]), 1)
-        self.assertIn('no MIDI output is named "No Such Port"', out.stderr)
-        self.assertIn('"MIDI File: ' + self.recording + '"', out.stderr)
+        # One line says it, with the list of the outputs there are.
+        said = [line for line in out.stderr.splitlines() if "No Such Port" in line]
+        self.assertEqual(len(said), 1, out.stderr)
+        self.assertTrue(said[0].startswith('vornic: no MIDI output is named "No Such Port"'),
+                        said[0])
+        self.assertIn('"MIDI File: ' + self.recording + '"', said[0])
         self.assertEqual(self.reg_values(SETUP_KEY), {}, "nothing was saved")
 
     def test_a_recording_that_cannot_be_written_is_refused(self):

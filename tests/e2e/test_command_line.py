@@ -11,7 +11,8 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import MIDIMAP_KEY, World, bin_dir, project_version, wait_for
+from harness import (MIDIMAP_KEY, World, bin_dir, project_version, read_recording,
+                     wait_for)
 
 PROGRAMS = ("vornic", "vornic-reg", "vornic-regsvr")
 
@@ -76,24 +77,80 @@ class WithoutDisplay(unittest.TestCase):
                 if name == "vornic":
                     self.assertEqual(done.stderr, "vornic: %s (see vornic --help)\n" % why)
 
+    def test_without_a_display_one_line_says_so_and_the_status_is_1(self):
+        both = "vornic: no display found: neither DISPLAY nor WAYLAND_DISPLAY is set\n"
+        cases = [
+            ({}, [], both),
+            ({"XDG_RUNTIME_DIR": self.tmp}, [], both),  # no Wayland socket there either
+            ({"QT_QPA_PLATFORM": "xcb"}, [],
+             "vornic: no display found: DISPLAY is not set (the platform asked for is xcb)\n"),
+            ({"QT_QPA_PLATFORM": "wayland", "XDG_RUNTIME_DIR": self.tmp}, [],
+             "vornic: no display found: WAYLAND_DISPLAY is not set (the platform asked for is "
+             "wayland)\n"),
+            ({}, ["-platform", "xcb"],
+             "vornic: no display found: DISPLAY is not set (the platform asked for is xcb)\n"),
+        ]
+        for env, args, line in cases:
+            with self.subTest(env=env, args=args):
+                saved = self.env
+                self.env = dict(saved, **env)
+                try:
+                    done = self.run_program("vornic", *args)
+                finally:
+                    self.env = saved
+                self.assertEqual((done.returncode, done.stdout, done.stderr), (1, "", line))
+        self.assertFalse(os.path.exists(self.store), "a start without a display wrote the store")
+
+    def test_a_platform_that_needs_no_display_still_starts(self):
+        recording = os.path.join(self.tmp, "out.mid")
+        done = self.run_program("vornic-reg", "add", MIDIMAP_KEY, "/v", "CurrentInstrument",
+                                "/t", "REG_SZ", "/d", "MIDI File: " + recording, "/f")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        env = dict(self.env, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=self.tmp)
+        log = os.path.join(self.tmp, "vornic.log")
+        with open(log, "wb") as out:
+            vornic = subprocess.Popen([os.path.join(self.bin, "vornic")], env=env, cwd=self.tmp,
+                                      stdout=out, stderr=out)
+        try:
+            # The instrument's program change is sent once the window has been shown.
+            def started():
+                if vornic.poll() is not None:
+                    return True
+                try:
+                    return read_recording(recording)
+                except (OSError, EOFError, KeyError, ValueError):
+                    return False
+            wait_for(started, 30, what="the first message in the recording")
+            self.assertIsNone(vornic.poll(), open(log).read())
+            vornic.terminate()
+            self.assertEqual(vornic.wait(20), 0, open(log).read())
+        finally:
+            if vornic.poll() is None:
+                vornic.kill()
+                vornic.wait()
+
     # The manual pages as the build makes them, next to its bin folder.
     def manual_page(self, name):
         path = os.path.join(self.bin, "..", "man", name + ".1.gz")
         self.assertTrue(os.path.isfile(path), "%s is not built" % path)
         return os.path.abspath(path)
 
-    def render(self, path, *extra):
-        env = dict(self.env, MANWIDTH="80", MANROFFSEQ="")
+    def render(self, path, *extra, width=80):
+        env = dict(self.env, MANWIDTH=str(width), MANROFFSEQ="")
         return subprocess.run(["man", *extra, "-E", "UTF-8", "-l", path], env=env,
                               capture_output=True, text=True, timeout=60)
 
     def test_manual_pages_render_without_a_warning(self):
         for name in PROGRAMS:
+            page = self.manual_page(name)
+            # A narrow terminal, the usual one, the width lintian renders at, a wide one: a
+            # line that cannot be filled shows at some widths only.
+            for width in (60, 80, 120, 200):
+                with self.subTest(page=name, width=width):
+                    # groff -ww: every warning groff has; man passes it on with --warnings=w.
+                    checked = self.render(page, "--warnings=w", "-Tutf8", "-Z", width=width)
+                    self.assertEqual((checked.returncode, checked.stderr), (0, ""))
             with self.subTest(page=name):
-                page = self.manual_page(name)
-                # groff -ww: every warning groff has; man passes it on with --warnings=w.
-                checked = self.render(page, "--warnings=w", "-Tutf8", "-Z")
-                self.assertEqual((checked.returncode, checked.stderr), (0, ""))
                 text = self.render(page).stdout
                 self.assertRegex(text, r"NAME\n +%s +- " % re.escape(name))
                 self.assertIn("Vornic %s" % project_version(), text)

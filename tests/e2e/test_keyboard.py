@@ -207,32 +207,43 @@ class Keyboard(World):
             cells.append(b"".join(rows))
         return cells
 
+    def shown_labels(self, program, keys):
+        """The label cells once the window has handled all that reached it before and shows it:
+        a key typed now (Down, the next instrument) has been played, so the events before it,
+        a change of the keymap among them, have been handled; then two looks in a row agree,
+        so the repaint they asked for is on the screen."""
+        before = len(notes(self.events(), "program_change"))
+        self.key("Down")
+        self.recorded(lambda ev: len(notes(ev, "program_change")) > before,
+                      "the program change of Down")
+        last = []
+
+        def steady():
+            cells = self.label_cells(program, keys)
+            same = last == [cells]
+            last[:] = [cells]
+            return cells if same else None
+        return wait_for(steady, 10, 0.1, "the labels to stay as they are")
+
     def test_labels_follow_the_keyboard_layout_of_the_x_server(self):
         # By position the labels show what the layout prints on the keys: switching from US to
         # AZERTY changes the labels of the keys whose letters differ, and only those.
         self.layout("us")
         program = self.start()
-        time.sleep(0.5)
         keys = sorted(KEY_LABEL_CELLS)
-        us = self.label_cells(program, keys)
+        us = self.shown_labels(program, keys)
         self.layout("fr")
-        differs = wait_for(lambda: [key for key, a, b in zip(keys, us,
-                                                             self.label_cells(program, keys))
-                                    if a != b] or None,
-                           5, what="labels that change with the layout")
-        time.sleep(0.3)
-        differs = [key for key, a, b in zip(keys, us, self.label_cells(program, keys)) if a != b]
+        fr = self.shown_labels(program, keys)
+        differs = [key for key, a, b in zip(keys, us, fr) if a != b]
         self.assertEqual(differs, [0, 1])  # A W on US, Q Z on AZERTY; S E D ... alike
 
         # Hidden labels leave the keys as the skin draws them.
         program.stop()
         self.reg_add(OPTIONS_KEY, "KeyLabels", "0")
         bare_program = self.start()
-        time.sleep(0.5)
-        bare = self.label_cells(bare_program, keys)
+        bare = self.shown_labels(bare_program, keys)
         self.layout("us")
-        time.sleep(0.5)
-        self.assertEqual(self.label_cells(bare_program, keys), bare)
+        self.assertEqual(self.shown_labels(bare_program, keys), bare)
         self.assertTrue(all(a != b for a, b in zip(us, bare)), "every label was drawn")
 
 

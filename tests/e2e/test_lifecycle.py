@@ -99,10 +99,13 @@ class Lifecycle(World):
         self.assertNotEqual(first["Vol"], "127000", "the click moved the volume slider")
         self.assertNotEqual(first["Sus"], "50000", "the click moved the release slider")
 
+        # The recorder goes on with the first run's recording: the second run's start after it.
+        first_run = len(self.events())
         again = self.start()
         self.assertEqual(again.geometry()[:2], (x1, y1))
-        events = self.recorded_until(lambda ev: ev, "the program change")
-        self.assertEqual((events[0].msg.type, events[0].msg.program), ("program_change", 3))
+        events = self.recorded_until(lambda ev: ev[first_run:], "the program change")
+        self.assertEqual((events[first_run].msg.type, events[first_run].msg.program),
+                         ("program_change", 3))
         self.assertEqual(again.stop(), 0)
         self.assertEqual(self.reg_values(SETUP_KEY), first)
 

@@ -1,9 +1,11 @@
 """The Debian package as a user gets it. CPack builds it (cmake --workflow --preset package,
 which ./test runs first); here it is unpacked into a scratch root with dpkg-deb, its control
-data and files are checked against Debian's conventions and the installed libraries, and the
-program from it starts under Xvfb with its own slider library and skin and plays into the
-recorder."""
+data and files are checked against Debian's conventions and the installed libraries, lintian
+(where it is installed) finds nothing to warn about, and the program from it starts under Xvfb
+with its own slider library and skin and plays into the recorder. Last, a build that is made
+already is configured again, as ./test does, and nothing in it is remade."""
 
+import gzip
 import os
 import re
 import shutil
@@ -17,11 +19,13 @@ from harness import TOP, SETUP_KEY, World, bin_dir, project_version, wait_for
 from test_lifecycle import VOLUME_SLIDER, WINDOW_SIZE
 
 PROGRAMS = ("vornic", "vornic-reg", "vornic-regsvr")
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 deb = root = None
 
 
 def run(*args, **kwargs):
-    return subprocess.run(args, capture_output=True, text=True, timeout=120, **kwargs)
+    kwargs.setdefault("timeout", 120)
+    return subprocess.run(args, capture_output=True, text=True, **kwargs)
 
 
 def architecture():
@@ -132,7 +136,10 @@ class Contents(unittest.TestCase):
             os.path.relpath(metainfo_path(), root): "-rw-r--r--",
             "usr/share/doc/vornic/copyright": "-rw-r--r--",
             "usr/share/doc/vornic/changelog.Debian.gz": "-rw-r--r--",
+            "usr/share/lintian/overrides/vornic": "-rw-r--r--",
         }
+        files.update({"usr/share/icons/hicolor/%dx%d/apps/vornic.png" % (size, size): "-rw-r--r--"
+                      for size in ICON_SIZES})
         files.update({page: "-rw-r--r--" for page in pages})
         files.update({"usr/lib/vornic/skin/" + name: "-rw-r--r--" for name in skin})
 
@@ -168,6 +175,80 @@ class Contents(unittest.TestCase):
         self.assertRegex(component.findtext("screenshots/screenshot/image"), r"^https?://")
         self.assertIsNotNone(component.find("content_rating[@type='oars-1.1']"))
         self.assertTrue([c.text for c in component.iter("category")])
+
+
+    def test_the_icon_comes_at_each_fixed_size(self):
+        for size in ICON_SIZES:
+            with self.subTest(size=size):
+                path = os.path.join(root, "usr", "share", "icons", "hicolor",
+                                    "%dx%d" % (size, size), "apps", "vornic.png")
+                self.assertIn("PNG image data, %d x %d," % (size, size),
+                              run("file", "-b", path, check=True).stdout)
+
+    def test_the_programs_are_linked_with_every_relocation_read_only(self):
+        for path in ("usr/lib/vornic/vornic", "usr/lib/vornic/libdravex.so",
+                     "usr/bin/vornic-reg", "usr/bin/vornic-regsvr"):
+            with self.subTest(file=path):
+                dynamic = run("readelf", "-d", os.path.join(root, path), check=True).stdout
+                self.assertRegex(dynamic, r"\(FLAGS\)\s+BIND_NOW")
+                self.assertIn("GNU_RELRO", run("readelf", "-l", os.path.join(root, path),
+                                               check=True).stdout)
+
+    def test_the_licence_is_stated_in_the_copyright_file_and_the_metainfo(self):
+        with open(os.path.join(root, "usr", "share", "doc", "vornic", "copyright")) as f:
+            paragraphs = [p for p in re.split(r"\n\s*\n", f.read().strip())]
+        fields = [dict(re.findall(r"^(\S+):[ ]?(.*(?:\n .*)*)", p, re.M)) for p in paragraphs]
+        self.assertEqual(fields[0]["Format"],
+                         "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        files = [p for p in fields if "Files" in p]
+        self.assertEqual(files[0]["Files"], "*")
+        self.assertEqual(files[0]["License"], "GPL-3+")
+        # Every licence that a Files paragraph names has its text in a paragraph of its own.
+        texts = {p["License"].split("\n", 1)[0]: p["License"] for p in fields
+                 if "License" in p and "Files" not in p}
+        for paragraph in files:
+            with self.subTest(files=paragraph["Files"]):
+                self.assertIn(paragraph["License"], texts)
+                self.assertRegex(paragraph["Copyright"], r"^\d{4}(-\d{4})? \S")
+        self.assertIn("/usr/share/common-licenses/GPL-3", texts["GPL-3+"])
+        self.assertEqual(ET.parse(metainfo_path()).getroot().findtext("project_license"),
+                         "GPL-3.0-or-later")
+        with open(os.path.join(TOP, "LICENSE")) as licence, \
+                open("/usr/share/common-licenses/GPL-3") as gpl:
+            self.assertEqual(licence.read(), gpl.read())
+
+    def test_the_changelog_names_this_version(self):
+        with gzip.open(os.path.join(root, "usr", "share", "doc", "vornic", "changelog.Debian.gz"),
+                       "rt") as f:
+            first = f.readline()
+        self.assertRegex(first, r"^vornic \(%s-1\) \S+; urgency=\w+$"
+                         % re.escape(project_version()))
+
+    @unittest.skipIf(shutil.which("lintian") is None,
+                     "lintian is not installed (tools/debian-packages.txt has it)")
+    def test_lintian_finds_no_error_and_no_warning(self):
+        checked = run("lintian", "--fail-on", "none", "--info", deb, timeout=600)
+        self.assertEqual(checked.returncode, 0, checked.stderr)
+        found = [line for line in checked.stdout.splitlines() if re.match(r"^[EW]: ", line)]
+        self.assertEqual(found, [], checked.stdout)
+
+
+class Rebuild(unittest.TestCase):
+
+    def test_a_second_configure_leaves_nothing_to_remake(self):
+        # What a configure writes (the package's changelog and copyright, the manual pages) is
+        # written again only when it changes, so a build made already stays made.
+        build = tempfile.mkdtemp(prefix="vornic-rebuild-")
+        self.addCleanup(shutil.rmtree, build, True)
+        configure = ("cmake", "-S", TOP, "-B", build, "-G", "Ninja",
+                     "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DVORNIC_TESTS=OFF")
+        made = ("package_doc", "man", "icons")
+        for step in (configure, ("cmake", "--build", build, "--target", *made), configure):
+            done = run(*step, timeout=600)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        dry = run("ninja", "-C", build, "-n", "-d", "explain", *made)
+        self.assertEqual(dry.returncode, 0, dry.stderr)
+        self.assertIn("ninja: no work to do.", dry.stdout, dry.stdout + dry.stderr)
 
 
 class InstalledProgram(World):

@@ -48,11 +48,13 @@ class Playing(World):
         x, y = key_point(2)
         self.xdotool("mousemove", "--window", win, str(x), str(y))
         self.xdotool("mousedown", "1")
-        for index in (3, 4):
-            time.sleep(0.15)
+        # Each key is left once the program has played it: moves that came together would be
+        # taken as one.
+        for played, index in ((50, 3), (51, 4)):
+            self.recorded(lambda ev: ("note_on", played) in kinds(ev), "note %d" % played)
             x, y = key_point(index)
             self.xdotool("mousemove", "--window", win, str(x), str(y))
-        time.sleep(0.15)
+        self.recorded(lambda ev: ("note_on", 52) in kinds(ev), "note 52")
         self.xdotool("mouseup", "1")
         events = self.recorded(lambda ev: len([e for e in ev if e.msg.type == "note_off"]) >= 4,
                                "the four note offs")
@@ -66,9 +68,9 @@ class Playing(World):
     def test_shift_held_across_a_key_is_the_sustain_pedal(self):
         self.start()
         self.keydown("shift")
-        time.sleep(0.2)
+        self.recorded(lambda ev: ("control_change", 64, 127) in kinds(ev), "the pedal going down")
         self.key("a")
-        time.sleep(0.2)
+        self.recorded(lambda ev: ("note_off", 48) in kinds(ev), "the note off")
         self.keyup("shift")
         events = self.recorded(
             lambda ev: ("control_change", 64, 0) in kinds(ev) and
@@ -82,18 +84,21 @@ class Playing(World):
     def test_release_at_its_maximum_rings_on_for_two_and_a_half_seconds(self):
         self.reg_add(SETUP_KEY, "Sus", "250000")
         self.start()
+        down = time.monotonic()
         self.keydown("a")
-        time.sleep(0.3)
+        self.recorded(lambda ev: [e for e in ev if e.msg.type == "note_on"], "the note on")
         self.keyup("a")
-        events = wait_for(
-            lambda: [e for e in self.events() if e.msg.type == "note_off"] and self.events(),
-            10, what="the note off")
+        up = time.monotonic()
+        events = self.recorded(lambda ev: [e for e in ev if e.msg.type == "note_off"],
+                               "the note off")
         on = [e for e in events if e.msg.type == "note_on"][0]
         off = [e for e in events if e.msg.type == "note_off"][0]
-        held = 300
-        # The key went up about 300 ms after the note on; the release then rings for 2500 ms.
-        self.assertGreaterEqual(off.ms - on.ms, held + 2500 - 50)
-        self.assertLessEqual(off.ms - on.ms, held + 2500 + 700)
+        # The note went on after the key went down and before the test saw it; the key went up
+        # after that, within `up - down` of the key going down. The release then rings for
+        # 2500 ms.
+        held_at_most = (up - down) * 1000
+        self.assertGreaterEqual(off.ms - on.ms, 2500 - 50)
+        self.assertLessEqual(off.ms - on.ms, held_at_most + 2500 + 700)
 
 
 if __name__ == "__main__":

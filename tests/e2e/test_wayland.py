@@ -9,7 +9,8 @@ real keyboard and pointer.
 
 What Wayland itself does not allow a program, and Vornic therefore does not do there: placing
 its window (the saved place is not applied at start, and the program cannot read its place at
-exit, so it saves 0, 0) and moving it itself (the compositor always does the drag).
+exit, so it keeps the place saved before) and moving it itself (the compositor always does the
+drag).
 """
 
 import os
@@ -73,8 +74,8 @@ class OnHeadlessWeston(WestonWorld):
         self.assertEqual(sorted(saved), sorted(EIGHT))
         sound = [name for name in EIGHT if name not in ("Top", "Left")]
         self.assertEqual({n: saved[n] for n in sound}, {n: stored[n] for n in sound})
-        # The place: a Wayland program cannot read it, so what it saves is 0, 0.
-        self.assertEqual((saved["Top"], saved["Left"]), ("0", "0"))
+        # The place: a Wayland program cannot read it, so the one saved before stays.
+        self.assertEqual((saved["Top"], saved["Left"]), (stored["Top"], stored["Left"]))
 
 
 class OnWestonInXvfb(WestonWorld):
@@ -125,7 +126,9 @@ class OnWestonInXvfb(WestonWorld):
         view = self.wait_view(vornic)
         self.pin_pointer()
         self.click_at(view.x + MENU_BUTTON[0], view.y + MENU_BUTTON[1])
-        menu = wait_for(self.popups, 10, what="the popup menu")[0]
+        # A popup is in the scene before its first frame gives it a size: wait for that.
+        menu = wait_for(lambda: [p for p in self.popups() if p[2] > 0 and p[3] > 0], 10,
+                        what="the popup menu, drawn")[0]
         # Its corner lies under the menu button, which spans 825-2745 x 60-330 twips.
         self.assertTrue(view.x + 55 <= menu[0] <= view.x + 183 and
                         view.y + 4 <= menu[1] <= view.y + 30, (view, menu))

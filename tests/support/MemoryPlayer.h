@@ -53,6 +53,10 @@ inline PlayerParts::Options MemoryOptions(registry::Registry& reg,
 // window into the state the start-up leaves and drives the handlers itself.
 struct MemoryPlayer {
     QApplication& app = App();  // before any widget
+    // The releases' clock and timer when the test moves time by hand (EnginePlayer.h has both);
+    // null: the window system's.
+    MonotonicClock* const clock = nullptr;
+    ReleaseTimer* const timer = nullptr;
     TempDir dir{"vornic-player"};
     registry::Registry store{dir / "registry.db"};
     std::shared_ptr<midi::MemoryMidiOut> device = std::make_shared<midi::MemoryMidiOut>("Test");
@@ -61,10 +65,11 @@ struct MemoryPlayer {
     RecordingBoxes boxes;
     int ends = 0;
     int lastStatus = -1;
-    PlayerParts parts{MemoryOptions(store, {device, second}, dir.path(), boxes, [this](int status) {
-        ++ends;
-        lastStatus = status;
-    })};
+    PlayerParts parts{
+        WithTime(MemoryOptions(store, {device, second}, dir.path(), boxes, [this](int status) {
+            ++ends;
+            lastStatus = status;
+        }))};
 
     PlayerState& state = parts.state;
     PL& pl = parts.pl;
@@ -74,6 +79,11 @@ struct MemoryPlayer {
     Keyboard& keyboard = parts.keyboard;
 
     explicit MemoryPlayer(const std::string& = {}) {
+        parts.port.OpenMidiOut();
+        StartUp();
+    }
+    MemoryPlayer(MonotonicClock& manualClock, ReleaseTimer& manualTimer)
+        : clock(&manualClock), timer(&manualTimer) {
         parts.port.OpenMidiOut();
         StartUp();
     }
@@ -107,6 +117,13 @@ struct MemoryPlayer {
         return words;
     }
     bool Lit(int index) const { return !pl.SD(index)->isHidden(); }
+
+  private:
+    PlayerParts::Options WithTime(PlayerParts::Options o) const {
+        o.clock = clock;
+        o.timer = timer;
+        return o;
+    }
 };
 
 // The whole program object on a memory device, in a folder of the test's: its own store is
