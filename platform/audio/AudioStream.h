@@ -2,8 +2,8 @@
 // The built-in synthesizer's way to the speakers: a stream that pulls its sound from a render
 // source on a thread of its own, and stops pulling while nothing sounds, so that a synthesizer
 // left open costs no processor time. One file pair per kind of stream: a sound server
-// (PulseAudio, and PipeWire through its PulseAudio server), a WAV file written in real time;
-// the synthesizer's device adds FluidSynth's own drivers.
+// (PulseAudio, and PipeWire through its PulseAudio server), Vornic's JACK ports, a WAV file
+// written in real time; the synthesizer's device adds FluidSynth's own drivers.
 
 #include <atomic>
 #include <cstdint>
@@ -53,13 +53,20 @@ class AudioStream {
 
     void SetServerHandler(ServerHandler handler) { serverHandler_ = std::move(handler); }
 
+    // The server went away for good (a JACK server that stopped): the stream plays no more and
+    // does not connect again by itself, as a device that failed. Any thread; set before Start.
+    using LossHandler = std::function<void(const std::string& why)>;
+    void SetLossHandler(LossHandler handler) { lossHandler_ = std::move(handler); }
+
   protected:
     void ReportServer(bool back, const std::string& why) const {
         if (serverHandler_) serverHandler_(back, why);
     }
+    const LossHandler& Loss() const { return lossHandler_; }
 
   private:
     ServerHandler serverHandler_;
+    LossHandler lossHandler_;
 };
 
 // When a stream stops pulling, and how a Wake from another thread crosses that decision safely:

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QObject>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,13 @@ struct ServerAnswer {
 ServerAnswer& LastAnswer() {
     static ServerAnswer answer;
     return answer;
+}
+
+// Guards the two above and the opening of the client: the synthesizer's thread and the
+// window's may both want it.
+std::mutex& ClientMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 std::weak_ptr<JackClient>& Current() {
@@ -108,6 +116,7 @@ void RouteJackLog() {
 }
 
 bool ServerRunning() {
+    std::lock_guard lock(ClientMutex());
     if (auto client = Current().lock(); client && client->Alive()) return true;
     ServerAnswer& last = LastAnswer();
     const auto now = Clock::now();
@@ -120,6 +129,7 @@ bool ServerRunning() {
 }
 
 std::shared_ptr<JackClient> JackClient::Acquire() {
+    std::lock_guard lock(ClientMutex());
     if (auto client = Current().lock(); client && client->Alive()) return client;
     if (!ServerMayRun()) return nullptr;
     RouteJackLog();
@@ -145,6 +155,7 @@ std::shared_ptr<JackClient> JackClient::Acquire() {
 }
 
 JackClient::JackClient(jack_client_t* client) : client_(client), context_(new QObject) {
+    if (auto* app = QCoreApplication::instance()) context_->moveToThread(app->thread());
     jack_set_process_callback(client_, &JackClient::OnProcess, this);
     jack_on_info_shutdown(client_, &JackClient::OnShutdown, this);
     jack_set_port_connect_callback(client_, &JackClient::OnConnect, this);
@@ -194,11 +205,18 @@ void JackClient::Detach(Processor& processor) {
 template <typename Listeners, typename... Args>
 void JackClient::Tell(Listeners& listeners, Args... args) {
     std::vector<int> ids;
-    for (const auto& entry : listeners) ids.push_back(entry.first);
+    {
+        std::lock_guard lock(listenersMutex_);
+        for (const auto& entry : listeners) ids.push_back(entry.first);
+    }
     for (int id : ids) {
-        auto it = listeners.find(id);
-        if (it == listeners.end()) continue;
-        auto listener = it->second;  // a copy: the call may forget it
+        typename Listeners::mapped_type listener;  // a copy: the call may forget it
+        {
+            std::lock_guard lock(listenersMutex_);
+            auto it = listeners.find(id);
+            if (it == listeners.end()) continue;
+            listener = it->second;
+        }
         listener(args...);
     }
 }
@@ -234,13 +252,16 @@ void JackClient::OnConnect(jack_port_id_t a, jack_port_id_t b, int made, void* a
     QMetaObject::invokeMethod(
         self->context_,
         [weak = self->self_, a, b, made] {
-            if (auto client = weak.lock()) Tell(client->connectListeners_, a, b, made != 0);
+            if (auto client = weak.lock()) client->Tell(client->connectListeners_, a, b, made != 0);
         },
         Qt::QueuedConnection);
 }
 
 void JackClient::ServerStopped(const std::string& reason) {
-    LastAnswer().known = false;
+    {
+        std::lock_guard lock(ClientMutex());
+        LastAnswer().known = false;
+    }
     // The one line for it: the ports that went with the server say nothing more.
     qCWarning(lcMidi, "the JACK server stopped (%s): Vornic's JACK ports are gone",
               reason.empty() ? "no reason given" : reason.c_str());
@@ -261,17 +282,20 @@ JackClient::EventTime::~EventTime() {
 }
 
 int JackClient::WhenServerStops(std::function<void()> listener) {
+    std::lock_guard lock(listenersMutex_);
     stopListeners_[nextListener_] = std::move(listener);
     return nextListener_++;
 }
 
 int JackClient::WhenConnectionsChange(
     std::function<void(jack_port_id_t, jack_port_id_t, bool)> listener) {
+    std::lock_guard lock(listenersMutex_);
     connectListeners_[nextListener_] = std::move(listener);
     return nextListener_++;
 }
 
 void JackClient::Forget(int listenerId) {
+    std::lock_guard lock(listenersMutex_);
     stopListeners_.erase(listenerId);
     connectListeners_.erase(listenerId);
 }

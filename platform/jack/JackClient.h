@@ -4,10 +4,13 @@
 // first of them needs it and closed when the last lets go, so Vornic shows up in the JACK graph
 // only while it uses JACK.
 //
-// Threads. The client is made, used and let go on one thread, the window's; whatever the JACK
-// server tells (the server stopped, connections changed) reaches the listeners on that thread.
-// Each user's real-time part is a Processor that JACK's process thread runs once a period; it
-// must not lock, allocate or log, and talks to the window's thread through SpscQueue.
+// Threads. The MIDI ports use the client on the window's thread; the synthesizer's audio ports
+// are made and let go on the synthesizer's own thread, so acquiring the client, its listeners
+// and the look at the server are safe from any thread. Whatever the JACK server tells (the
+// server stopped, connections changed) reaches the listeners on the application's main thread
+// (the window's). Each user's real-time part is a Processor that JACK's process thread runs
+// once a period; it must not lock, allocate or log, and talks to the other threads through
+// SpscQueue or atomics.
 
 #include <jack/jack.h>
 
@@ -18,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -31,7 +35,7 @@ void RouteJackLog();
 
 // Whether a JACK server answers now. Cheap while none runs: a client is opened to ask only when
 // a server's socket is there (or libjack is PipeWire's), and the answer is kept for a second,
-// so one look at the device lists asks once. The window's thread only.
+// so one look at the device lists asks once.
 bool ServerRunning();
 
 class JackClient {
@@ -81,7 +85,8 @@ class JackClient {
         std::optional<jack_nframes_t> outer_;
     };
 
-    // Listeners, called on the window's thread. The id forgets one again.
+    // Listeners, called on the application's main thread. The id forgets one again; a listener
+    // forgotten on another thread may still be running, or about to run, once.
     int WhenServerStops(std::function<void()> listener);
     // A connection between two ports was made or removed.
     int WhenConnectionsChange(std::function<void(jack_port_id_t a, jack_port_id_t b, bool made)>);
@@ -104,7 +109,7 @@ class JackClient {
     static void OnConnect(jack_port_id_t a, jack_port_id_t b, int made, void* self);
     void ServerStopped(const std::string& reason);
     template <typename Listeners, typename... Args>
-    static void Tell(Listeners& listeners, Args... args);
+    void Tell(Listeners& listeners, Args... args);
 
     jack_client_t* client_;
     std::atomic<bool> alive_{true};
@@ -114,12 +119,15 @@ class JackClient {
     std::atomic<uint64_t> periods_{0};
     std::atomic<int64_t> worstNs_{0};
     std::atomic<int64_t> totalNs_{0};
-    std::optional<jack_nframes_t> eventTime_;
+    std::optional<jack_nframes_t> eventTime_;  // the window's thread only
+    // Guards the listeners.
+    mutable std::mutex listenersMutex_;
     int nextListener_ = 1;
     std::map<int, std::function<void()>> stopListeners_;
     std::map<int, std::function<void(jack_port_id_t, jack_port_id_t, bool)>> connectListeners_;
     std::weak_ptr<JackClient> self_;
-    // Where the server's news is delivered: the thread that opened the client.
+    // Where the server's news is delivered: the main thread (the opening one without an
+    // application).
     QObject* context_;
 };
 

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/audio/JackStream.h"
 #include "platform/audio/PulseStream.h"
 #include "platform/audio/WavFileStream.h"
 #include "platform/logging/Log.h"
@@ -104,6 +105,7 @@ std::unique_ptr<audio::AudioStream> MakeOutput(const std::string& name, const Sy
     if (auto it = extra.find(name); it != extra.end()) return it->second(stream);
     if (name == kNoAudioDriver) return std::make_unique<NoStream>();
     if (name == "pulseaudio") return audio::MakePulseStream(stream);
+    if (name == "jack") return audio::MakeJackStream(stream);
     if (name == "file") {
         stream.device = s.audioFile;
         return audio::MakeWavFileStream(stream);
@@ -463,8 +465,17 @@ void FluidSynthOut::Run(std::shared_ptr<Shared> shared, SynthSettings settings,
                   "; the synthesizer does not start";
     } else {
         renderer->Use(engine.get());
-        output =
-            StartOutput(*shared, *renderer, settings, outputs, generation, outputName, problem);
+        // An output whose server went for good (JACK's) fails the device, as a start would.
+        auto lost = [weak = std::weak_ptr<Shared>(shared), generation, self](const std::string&) {
+            auto alive = weak.lock();
+            if (!alive) return;
+            std::lock_guard lock(alive->mutex);
+            if (alive->generation == generation)
+                alive->Deliver(
+                    generation, [self] { self->ReportLoss(); }, alive);
+        };
+        output = StartOutput(*shared, *renderer, settings, outputs, generation, lost, outputName,
+                             problem);
     }
     bool ready = false;
     {
@@ -503,7 +514,8 @@ void FluidSynthOut::Run(std::shared_ptr<Shared> shared, SynthSettings settings,
 // start tries nothing more.
 std::shared_ptr<audio::AudioStream> FluidSynthOut::StartOutput(
     Shared& shared, Renderer& renderer, const SynthSettings& settings, const AudioOutputs& outputs,
-    uint64_t generation, std::string& name, std::string& problem) {
+    uint64_t generation, const audio::AudioStream::LossHandler& lost, std::string& name,
+    std::string& problem) {
     std::lock_guard one(outputStart);
     std::string failed;
     for (const auto& kind : settings.audioDrivers) {
@@ -523,6 +535,7 @@ std::shared_ptr<audio::AudioStream> FluidSynthOut::StartOutput(
                               "once it is back",
                               reason.c_str());
             });
+            output->SetLossHandler(lost);
             SynthErrorCapture errors;
             if (output->Start(renderer, why)) {
                 if (failed.empty())

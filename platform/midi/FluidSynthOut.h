@@ -40,8 +40,8 @@ struct SynthSettings {
     // search found instead.
     std::filesystem::path missingSoundFont;
     // Tried in order until one starts: "pulseaudio" (Vornic's own stream to the sound server),
-    // "file" (a WAV written in real time), "none", or another of FluidSynth's drivers ("alsa",
-    // "jack", "oss").
+    // "jack" (the ports out_L and out_R of Vornic's JACK client), "file" (a WAV written in real
+    // time), "none", or another of FluidSynth's drivers ("alsa", "oss").
     std::vector<std::string> audioDrivers = {"pulseaudio", "alsa", "jack"};
     std::string audioDevice;  // the output's own device (sink) name; empty: its default
     std::string audioFile;    // the WAV the "file" output writes; empty: vornic.wav
@@ -153,11 +153,10 @@ class FluidSynthOut : public MidiOutDevice {
                     uint64_t generation, FluidSynthOut* self);
     static void Play(Shared& shared, Renderer& renderer, std::unique_ptr<Engine>& engine,
                      uint64_t generation);
-    static std::shared_ptr<audio::AudioStream> StartOutput(Shared& shared, Renderer& renderer,
-                                                           const SynthSettings& settings,
-                                                           const AudioOutputs& outputs,
-                                                           uint64_t generation, std::string& name,
-                                                           std::string& problem);
+    static std::shared_ptr<audio::AudioStream> StartOutput(
+        Shared& shared, Renderer& renderer, const SynthSettings& settings,
+        const AudioOutputs& outputs, uint64_t generation,
+        const audio::AudioStream::LossHandler& lost, std::string& name, std::string& problem);
     // Until every message sent so far has been played; false unless ready.
     bool WaitPlayed() const;
     // What renders, once every message sent so far has been played; null unless ready.

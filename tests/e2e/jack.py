@@ -10,6 +10,7 @@ JACK keeps room for eight servers only, and a killed server keeps its room until
 same name starts again. Everything started here is stopped again, whatever the test does.
 """
 
+import array
 import ctypes
 import fcntl
 import os
@@ -18,13 +19,15 @@ import shutil
 import signal
 import subprocess
 import time
+import wave
 
 from harness import _die_with_parent, stop_process, wait_for
 
 RATE = 48000
 PERIOD = 256
 NAMES = 6  # vornic-jack-0 to -5, as the unit tests take them
-TOOLS = ("jackd", "jack_wait", "jack_lsp", "jack_connect", "jack_disconnect", "jack_midi_dump")
+TOOLS = ("jackd", "jack_wait", "jack_lsp", "jack_connect", "jack_disconnect", "jack_midi_dump",
+         "jack_rec")
 
 
 def _stop_with_parent():
@@ -197,6 +200,38 @@ def is_reset(messages):
         if list(messages[i:i + len(want)]) == want:
             return True
     return False
+
+
+class AudioRecording:
+    """jack_rec on the synthesizer's ports vornic:out_L and vornic:out_R for `seconds`, as 16-bit
+    WAV; it starts recording once both connections are there."""
+
+    def __init__(self, jack, seconds):
+        self.jack = jack
+        self.path = os.path.join(jack.folder, jack.client_name("rec") + ".wav")
+        self.proc = subprocess.Popen(
+            ["jack_rec", "-f", self.path, "-d", str(seconds), "-b", "16", "vornic:out_L",
+             "vornic:out_R"], env=jack.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True, preexec_fn=_die_with_parent)
+        jack.test.addCleanup(stop_process, self.proc)
+        self.seconds = seconds
+
+        def recording():
+            if self.proc.poll() is not None:
+                jack.test.fail("jack_rec ended before it recorded")
+            return all(any(not c.startswith("system:") for c in jack.connections(port))
+                       for port in ("vornic:out_L", "vornic:out_R"))
+        wait_for(recording, 20, what="jack_rec on the synthesizer's ports")
+
+    def channels(self):
+        """Once jack_rec has ended: the left and the right channel as floats in -1..1."""
+        wait_for(lambda: self.proc.poll() is not None, self.seconds + 30, what="jack_rec's end")
+        with wave.open(self.path, "rb") as w:
+            assert w.getsampwidth() == 2 and w.getnchannels() == 2, w.getparams()
+            samples = array.array("h")
+            samples.frombytes(w.readframes(w.getnframes()))
+        both = [v / 32768.0 for v in samples]
+        return both[0::2], both[1::2]
 
 
 class Sender:

@@ -4,10 +4,13 @@ python3-rtmidi), and the server stopping under a playing Vornic."""
 
 import re
 import subprocess
+import time
 import unittest
 
-from harness import SETUP_KEY, World, wait_for
-from jack import JackServer, MidiDump, Sender, is_reset, notes, seen_within
+from harness import MIDIMAP_KEY, SETUP_KEY, SYNTH_KEY, World, wait_for
+from jack import (AudioRecording, JackServer, MidiDump, Sender, is_reset, notes,
+                  seen_within)
+from sound import note_hz, power, sounding_spans
 
 LABEL4 = (347, 81)  # the MIDI OUT label: 4440, 1140; 1530 x 165 twips
 MENU_BUTTON = (60, 10)
@@ -181,6 +184,61 @@ class Jack(World):
         self.assertEqual(notes(got), [("on", 60, 100), ("off", 60, 0)])
         self.assertTrue(vornic.running())
         self.assertEqual(vornic.stop(), 0)
+
+    def start_synth_on_jack(self):
+        self.reg_add(MIDIMAP_KEY, "CurrentInstrument", "Vornic Synthesizer")
+        self.reg_add(SYNTH_KEY, "AudioDriver", "jack")
+        vornic = self.start()
+        for port in ("vornic:out_L", "vornic:out_R"):
+            self.jack.wait_port(port)
+        return vornic
+
+    def test_the_synthesizer_plays_through_its_own_ports_at_the_notes_pitch(self):
+        vornic = self.start_synth_on_jack()
+        self.assertEqual((self.jack.connections("vornic:out_L"),
+                          self.jack.connections("vornic:out_R")),
+                         (["system:playback_1"], ["system:playback_2"]),
+                         "connected to the system's playback ports")
+        self.assertNotIn("vornic:midi_out", self.jack.ports(), "no MIDI port of its own")
+        recording = AudioRecording(self.jack, 4)
+        vornic.focus()
+        for key in ("a", "g"):  # C3, then G3
+            self.keydown(key)
+            time.sleep(0.4)
+            self.keyup(key)
+            time.sleep(1.0)  # the piano's release
+        left, right = recording.channels()
+        self.assertTrue(vornic.running())
+        self.assertEqual(vornic.stop(), 0)
+
+        spans = sounding_spans(left)
+        self.assertEqual(len(spans), 2, "two notes, each heard once: %s" % (spans,))
+        for (start, end), note, other in zip(spans, (48, 55), (55, 48)):
+            x = left[int(start * 48000):int(end * 48000)]
+            self.assertGreater(power(x, note_hz(note)), 4 * power(x, note_hz(other)),
+                               "note %d at its pitch" % note)
+        self.assertEqual(len(sounding_spans(right)), 2, "both channels sound")
+
+    def test_the_server_stopping_under_the_synthesizer_leaves_vornic_playing(self):
+        vornic = self.start_synth_on_jack()
+        self.keydown("a")
+        before = self.midi_warnings(vornic)
+        self.jack.stop()
+        box = wait_for(lambda: [w for w in self.search_windows("Vornic") if w != vornic.window],
+                       20, what="the message")[0]
+        self.assertTrue(vornic.running())
+        self.assertEqual(len(self.midi_warnings(vornic)), len(before) + 1, vornic.log())
+        self.assertIn("JACK server stopped", self.midi_warnings(vornic)[-1])
+        self.xdotool("windowfocus", "--sync", str(box))
+        self.key("Return")
+        wait_for(lambda: box not in self.search_windows("Vornic"), 10, what="the message to close")
+        self.keyup("a")
+        vornic.focus()
+        self.key("s", "d", "Escape")
+        self.assertTrue(vornic.running())
+        self.assertEqual(vornic.stop(), 0)
+        self.assertEqual(self.reg_values(MIDIMAP_KEY).get("CurrentInstrument"),
+                         "Vornic Synthesizer", "the choice stays")
 
 
 if __name__ == "__main__":
