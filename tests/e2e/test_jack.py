@@ -82,6 +82,9 @@ class Jack(World):
     def midi_warnings(self, vornic):
         return [line for line in vornic.log().splitlines() if line.startswith("vornic.midi:")]
 
+    def synth_lines(self, vornic):
+        return [line for line in vornic.log().splitlines() if line.startswith("vornic.synth:")]
+
     def test_the_output_connects_nowhere_and_plays_a_chord_at_each_key(self):
         self.reg_add(SETUP_KEY, "Chord", "8")  # Major 9th
         vornic = self.start_on_jack()
@@ -223,6 +226,7 @@ class Jack(World):
         vornic = self.start_synth_on_jack()
         self.keydown("a")
         before = self.midi_warnings(vornic)
+        synth_lines = self.synth_lines(vornic)
         self.jack.stop()
         box = wait_for(lambda: [w for w in self.search_windows("Vornic") if w != vornic.window],
                        20, what="the message")[0]
@@ -237,6 +241,7 @@ class Jack(World):
         self.key("s", "d", "Escape")
         self.assertTrue(vornic.running())
         self.assertEqual(vornic.stop(), 0)
+        self.assertEqual(self.synth_lines(vornic), synth_lines, "the one line is the server's")
         self.assertEqual(self.reg_values(MIDIMAP_KEY).get("CurrentInstrument"),
                          "Vornic Synthesizer", "the choice stays")
 
