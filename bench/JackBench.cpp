@@ -13,15 +13,26 @@
 // - input_to_output: a note on played into vornic:midi_in by one peer, heard at a peer on
 //   vornic:midi_out through the player (MIDI input, chord engine, output), against the same note
 //   heard at a peer connected to the player straight: the latency Vornic adds, in frames, for the
-//   first note and for the last note of the chord, with chord type Note and Major 9th.
+//   first note and for the last note of the chord, with chord type Note and Major 9th;
+// - latency_test: jack_midi_latency_test (jackd2's own tool) through Vornic's input and output
+//   and on a direct connection, its lowest, average and highest round trip in frames. It plays
+//   a program change and channel pressure (-m 2): its note messages are a note off for a note
+//   never played, which Vornic rightly drops, so notes cannot go round through it;
+// - synth_process_callback: the worst and the mean time of the process callback while the
+//   built-in synthesizer renders its sound into out_L and out_R (FluidR3_GM when installed), a
+//   five-note chord struck every 50 ms, over 10 000 periods.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "platform/jack/JackClient.h"
+#include "platform/midi/FluidSynthOut.h"
 #include "platform/midi/JackMidiIn.h"
 #include "platform/midi/JackMidiOut.h"
 #include "tests/support/JackPeer.h"
@@ -252,6 +263,102 @@ void BM_MidiInToMidiOut(benchmark::State& state) {
     state.SetLabel(std::string(ChordIntervals[chordType].name));
 }
 BENCHMARK(BM_MidiInToMidiOut)->Arg(0)->Arg(8)->Iterations(500)->Unit(benchmark::kMillisecond);
+
+// Runs jack_midi_latency_test from `out` (where it sends) to `in` (where it listens) while the
+// window's thread handles its events, and reports its figures in frames.
+void LatencyTest(benchmark::State& state, const std::string& out, const std::string& in) {
+    std::string output;
+    std::atomic<bool> done{false};
+    std::thread run([&] {
+        const std::string command =
+            "jack_midi_latency_test -m 2 -s 2000 -t 5 " + out + " " + in + " 2>&1";
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+            pclose(pipe);
+        }
+        done = true;
+    });
+    WaitFor([&] { return done.load(); }, std::chrono::minutes(5));
+    run.join();
+    auto frames = [&](const char* what) {
+        std::smatch m;
+        const std::regex line(std::string(what) + R"(: [\d.]+ ms \(([\d.]+) frames\))");
+        return std::regex_search(output, m, line) ? std::stod(m[1]) : -1.0;
+    };
+    state.counters["lowest_frames"] = frames("Lowest latency");
+    state.counters["average_frames"] = frames("Average latency");
+    state.counters["highest_frames"] = frames("Highest latency");
+    if (frames("Average latency") < 0) state.SkipWithError(output.c_str());
+}
+
+void BM_LatencyTestDirect(benchmark::State& state) {
+    test::App();
+    test::JackServer server(/*synchronous=*/false);
+    for (auto _ : state)
+        LatencyTest(state, "jack_midi_latency_test:in", "jack_midi_latency_test:out");
+}
+BENCHMARK(BM_LatencyTestDirect)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_LatencyTestThroughVornic(benchmark::State& state) {
+    test::App();
+    test::JackServer server(/*synchronous=*/false);
+    test::TempDir dir{"bench-jack"};
+    registry::Registry store(dir / "registry.db");
+    test::RecordingBoxes boxes;
+    PlayerParts::Options o = test::MemoryOptions(store, {}, dir.path(), boxes, [](int) {});
+    o.midi.jack = true;
+    o.midi.thisRunDevice = std::string(midi::kJackMidiName);
+    PlayerParts parts(std::move(o));
+    if (!parts.port.OpenMidiOut() || !parts.midiInput.Select(std::string(midi::kJackMidiName))) {
+        state.SkipWithError("no JACK server, or the ports did not open");
+        return;
+    }
+    for (auto _ : state) LatencyTest(state, "vornic:midi_in", "vornic:midi_out");
+}
+BENCHMARK(BM_LatencyTestThroughVornic)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_SynthProcessCallback(benchmark::State& state) {
+    test::App();
+    test::JackServer server(/*synchronous=*/false);
+    midi::SynthSettings s;
+    const std::filesystem::path fluidR3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+    s.soundFont = std::filesystem::exists(fluidR3)
+                      ? fluidR3
+                      : midi::FindSoundFont(midi::DefaultSoundFontFolders());
+    s.audioDrivers = {"jack"};
+    midi::FluidSynthOut synth(s);
+    if (!synth.Open() || !synth.WaitUntilReady(std::chrono::seconds(30))) {
+        state.SkipWithError("the synthesizer did not start on JACK");
+        return;
+    }
+    const auto client = jack::JackClient::Acquire();
+    const double periodUs = 1e6 * client->BufferSize() / client->SampleRate();
+    constexpr uint64_t kPeriods = 10000;
+    for (auto _ : state) {
+        client->ResetTimes();
+        const uint64_t first = client->Times().periods;
+        int root = 48;
+        while (client->Times().periods - first < kPeriods) {
+            for (int i = 0; i < 5; ++i) synth.Send(0x90 | (root + i * 4) << 8 | 100 << 16);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            for (int i = 0; i < 5; ++i) synth.Send(0x80 | (root + i * 4) << 8);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            QCoreApplication::processEvents();
+            root = 48 + (root - 47) % 24;
+        }
+        const auto times = client->Times();
+        const double worstUs = times.worst.count() / 1e3;
+        state.counters["periods"] = static_cast<double>(times.periods - first);
+        state.counters["worst_us"] = worstUs;
+        state.counters["worst_pct_of_period"] = 100 * worstUs / periodUs;
+        state.counters["mean_us"] =
+            times.total.count() / 1e3 / std::max<uint64_t>(times.periods - first, 1);
+        state.SetLabel(s.soundFont.filename().string());
+    }
+    synth.Close();
+}
+BENCHMARK(BM_SynthProcessCallback)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

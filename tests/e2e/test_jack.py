@@ -147,6 +147,24 @@ class Jack(World):
         self.assertEqual(self.reg_values(r"HKLM\Software\Brennow Software\Vornic\Options")
                          .get("MidiInput"), "None", "--input is for one run")
 
+    def test_the_input_and_the_keyboard_on_the_same_note_hold_it_together(self):
+        self.reg_add(SETUP_KEY, "Chord", "0")  # Note
+        vornic = self.start_on_jack("--input", "JACK MIDI")
+        sender, dump = self.play_in(vornic)
+        sender.send(0x90, 48, 90)
+        dump.wait(lambda m: notes(m, "on"), what="the input's note")
+        vornic.focus()
+        self.keydown("a")  # 48 as well: struck again
+        dump.wait(lambda m: notes(m, "on"), what="the key's note")
+        sender.send(0x80, 48, 0)
+        sender.send(*PROBE)
+        got = dump.wait(lambda m: (0xB0, 0, 0) in m, what="the probe after the input's release")
+        self.assertEqual(notes(got), [], "the key still holds the note")
+        self.keyup("a")
+        got = dump.wait(lambda m: notes(m, "off"), what="the release of the key")
+        self.assertEqual(notes(got), [("off", 48, 0)])
+        self.assertEqual(vornic.stop(), 0)
+
     def test_a_connection_to_the_input_removed_releases_its_notes(self):
         vornic = self.start_on_jack("--input", "JACK MIDI")
         sender, dump = self.play_in(vornic)
