@@ -14,9 +14,11 @@
 //   vornic:midi_out through the player (MIDI input, chord engine, output), against the same note
 //   heard at a peer connected to the player straight: the latency Vornic adds, in frames, for the
 //   first note and for the last note of the chord, with chord type Note and Major 9th;
-// - latency_test: jack_midi_latency_test (jackd2's own tool) through Vornic's input and output
-//   and on a direct connection, its lowest, average and highest round trip in frames. It plays
-//   a program change and channel pressure (-m 2): its note messages are a note off for a note
+// - latency_test: jack_midi_latency_test (jackd2's own tool) through Vornic's input and output,
+//   and through a wire (a client that copies its input to its output in the same period, at the
+//   same frames: the tool cannot be connected to itself), its lowest, average and highest round
+//   trip in frames, on a synchronous server (an xrun would end the tool's run). It plays a
+//   program change and channel pressure (-m 2): its note messages are a note off for a note
 //   never played, which Vornic rightly drops, so notes cannot go round through it;
 // - synth_process_callback: the worst and the mean time of the process callback while the
 //   built-in synthesizer renders its sound into out_L and out_R (FluidR3_GM when installed), a
@@ -271,7 +273,7 @@ void LatencyTest(benchmark::State& state, const std::string& out, const std::str
     std::atomic<bool> done{false};
     std::thread run([&] {
         const std::string command =
-            "jack_midi_latency_test -m 2 -s 2000 -t 5 " + out + " " + in + " 2>&1";
+            "jack_midi_latency_test -m 2 -s 1000 -t 5 " + out + " " + in + " 2>&1";
         if (FILE* pipe = popen(command.c_str(), "r")) {
             char buffer[512];
             while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
@@ -292,17 +294,58 @@ void LatencyTest(benchmark::State& state, const std::string& out, const std::str
     if (frames("Average latency") < 0) state.SkipWithError(output.c_str());
 }
 
-void BM_LatencyTestDirect(benchmark::State& state) {
+// A MIDI input copied to a MIDI output in the same period, event by event.
+class Wire {
+  public:
+    Wire() {
+        client_ = jack_client_open("wire", JackNoStartServer, nullptr);
+        if (!client_) return;
+        in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(client_, &Wire::Process, this);
+        ok_ = in_ && out_ && jack_activate(client_) == 0;
+    }
+    ~Wire() {
+        if (client_) jack_client_close(client_);
+    }
+    bool Ok() const { return ok_; }
+
+  private:
+    static int Process(jack_nframes_t frames, void* arg) {
+        auto* self = static_cast<Wire*>(arg);
+        void* in = jack_port_get_buffer(self->in_, frames);
+        void* out = jack_port_get_buffer(self->out_, frames);
+        jack_midi_clear_buffer(out);
+        const uint32_t count = jack_midi_get_event_count(in);
+        for (uint32_t i = 0; i < count; ++i) {
+            jack_midi_event_t e;
+            if (jack_midi_event_get(&e, in, i) == 0)
+                jack_midi_event_write(out, e.time, e.buffer, e.size);
+        }
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    jack_port_t* out_ = nullptr;
+    bool ok_ = false;
+};
+
+void BM_LatencyTestThroughAWire(benchmark::State& state) {
     test::App();
-    test::JackServer server(/*synchronous=*/false);
-    for (auto _ : state)
-        LatencyTest(state, "jack_midi_latency_test:in", "jack_midi_latency_test:out");
+    test::JackServer server;
+    Wire wire;
+    if (!wire.Ok()) {
+        state.SkipWithError("no JACK server, or the wire did not start");
+        return;
+    }
+    for (auto _ : state) LatencyTest(state, "wire:in", "wire:out");
 }
-BENCHMARK(BM_LatencyTestDirect)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LatencyTestThroughAWire)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_LatencyTestThroughVornic(benchmark::State& state) {
     test::App();
-    test::JackServer server(/*synchronous=*/false);
+    test::JackServer server;
     test::TempDir dir{"bench-jack"};
     registry::Registry store(dir / "registry.db");
     test::RecordingBoxes boxes;
