@@ -460,6 +460,9 @@ void FluidSynthOut::Run(std::shared_ptr<Shared> shared, SynthSettings settings,
     std::shared_ptr<audio::AudioStream> output;
     auto renderer = std::make_shared<Renderer>(settings.sampleRate);
     auto engine = LoadEngine(settings, settings.soundFont, problem);
+    // Held until this start has either become the device's output or stopped what it started,
+    // so an abandoned start and the next device's never play at once.
+    std::unique_lock one(outputStart);
     if (!engine) {
         problem = "the SoundFont " + settings.soundFont.string() + " did not load: " + problem +
                   "; the synthesizer does not start";
@@ -500,23 +503,20 @@ void FluidSynthOut::Run(std::shared_ptr<Shared> shared, SynthSettings settings,
             shared->settled.notify_all();
         }
     }
-    if (ready) {
-        Play(*shared, *renderer, engine, generation);
-    } else if (output) {
-        output->Stop();  // closed while it started
-    }
+    if (!ready && output) output->Stop();  // closed while it started
+    one.unlock();
+    if (ready) Play(*shared, *renderer, engine, generation);
     renderer->Use(nullptr);
     engine.reset();
     --runningWorkers;
 }
 
 // The first output of the list that starts, unless the device closes first: a closed device's
-// start tries nothing more.
+// start tries nothing more. Called with outputStart held.
 std::shared_ptr<audio::AudioStream> FluidSynthOut::StartOutput(
     Shared& shared, Renderer& renderer, const SynthSettings& settings, const AudioOutputs& outputs,
     uint64_t generation, const audio::AudioStream::LossHandler& lost, std::string& name,
     std::string& problem) {
-    std::lock_guard one(outputStart);
     std::string failed;
     for (const auto& kind : settings.audioDrivers) {
         {
@@ -726,9 +726,17 @@ bool FluidSynthOut::ChangeSoundFont(const std::filesystem::path& soundFont, Chan
                 if (!problem.empty())
                     qCWarning(lcSynth, "%s; the SoundFont stays %s", problem.c_str(),
                               shared->soundFont.c_str());
-                shared->changing = false;
+                // The change is over once its result arrives: the next one may start there.
                 shared->Deliver(
-                    generation, [done, problem] { done(problem.empty(), problem); }, shared);
+                    generation,
+                    [shared, done, problem] {
+                        {
+                            std::lock_guard lock(shared->mutex);
+                            shared->changing = false;
+                        }
+                        done(problem.empty(), problem);
+                    },
+                    shared);
             }
         }
         // The old SoundFont, or a new one that came too late, goes here, off every lock.

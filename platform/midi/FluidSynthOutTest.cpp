@@ -131,6 +131,11 @@ class Gate {
         std::lock_guard lock(mutex_);
         return tried_[kind];
     }
+    // The most outputs that played at once.
+    int MostPlaying() {
+        std::lock_guard lock(mutex_);
+        return mostPlaying_;
+    }
 
   private:
     class Stream : public audio::AudioStream {
@@ -149,9 +154,15 @@ class Gate {
                 return false;
             }
             ++gate_.started_[kind_];
+            playing_ = true;
+            gate_.mostPlaying_ = std::max(gate_.mostPlaying_, ++gate_.playing_);
             return true;
         }
-        void Stop() override {}
+        void Stop() override {
+            std::lock_guard lock(gate_.mutex_);
+            if (playing_) --gate_.playing_;
+            playing_ = false;
+        }
         void Wake() override {}
         bool Asleep() const override { return false; }
 
@@ -159,12 +170,14 @@ class Gate {
         Gate& gate_;
         std::string kind_;
         bool starts_;
+        bool playing_ = false;
     };
 
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = false;
     int waiting_ = 0;
+    int playing_ = 0, mostPlaying_ = 0;
     std::map<std::string, int> started_, tried_;
 };
 
@@ -426,6 +439,30 @@ TEST_F(FluidSynthOutTest, AStartThatACloseAbandonedOpensNoFurtherOutput) {
     EXPECT_EQ(gate.Tried("a-first"), 1);
     EXPECT_EQ(gate.Tried("a-second"), 0);
     EXPECT_EQ(gate.Tried("b"), 0);
+}
+
+// An output that started after its device was closed stops before the next device's output
+// starts: synthesizer, another output, synthesizer again, and only one output ever plays.
+TEST_F(FluidSynthOutTest, AnAbandonedOutputStopsBeforeTheNextOneStarts) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Gate gate;
+        auto a = settings_, b = settings_;
+        a.audioDrivers = {"a"};
+        b.audioDrivers = {"b"};
+        FluidSynthOut first(a, gate.Outputs({{"a", true}}));
+        FluidSynthOut second(b, gate.Outputs({{"b", true}}));
+        ASSERT_TRUE(first.Open());
+        ASSERT_TRUE(gate.WaitArrival());
+        first.Close();
+        ASSERT_TRUE(second.Open());
+        gate.Open();
+        ASSERT_TRUE(second.WaitUntilReady(kReady));
+        EXPECT_TRUE(PumpUntil([] { return FluidSynthOut::RunningWorkers() == 1; }));
+        EXPECT_EQ(gate.Started("a"), 1);
+        EXPECT_EQ(gate.Started("b"), 1);
+        EXPECT_EQ(gate.MostPlaying(), 1);
+    }
 }
 
 // A SoundFont that the settings name but that is gone is replaced by the one the search finds,
