@@ -4,7 +4,7 @@
 //
 // - process_callback: the worst and the mean time of Vornic's process callback over 10 000
 //   periods while notes stream both ways (MIDI in and MIDI out), in microseconds and as a share
-//   of the period;
+//   of the period, and how many periods it took more than 5 % of the period in;
 // - key_press_to_event: from a key press (the frame JACK's clock shows just before it) to the
 //   note on at the peer, in frames past one period (256): 0 means the note landed at the very
 //   place in the next period where the key was pressed in its own; "next_period" is the share
@@ -105,6 +105,7 @@ void BM_ProcessCallbackWhileNotesStream(benchmark::State& state) {
         state.counters["worst_us"] = worstUs;
         state.counters["worst_pct_of_period"] = 100 * worstUs / periodUs;
         state.counters["mean_us"] = meanUs;
+        state.counters["over_5pct_periods"] = static_cast<double>(times.overBudget);
         state.counters["messages_sent"] = static_cast<double>(sent);
         state.counters["messages_in"] = static_cast<double>(received);
     }
@@ -395,6 +396,7 @@ void BM_SynthProcessCallback(benchmark::State& state) {
         state.counters["periods"] = static_cast<double>(times.periods - first);
         state.counters["worst_us"] = worstUs;
         state.counters["worst_pct_of_period"] = 100 * worstUs / periodUs;
+        state.counters["over_5pct_periods"] = static_cast<double>(times.overBudget);
         state.counters["mean_us"] =
             times.total.count() / 1e3 / std::max<uint64_t>(times.periods - first, 1);
         state.SetLabel(s.soundFont.filename().string());

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -156,6 +157,8 @@ std::shared_ptr<JackClient> JackClient::Acquire() {
 
 JackClient::JackClient(jack_client_t* client) : client_(client), context_(new QObject) {
     if (auto* app = QCoreApplication::instance()) context_->moveToThread(app->thread());
+    budgetNs_ = static_cast<int64_t>(0.05e9 * jack_get_buffer_size(client_) /
+                                     std::max<jack_nframes_t>(jack_get_sample_rate(client_), 1));
     jack_set_process_callback(client_, &JackClient::OnProcess, this);
     jack_on_info_shutdown(client_, &JackClient::OnShutdown, this);
     jack_set_port_connect_callback(client_, &JackClient::OnConnect, this);
@@ -232,6 +235,7 @@ int JackClient::OnProcess(jack_nframes_t frames, void* arg) {
     if (took > self->worstNs_.load(std::memory_order_relaxed))
         self->worstNs_.store(took, std::memory_order_relaxed);
     self->totalNs_.fetch_add(took, std::memory_order_relaxed);
+    if (took > self->budgetNs_) self->overBudget_.fetch_add(1, std::memory_order_relaxed);
     self->periods_.fetch_add(1, std::memory_order_release);
     return 0;
 }
@@ -303,12 +307,14 @@ void JackClient::Forget(int listenerId) {
 JackClient::ProcessTimes JackClient::Times() const {
     return {periods_.load(std::memory_order_acquire),
             std::chrono::nanoseconds(worstNs_.load(std::memory_order_relaxed)),
-            std::chrono::nanoseconds(totalNs_.load(std::memory_order_relaxed))};
+            std::chrono::nanoseconds(totalNs_.load(std::memory_order_relaxed)),
+            overBudget_.load(std::memory_order_relaxed)};
 }
 
 void JackClient::ResetTimes() {
     worstNs_.store(0, std::memory_order_relaxed);
     totalNs_.store(0, std::memory_order_relaxed);
+    overBudget_.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace vornic::jack

@@ -92,12 +92,13 @@ class JackClient {
     int WhenConnectionsChange(std::function<void(jack_port_id_t a, jack_port_id_t b, bool made)>);
     void Forget(int listenerId);
 
-    // How long the process callback took: the periods it ran, its longest run and all its runs
-    // together (benchmarks).
+    // How long the process callback took: the periods it ran, its longest run, all its runs
+    // together and the runs that took more than 5 % of the period (benchmarks).
     struct ProcessTimes {
         uint64_t periods = 0;
         std::chrono::nanoseconds worst{0};
         std::chrono::nanoseconds total{0};
+        uint64_t overBudget = 0;
     };
     ProcessTimes Times() const;
     void ResetTimes();
@@ -119,6 +120,8 @@ class JackClient {
     std::atomic<uint64_t> periods_{0};
     std::atomic<int64_t> worstNs_{0};
     std::atomic<int64_t> totalNs_{0};
+    std::atomic<uint64_t> overBudget_{0};
+    int64_t budgetNs_ = 0;  // 5 % of the period, set before the client is activated
     std::optional<jack_nframes_t> eventTime_;  // the window's thread only
     // Guards the listeners.
     mutable std::mutex listenersMutex_;
