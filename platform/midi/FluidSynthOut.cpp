@@ -723,9 +723,6 @@ bool FluidSynthOut::ChangeSoundFont(const std::filesystem::path& soundFont, Chan
                 shared->settled.wait(lock, [&] { return swap->done; });
             }
             if (shared->generation == generation) {
-                if (!problem.empty())
-                    qCWarning(lcSynth, "%s; the SoundFont stays %s", problem.c_str(),
-                              shared->soundFont.c_str());
                 // The change is over once its result arrives: the next one may start there.
                 shared->Deliver(
                     generation,

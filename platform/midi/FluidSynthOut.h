@@ -119,7 +119,8 @@ class FluidSynthOut : public MidiOutDevice {
     // Loads another SoundFont on a worker while the current one plays on, messages and all. When
     // it has loaded, the new one takes over between two messages: every channel gets its
     // program again, sounding notes stop, the audio output plays on. When it does not load, the
-    // old one stays. `done` runs on the opening thread either way, and the change is under way
+    // old one stays (the device logs nothing: `done` gets the reason, for the caller to tell).
+    // `done` runs on the opening thread either way, and the change is under way
     // until it has run. False (and `done` never runs) unless the synthesizer is ready and no
     // change is under way.
     bool ChangeSoundFont(const std::filesystem::path& soundFont, ChangeDone done);

@@ -131,6 +131,11 @@ class Gate {
         std::lock_guard lock(mutex_);
         return tried_[kind];
     }
+    // Outputs of this kind stop slowly: while one stops, another start may come in.
+    void StopSlowly(const std::string& kind) {
+        std::lock_guard lock(mutex_);
+        slowStop_ = kind;
+    }
     // The most outputs that played at once.
     int MostPlaying() {
         std::lock_guard lock(mutex_);
@@ -145,6 +150,7 @@ class Gate {
         bool Start(audio::RenderSource&, std::string& problem) override {
             std::unique_lock lock(gate_.mutex_);
             ++gate_.tried_[kind_];
+            ++gate_.triedInAll_;
             ++gate_.waiting_;
             gate_.changed_.notify_all();
             gate_.changed_.wait(lock, [this] { return gate_.open_; });
@@ -159,8 +165,16 @@ class Gate {
             return true;
         }
         void Stop() override {
-            std::lock_guard lock(gate_.mutex_);
-            if (playing_) --gate_.playing_;
+            std::unique_lock lock(gate_.mutex_);
+            if (!playing_) return;
+            // A slow stop (a sound server's round trip): another start that may come meanwhile
+            // is let in, for two seconds at most, while this output still plays.
+            if (gate_.slowStop_ == kind_) {
+                const int before = gate_.triedInAll_;
+                gate_.changed_.wait_for(lock, std::chrono::seconds(2),
+                                        [&] { return gate_.triedInAll_ > before; });
+            }
+            --gate_.playing_;
             playing_ = false;
         }
         void Wake() override {}
@@ -177,7 +191,8 @@ class Gate {
     std::condition_variable changed_;
     bool open_ = false;
     int waiting_ = 0;
-    int playing_ = 0, mostPlaying_ = 0;
+    int playing_ = 0, mostPlaying_ = 0, triedInAll_ = 0;
+    std::string slowStop_;
     std::map<std::string, int> started_, tried_;
 };
 
@@ -444,25 +459,23 @@ TEST_F(FluidSynthOutTest, AStartThatACloseAbandonedOpensNoFurtherOutput) {
 // An output that started after its device was closed stops before the next device's output
 // starts: synthesizer, another output, synthesizer again, and only one output ever plays.
 TEST_F(FluidSynthOutTest, AnAbandonedOutputStopsBeforeTheNextOneStarts) {
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
-        Gate gate;
-        auto a = settings_, b = settings_;
-        a.audioDrivers = {"a"};
-        b.audioDrivers = {"b"};
-        FluidSynthOut first(a, gate.Outputs({{"a", true}}));
-        FluidSynthOut second(b, gate.Outputs({{"b", true}}));
-        ASSERT_TRUE(first.Open());
-        ASSERT_TRUE(gate.WaitArrival());
-        first.Close();
-        ASSERT_TRUE(second.Open());
-        gate.Open();
-        ASSERT_TRUE(second.WaitUntilReady(kReady));
-        EXPECT_TRUE(PumpUntil([] { return FluidSynthOut::RunningWorkers() == 1; }));
-        EXPECT_EQ(gate.Started("a"), 1);
-        EXPECT_EQ(gate.Started("b"), 1);
-        EXPECT_EQ(gate.MostPlaying(), 1);
-    }
+    Gate gate;
+    gate.StopSlowly("a");
+    auto a = settings_, b = settings_;
+    a.audioDrivers = {"a"};
+    b.audioDrivers = {"b"};
+    FluidSynthOut first(a, gate.Outputs({{"a", true}}));
+    FluidSynthOut second(b, gate.Outputs({{"b", true}}));
+    ASSERT_TRUE(first.Open());
+    ASSERT_TRUE(gate.WaitArrival());
+    first.Close();
+    ASSERT_TRUE(second.Open());
+    gate.Open();
+    ASSERT_TRUE(second.WaitUntilReady(kReady));
+    EXPECT_TRUE(PumpUntil([] { return FluidSynthOut::RunningWorkers() == 1; }));
+    EXPECT_EQ(gate.Started("a"), 1);
+    EXPECT_EQ(gate.Started("b"), 1);
+    EXPECT_EQ(gate.MostPlaying(), 1);
 }
 
 // A SoundFont that the settings name but that is gone is replaced by the one the search finds,

@@ -575,9 +575,11 @@ TEST(PlayerChoicesSoundFont, AnotherFontTakesOverOrTheOldOneStays) {
     const std::filesystem::path damaged = dir / "damaged.sf2";
     std::ofstream(damaged, std::ios::binary)
         << std::string("RIFF\x00\x10\x00\x00sfbkLIST", 16) << std::string(4096, '\x55');
+    test::LogCapture log;
     parts.choices.ChangeSoundFont(damaged);
     WaitFor([&] { return boxes.shown.size() >= 2; });
     ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(log.Warnings("vornic.synth"), 1) << "one line for the one failure";
     EXPECT_EQ(boxes.shown[1].text.rfind("The SoundFont " + damaged.string() + " did not load: ", 0),
               0u)
         << boxes.shown[1].text;

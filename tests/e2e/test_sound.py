@@ -118,6 +118,8 @@ class Sound(World):
 
     def test_the_sound_server_goes_away_and_comes_back(self):
         self.reg_add(SETUP_KEY, "Sus", "0")
+        # A roomy buffer: on a busy test machine gaps in the note would blur its pitch.
+        self.reg_add(SYNTH_KEY, "Periods", "16")
         self.server.start()
         vornic = self.start()
         wait_for(self.server.sink_inputs, 20, what="the synthesizer's stream")
