@@ -58,6 +58,18 @@ inline constexpr DISPID DISPID_ASetValue = 0x60030009;
 //           with its cross-axis offset in twips, and sizes the control to the track.
 inline constexpr DISPID DISPID_ASelBackground = 0x6003000A;
 
+// Accessibility. The controls answer screen readers themselves, as sliders with a value that an
+// assistive technology can read and set (a value set that way moves the thumb and raises
+// OnScroll, as a move with the mouse does); Qt makes their interfaces only when one asks. A
+// control is named as its host names the widget that holds it: that widget's accessible name
+// (its tooltip when it has none) and accessible description. The value is said in range units,
+// unless the host sets these properties on that widget:
+//   kValueScaleProperty  double: range units in one unit of the host's; the value is then said
+//                        in whole units (BValue / scale, halves to the even neighbour)
+//   kValueUnitProperty   text: the unit's name, said after the value ("ms")
+inline constexpr const char* kValueScaleProperty = "dravexValueScale";
+inline constexpr const char* kValueUnitProperty = "dravexValueUnit";
+
 // Event numbers of __PosBar and __VPosBar; neither event has parameters, both are raised
 // synchronously from inside the control's mouse handlers.
 //

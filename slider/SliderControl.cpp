@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "slider/Dravex2.h"
+#include "slider/SliderAccessible.h"
 
 namespace dravex {
 
@@ -39,6 +40,7 @@ SliderControl* SliderControl::New(const CoClassDesc& cls) {
 
 SliderControl::SliderControl(const CoClassDesc& cls) : class_(cls) {
     ++g_live;
+    ControlMade();
     const Axis axis = cls.clsid == CLSID_PosBar ? Axis::Vertical : Axis::Horizontal;
     // The model counts in the twips of the screen: 15 per pixel at 96 dots per inch.
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -60,6 +62,7 @@ SliderControl::~SliderControl() {
         else
             delete view_;
     }
+    ControlGone();
     --g_live;
 }
 

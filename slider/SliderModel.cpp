@@ -81,6 +81,15 @@ void SliderModel::ASetValue(int32_t vZVAL) {
     value_ = Variant::Int32(vZVAL);
 }
 
+void SliderModel::MoveTo(double value) {
+    if (auto range = range_.ToDouble(); range && value > range.value) value = range.value;
+    if (!(value >= 0)) value = 0;  // NaN too
+    const double whole = vornic::RoundHalfEven(value);
+    ASetValue(whole > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                          : static_cast<int32_t>(whole));
+    Raise(SliderEvent::OnScroll);
+}
+
 void SliderModel::ThumbPress(int button, float p) {
     grabOffset_ = p;
     if (button == kRightButton) Raise(SliderEvent::OnClickMe);

@@ -64,6 +64,10 @@ class SliderModel {
 
     void RefreshValue();
     void ASetValue(int32_t vZVAL);
+    // A move to `value`, kept between 0 and the range, made by an assistive technology for its
+    // user: the thumb goes where ASetValue puts it, the value is exactly the one asked for, and
+    // OnScroll is raised as for a move with the mouse.
+    void MoveTo(double value);
 
     // Mouse handlers; p is the pointer's along-axis coordinate relative to the picture.
     void ThumbPress(int button, float p);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "slider/SliderModel.h"
 
 namespace dravex {
@@ -42,6 +44,28 @@ TEST_F(Horizontal, WorkedExample) {
     m.RefreshValue();
     EXPECT_EQ(m.Value(), Variant::Double(400.0 * 157));
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(Horizontal, AMoveByAnAssistiveTechnologyStaysInRangeAndRaisesOnScroll) {
+    m.SetRange(Variant::Int32(127000));
+    struct Case {
+        double asked;
+        int32_t value;
+        float thumb;
+    } cases[] = {
+        {63500, 63500, 63500.0f / 157},
+        {63500.5, 63500, 63500.0f / 157},
+        {200000, 127000, 127000.0f / 157},
+        {-5, 0, 0},
+        {std::nan(""), 0, 0},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        m.MoveTo(c.asked);
+        EXPECT_EQ(m.Value(), Variant::Int32(c.value)) << c.asked;
+        EXPECT_NEAR(m.T(), c.thumb, 0.01) << c.asked;
+        EXPECT_EQ(events, std::vector<SliderEvent>{SliderEvent::OnScroll}) << c.asked;
+    }
 }
 
 TEST_F(Horizontal, UnitsPerTwipRoundsHalvesToEven) {

@@ -1,7 +1,9 @@
 #include "slider/SliderView.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "slider/DefaultPictures.h"
@@ -18,7 +20,7 @@ class SliderView::Picture : public QWidget {
     }
     void SetPicture(QImage image) {
         image_ = std::move(image);
-        resize(image_.size());
+        resize(image_.deviceIndependentSize().toSize());
         update();
     }
     const QImage& picture() const { return image_; }
@@ -26,6 +28,10 @@ class SliderView::Picture : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
+        // At a scale factor that is not a whole multiple of the picture's, filtered: the
+        // stripes stay even.
+        const qreal scale = devicePixelRatioF() / image_.devicePixelRatio();
+        if (scale != std::floor(scale)) p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(0, 0, image_);
     }
     void mousePressEvent(QMouseEvent* e) override {
@@ -89,6 +95,20 @@ void SliderView::Sync() {
     thumb_->move(Px(thumb.left), Px(thumb.top));
     synced_ = QSize(Px(model_->ControlWidth()), Px(model_->ControlHeight()));
     if (size() != synced_) resize(synced_);
+    TellValue();
+}
+
+void SliderView::TellValue() {
+    if (!QAccessible::isActive()) return;
+    const double value = model_->Value().GetNumber();
+    if (value == toldValue_) return;
+    toldValue_ = value;
+    QAccessibleValueChangeEvent event(this, value);
+    QAccessible::updateAccessibility(&event);
+}
+
+void SliderView::MoveTo(double value) {
+    Handle([value](SliderModel& model) { model.MoveTo(value); });
 }
 
 void SliderView::Offer(int x, int y, int width, int height) {
@@ -106,10 +126,37 @@ void SliderView::resizeEvent(QResizeEvent* event) {
     Sync();
 }
 
-bool SliderView::LoadTrackPicture(const QString& path) {
+namespace {
+
+QImage ReadPicture(const QString& path) {
     QImage image(path);
     // Hosts written for the other system separate folders with backslashes.
     if (image.isNull() && path.contains('\\')) image = QImage(QString(path).replace('\\', '/'));
+    return image;
+}
+
+// "pot.bmp" becomes "pot@2x.bmp".
+QString DoubleSizePath(const QString& path) {
+    const qsizetype dot = path.lastIndexOf('.');
+    const qsizetype folder = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    if (dot <= folder) return path + QStringLiteral("@2x");
+    return path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
+}
+
+}  // namespace
+
+bool SliderView::LoadTrackPicture(const QString& path) {
+    // On a denser screen, the picture drawn at twice the size beside the file when there is
+    // one; it takes the same logical size.
+    if (devicePixelRatioF() > 1) {
+        QImage image = ReadPicture(DoubleSizePath(path));
+        if (!image.isNull() && image.width() % 2 == 0 && image.height() % 2 == 0) {
+            image.setDevicePixelRatio(2);
+            track_->SetPicture(std::move(image));
+            return true;
+        }
+    }
+    QImage image = ReadPicture(path);
     if (image.isNull()) return false;
     track_->SetPicture(std::move(image));
     return true;

@@ -34,6 +34,10 @@ class SliderView : public QWidget {
     // True while a mouse handler of a picture runs (the control must not delete us then).
     bool Busy() const { return busy_ > 0; }
 
+    const SliderModel& Model() const { return *model_; }
+    // A move asked for by an assistive technology (SliderModel::MoveTo).
+    void MoveTo(double value);
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -45,11 +49,14 @@ class SliderView : public QWidget {
     void Handle(const std::function<void(SliderModel&)>& handler);
     int Px(float twips) const;
 
+    void TellValue();
+
     std::shared_ptr<SliderModel> model_;
     Picture* track_;
     Picture* thumb_;
     QSize synced_;
     int busy_ = 0;
+    double toldValue_ = 0;  // the value screen readers last heard of
 };
 
 }  // namespace dravex

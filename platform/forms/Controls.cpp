@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/forms/Accessible.h"
+
 namespace vornic::forms {
 namespace {
 
@@ -28,6 +30,13 @@ int ButtonsCode(Qt::MouseButtons buttons) {
 }
 
 }  // namespace
+
+void UseSmoothScaling(QPainter& painter, const QImage& picture) {
+    // Scaled by a factor that is not whole, a picture keeps its rows and columns even only when
+    // it is filtered.
+    const qreal scale = painter.device()->devicePixelRatioF() / picture.devicePixelRatio();
+    if (scale != std::floor(scale)) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+}
 
 int ShiftStateOf(Qt::KeyboardModifiers modifiers) {
     return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
@@ -62,11 +71,38 @@ void Control::mouseReleaseEvent(QMouseEvent* event) {
         emit Click(index_);
 }
 
+QString Control::AccessibleName() const {
+    return accessibleName().isEmpty() ? toolTip() : accessibleName();
+}
+
+void Control::SetChecked(bool checked) {
+    if (checked == checked_) return;
+    checked_ = checked;
+    QAccessible::State changed;
+    changed.checked = true;
+    TellStateChanged(*this, changed);
+    if (checked && announced_) Announce(window(), AccessibleName());
+}
+
+void Control::SetAnnouncement(const QString& text) {
+    if (text == announcement_) return;
+    announcement_ = text;
+    TellNameChanged(*this);
+}
+
+void Control::Press() {
+    constexpr int kLeft = 1;
+    emit MouseDown(index_, kLeft, 0, 0, 0);
+    emit MouseUp(index_, kLeft, 0, 0, 0);
+    emit Click(index_);
+}
+
 // --- Image ---
 
 void Image::SetPicture(const QImage& picture) {
     picture_ = picture;
-    if (!picture_.isNull()) resize(picture_.size());
+    // A picture drawn for a denser screen takes its size in logical pixels.
+    if (!picture_.isNull()) resize(picture_.deviceIndependentSize().toSize());
     update();
 }
 
@@ -78,14 +114,23 @@ void Image::ClearPicture() {
 void Image::paintEvent(QPaintEvent*) {
     if (picture_.isNull()) return;
     QPainter painter(this);
+    UseSmoothScaling(painter, picture_);
     painter.drawImage(0, 0, picture_);
 }
 
 // --- Label ---
 
 void Label::SetCaption(const QString& caption) {
+    if (caption == caption_) return;
     caption_ = caption;
     update();
+    TellNameChanged(*this);
+    if (IsAnnounced()) Announce(window(), AccessibleName());
+}
+
+QString Label::AccessibleName() const {
+    if (!accessibleName().isEmpty()) return accessibleName();
+    return title_.isEmpty() ? caption_ : title_ + QStringLiteral(": ") + caption_;
 }
 
 void Label::SetAlignment(Qt::Alignment horizontal) {
@@ -145,6 +190,8 @@ void Shape::paintEvent(QPaintEvent*) {
 
 Line::Line(QWidget* parent, int index) : Control(parent, index) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // An etched rule: nothing a screen reader needs to say.
+    SetDecorative(*this);
 }
 
 void Line::SetPoints(float x1, float y1, float x2, float y2) {

@@ -3,16 +3,19 @@
 // boxes, list boxes and push buttons. Controls of a control array carry their index, and every
 // event passes it on (-1 for a control outside an array), so one handler serves the array.
 
+#include <QAccessible>
 #include <QColor>
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QWidget>
+#include <optional>
 
 #include "platform/forms/Twips.h"
 
 class QKeyEvent;
 class QMouseEvent;
+class QPainter;
 
 namespace vornic::forms {
 
@@ -26,6 +29,9 @@ struct MouseArgs {
 };
 MouseArgs MouseArgsOf(const QMouseEvent& event, bool heldButtons);
 int ShiftStateOf(Qt::KeyboardModifiers modifiers);
+// Pictures drawn on a screen whose scale factor is not a whole multiple of the picture's own
+// (1.25 or 1.5) are filtered, so that their rows and columns stay even.
+void UseSmoothScaling(QPainter& painter, const QImage& picture);
 
 // What every control of its own drawing shares: an index, a place in twips, mouse events.
 class Control : public QWidget {
@@ -38,6 +44,29 @@ class Control : public QWidget {
     void Place(const TwipsRect& rect) { PlaceInTwips(*this, rect); }
     void Move(float left, float top) { MoveInTwips(*this, left, top); }
 
+    // How a screen reader sees the control (see platform/forms/Accessible.h): the role given
+    // here, or the one of its kind.
+    void SetAccessibleRole(QAccessible::Role role) { role_ = role; }
+    QAccessible::Role AccessibleRole() const { return role_ ? *role_ : KindRole(); }
+    // The name a screen reader says: the accessible name, else what the kind shows (a label's
+    // caption), else the tooltip.
+    virtual QString AccessibleName() const;
+    // A control that is on or off (a radio button): its state. A change is told to a screen
+    // reader, and spoken when the control is announced.
+    void SetCheckable(bool checkable) { checkable_ = checkable; }
+    bool IsCheckable() const { return checkable_; }
+    void SetChecked(bool checked);
+    bool IsChecked() const { return checked_; }
+    // The control's changes are spoken even while the keyboard focus is elsewhere.
+    void SetAnnounced(bool announced) { announced_ = announced; }
+    bool IsAnnounced() const { return announced_; }
+    // The last change announced while this control held the focus: said after its name.
+    QString Announcement() const { return announcement_; }
+    void SetAnnouncement(const QString& text);
+    // A press from a screen reader: what a left click at the control's corner does (button
+    // down, button up, Click).
+    void Press();
+
   signals:
     void MouseDown(int index, int button, int shift, float x, float y);
     void MouseMove(int index, int button, int shift, float x, float y);
@@ -49,9 +78,15 @@ class Control : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    virtual QAccessible::Role KindRole() const { return QAccessible::Client; }
 
   private:
     int index_;
+    std::optional<QAccessible::Role> role_;
+    bool checkable_ = false;
+    bool checked_ = false;
+    bool announced_ = false;
+    QString announcement_;
 };
 
 // Shows a picture unscaled at its corner and takes the picture's size. Without a picture it
@@ -67,6 +102,7 @@ class Image : public Control {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    QAccessible::Role KindRole() const override { return QAccessible::Graphic; }
 
   private:
     QImage picture_;
@@ -82,12 +118,17 @@ class Label : public Control {
     void SetAlignment(Qt::Alignment horizontal);
     void SetForeColor(const QColor& colour);
     void SetBackColor(const QColor& colour);  // invalid colour: transparent
+    // What the caption shows, said before it to a screen reader ("Instrument: Violin").
+    void SetAccessibleTitle(const QString& title) { title_ = title; }
+    QString AccessibleName() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    QAccessible::Role KindRole() const override { return QAccessible::StaticText; }
 
   private:
     QString caption_;
+    QString title_;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     QColor foreColor_{Qt::black};
     QColor backColor_;
@@ -106,6 +147,7 @@ class Shape : public Control {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    QAccessible::Role KindRole() const override { return QAccessible::Graphic; }
 
   private:
     QColor border_{Qt::black};
@@ -114,7 +156,7 @@ class Shape : public Control {
 };
 
 // A straight line between two points in twips of the parent; it is clipped by the parent's
-// edges. Takes no mouse input.
+// edges. Takes no mouse input, and screen readers pass over it.
 class Line : public Control {
     Q_OBJECT
   public:
@@ -124,6 +166,7 @@ class Line : public Control {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    QAccessible::Role KindRole() const override { return QAccessible::Separator; }
 
   private:
     void Relayout();
@@ -155,6 +198,7 @@ class PictureBox : public Control {
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    QAccessible::Role KindRole() const override { return QAccessible::Canvas; }
 
   private:
     QColor back_{Qt::white};

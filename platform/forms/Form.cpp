@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Twips.h"
 
@@ -50,6 +51,7 @@ bool OnWayland() {
 }  // namespace
 
 Form::Form(QWidget* parent) : QWidget(parent, Qt::Window) {
+    InstallAccessibleInterfaces();
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (OnWayland()) setAttribute(Qt::WA_TranslucentBackground);
     connect(&FocusTracker::Instance(), &FocusTracker::FocusMoved, this, &Form::OnFocusMoved);
@@ -178,7 +180,9 @@ void Form::paintEvent(QPaintEvent*) {
         painter.setClipRegion(*region_);
     }
     painter.fillRect(rect(), backColor_);
-    if (!picture_.isNull()) painter.drawImage(0, 0, picture_);
+    if (picture_.isNull()) return;
+    UseSmoothScaling(painter, picture_);
+    painter.drawImage(0, 0, picture_);
 }
 
 void Form::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
+#include <algorithm>
 
 #include "platform/forms/Twips.h"
 
@@ -56,6 +57,26 @@ MenuItem* Menu::AddItem(const QString& name, const QString& caption) {
     auto* item = new MenuItem(name, action, this);
     items_.push_back(item);
     return item;
+}
+
+MenuItem* Menu::InsertItem(const QString& name, const QString& caption, MenuItem* before) {
+    const auto at = std::find(items_.begin(), items_.end(), before);
+    if (at == items_.end()) return AddItem(name, caption);
+    QAction* action = new QAction(caption, menu_.get());
+    if (caption == QLatin1String("-")) action->setSeparator(true);
+    menu_->insertAction(before->action_, action);
+    auto* item = new MenuItem(name, action, this);
+    items_.insert(at, item);
+    return item;
+}
+
+void Menu::RemoveItem(MenuItem* item) {
+    const auto at = std::find(items_.begin(), items_.end(), item);
+    if (at == items_.end()) return;
+    items_.erase(at);
+    menu_->removeAction(item->action_);
+    item->action_->deleteLater();
+    item->deleteLater();
 }
 
 Menu* Menu::AddSubmenu(const QString& name, const QString& caption) {

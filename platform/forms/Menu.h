@@ -30,6 +30,7 @@ class MenuItem : public QObject {
     void Click();
 
   private:
+    friend class Menu;
     QString name_;
     QAction* action_;
     bool checked_ = false;
@@ -41,6 +42,10 @@ class Menu : public QObject {
     explicit Menu(const QString& caption, QObject* parent = nullptr);
     ~Menu() override;
     MenuItem* AddItem(const QString& name, const QString& caption);
+    // An item placed before `before` (at the end when it is null or no item of this menu).
+    MenuItem* InsertItem(const QString& name, const QString& caption, MenuItem* before);
+    // Takes one item out (a part of the menu that is made anew each time it opens).
+    void RemoveItem(MenuItem* item);
     // A submenu shown as an item with an arrow; it belongs to this menu.
     Menu* AddSubmenu(const QString& name, const QString& caption);
     // Nothing when there is no such item or submenu.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "platform/keyboard/VirtualKeys.h"
 #include "platform/keyboard/X11Connection.h"
@@ -25,6 +26,12 @@ namespace {
 
 // XKB numbers a key by its evdev code + 8, and evdev codes are the PC scan codes.
 constexpr xkb_keycode_t kXkbKeycodeOffset = 8;
+
+// What a US keyboard prints on the punctuation keys of the main block, by PC scan code.
+constexpr std::pair<uint32_t, char> kUsPunctuation[] = {
+    {41, '`'},  {12, '-'},  {13, '='}, {26, '['}, {27, ']'}, {39, ';'},
+    {40, '\''}, {43, '\\'}, {51, ','}, {52, '.'}, {53, '/'}, {86, '<'},
+};
 
 template <class T, void (*Unref)(T*)>
 struct Unreffer {
@@ -97,6 +104,7 @@ KeyLegends KeyLegends::Us() {
     KeyLegends legends;
     for (uint32_t scan = 0; scan < kScanCodes; ++scan)
         if (const int16_t key = UsKeyAtScanCode(scan)) legends.legends_[scan] = QChar(key);
+    for (const auto& [scan, legend] : kUsPunctuation) legends.legends_[scan] = QChar(legend);
     return legends;
 }
 

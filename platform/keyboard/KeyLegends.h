@@ -1,9 +1,9 @@
 #pragma once
-// What the user's keyboard layout prints on the keys of the digit row and the three letter rows:
-// the labels of the on-screen keys when the keys play by position. Read through xkbcommon from
-// the window system's keymap where there is one to read (X11, and XWayland). Qt 6.4 keeps the
-// keymap that a Wayland compositor sends to itself, with no public way to it, and an X server
-// without XKB has none to give: there the legends of a US keyboard stand in.
+// What the user's keyboard layout prints on the keys of the digit row and the three letter rows,
+// punctuation keys included: the labels of the on-screen keys when the keys play by position. Read
+// through xkbcommon from the window system's keymap where there is one to read (X11, and XWayland).
+// Qt 6.4 keeps the keymap that a Wayland compositor sends to itself, with no public way to it, and
+// an X server without XKB has none to give: there the legends of a US keyboard stand in.
 
 #include <QAbstractNativeEventFilter>
 #include <QString>
@@ -30,13 +30,13 @@ class KeyLegends {
     // The legend of the key at this PC scan code: a digit where the key types one (shifted or
     // not: AZERTY's digit row reads 1 to 0), else the character the key types unshifted, in
     // capitals (A, Ж, Ö, ', ...). Where the layout types nothing printable (a dead key), the US
-    // legend; empty outside the digit and letter rows.
+    // legend; empty for the keys outside the main block (Space, the arrows ...).
     QString At(uint32_t pcScanCode) const;
     // Whether the legends come from a keymap (false: the US legends stand in).
     bool FromKeymap() const { return fromKeymap_; }
 
-    // Up to the end of the lower letter row.
-    static constexpr uint32_t kScanCodes = 54;
+    // Up to the ISO keyboards' key left of the lower row (86).
+    static constexpr uint32_t kScanCodes = 87;
 
   private:
     std::array<QString, kScanCodes> legends_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/keyboard/AutoRepeat.h"
@@ -36,7 +38,10 @@ TEST(VirtualKeys, TranslatesByLayoutLetterThenByPhysicalKey) {
         {"Cyrillic EF at US A", {0x0424, none, X11(30), 8}, 65},
         {"Cyrillic YA at US Z", {0x042F, none, X11(44), 8}, 90},
         {"Greek SIGMA at US S", {0x03A3, none, X11(31), 8}, 83},
-        {"Latin letter with no US twin", {Qt::Key_Odiaeresis, none, X11(39), 8}, 0},
+        {"Latin letter with no US twin: the place of a punctuation key",
+         {Qt::Key_Odiaeresis, none, X11(39), 8},
+         186},
+        {"Latin letter with no US twin on a letter key", {Qt::Key_Eacute, none, X11(30), 8}, 0},
         {"AZERTY comma where US has M", {Qt::Key_Comma, none, X11(50), 8}, 0},
         {"Cyrillic letter without a scan code", {0x0424, none, 0, 8}, 0},
         {"Cyrillic letter, platform numbers unknown", {0x0424, none, X11(30), -1}, 0},
@@ -55,10 +60,15 @@ TEST(VirtualKeys, TranslatesByLayoutLetterThenByPhysicalKey) {
         {"Up", {Qt::Key_Up, none, 0, -1}, 38},
         {"Right", {Qt::Key_Right, none, 0, -1}, 39},
         {"Down", {Qt::Key_Down, none, 0, -1}, 40},
-        {"F1 has no use", {Qt::Key_F1, none, 0, -1}, 0},
+        {"F1", {Qt::Key_F1, none, 0, -1}, 112},
         {"F2", {Qt::Key_F2, none, 0, -1}, 113},
         {"F10", {Qt::Key_F10, none, 0, -1}, 121},
-        {"F11 has no use", {Qt::Key_F11, none, 0, -1}, 0},
+        {"F12", {Qt::Key_F12, none, 0, -1}, 123},
+        {"Home", {Qt::Key_Home, none, 0, -1}, 36},
+        {"End", {Qt::Key_End, none, 0, -1}, 35},
+        {"Insert", {Qt::Key_Insert, none, 0, -1}, 45},
+        {"Delete", {Qt::Key_Delete, none, 0, -1}, 46},
+        {"Tab has no use", {Qt::Key_Tab, none, X11(15), 8}, 0},
         {"left Shift: the sustain pedal", {Qt::Key_Shift, Qt::ShiftModifier, X11(42), 8}, 160},
         {"right Shift", {Qt::Key_Shift, Qt::ShiftModifier, X11(54), 8}, 161},
         {"right Shift, PC scan codes", {Qt::Key_Shift, none, 54, 0}, 161},
@@ -83,20 +93,25 @@ TEST(VirtualKeys, ByPositionThePlaceCountsByLetterTheLayout) {
         {"US", 30, Qt::Key_A, 'A', 'A'},
         {"US", 21, Qt::Key_Y, 'Z', 'Y'},  // the black key between T and U
         {"US", 44, Qt::Key_Z, 'Y', 'Z'},
-        {"US", 39, Qt::Key_Semicolon, 0, 0},
+        {"US", 39, Qt::Key_Semicolon, 186, 186},  // punctuation counts by place in both
+        {"US", 12, Qt::Key_Minus, 189, 189},
+        {"US", 53, Qt::Key_Slash, 191, 191},
         {"UK", 44, Qt::Key_Z, 'Y', 'Z'},
         {"QWERTZ", 21, Qt::Key_Z, 'Z', 'Z'},
         {"QWERTZ", 44, Qt::Key_Y, 'Y', 'Y'},
-        {"QWERTZ", 39, Qt::Key_Odiaeresis, 0, 0},
+        {"QWERTZ", 39, Qt::Key_Odiaeresis, 186, 186},
+        {"QWERTZ", 12, Qt::Key_ssharp, 189, 189},
+        {"QWERTZ", 86, Qt::Key_Less, 226, 226},
         {"AZERTY", 16, Qt::Key_A, 'Q', 'A'},
         {"AZERTY", 30, Qt::Key_Q, 'A', 'Q'},
         {"AZERTY", 17, Qt::Key_Z, 'W', 'Z'},
         {"AZERTY", 44, Qt::Key_W, 'Y', 'W'},
         {"AZERTY", 50, Qt::Key_Comma, 'M', 0},
-        {"AZERTY", 39, Qt::Key_M, 0, 'M'},
+        {"AZERTY", 39, Qt::Key_M, 186, 'M'},
         {"AZERTY", 3, Qt::Key_Eacute, '2', '2'},
         {"AZERTY", 11, Qt::Key_Agrave, '0', '0'},
         {"Dvorak", 16, Qt::Key_Apostrophe, 'Q', 0},
+        {"Dvorak", 39, Qt::Key_S, 186, 'S'},
         {"Dvorak", 45, Qt::Key_Q, 'X', 'Q'},
         {"Dvorak", 35, Qt::Key_D, 'H', 'D'},
         {"Russian", 30, 0x0424 /* EF */, 'A', 'A'},
@@ -162,6 +177,41 @@ TEST(KeyPositions, TheTablesKeyboardIsQwertz) {
     EXPECT_EQ(ScanCodeOfQwertzKey(0), std::nullopt);
 }
 
+// Key maps name keys by their XKB names: each name is one key, a key of the main block gives
+// its code at its place by position (and its place back), and the names read in any case.
+TEST(KeyPositions, XkbKeyNames) {
+    std::set<std::string_view> names;
+    std::set<int16_t> codes;
+    int typed = 0;
+    for (const NamedKey& key : NamedKeys()) {
+        SCOPED_TRACE(std::string(key.name));
+        EXPECT_TRUE(names.insert(key.name).second) << "a name twice";
+        EXPECT_TRUE(codes.insert(key.keyCode).second) << "a code twice";
+        EXPECT_EQ(KeyCodeOfName(key.name), key.keyCode);
+        EXPECT_EQ(NameOfKeyCode(key.keyCode), key.name);
+        if (!key.typed) {
+            EXPECT_EQ(ScanCodeOfTypedKey(key.keyCode), std::nullopt);
+            continue;
+        }
+        ++typed;
+        EXPECT_EQ(KeyAtPlace(key.pcScanCode), key.keyCode);
+        EXPECT_EQ(ScanCodeOfTypedKey(key.keyCode), key.pcScanCode);
+        const KeyFacts facts{0, {}, X11(key.pcScanCode), 8};
+        EXPECT_EQ(VirtualKeyOf(facts, KeyMapping::ByPosition), key.keyCode);
+        if (QwertzKeyAtScanCode(key.pcScanCode)) {
+            EXPECT_EQ(QwertzKeyAtScanCode(key.pcScanCode), key.keyCode);
+        }
+    }
+    EXPECT_EQ(typed, 36 + 12);  // letters and digits, and twelve punctuation keys
+    EXPECT_EQ(KeyCodeOfName("ac01"), 'A');
+    EXPECT_EQ(KeyCodeOfName("AD06"), 'Z');  // Z sits where the US keyboard has Y
+    EXPECT_EQ(KeyCodeOfName("AC12"), KeyCodeOfName("BKSL"));
+    EXPECT_EQ(KeyCodeOfName("AC13"), std::nullopt);
+    EXPECT_EQ(KeyCodeOfName(""), std::nullopt);
+    EXPECT_EQ(NameOfKeyCode(0), "");
+    EXPECT_EQ(KeyAtPlace(57), 0);  // Space types nothing to place
+}
+
 // The legends of real layouts, compiled from the system's XKB data.
 TEST(KeyLegends, WhatTheLayoutPrintsOnTheKey) {
     struct Case {
@@ -191,19 +241,22 @@ TEST(KeyLegends, WhatTheLayoutPrintsOnTheKey) {
     }
 }
 
-TEST(KeyLegends, UsLegendsStandInAndCoverTheRowsOnly) {
+TEST(KeyLegends, UsLegendsStandInAndCoverTheMainBlockOnly) {
     const KeyLegends us = KeyLegends::Us();
     EXPECT_FALSE(us.FromKeymap());
     EXPECT_EQ(us.At(21), "Y");
     EXPECT_EQ(us.At(44), "Z");
     EXPECT_EQ(us.At(11), "0");
-    EXPECT_EQ(us.At(12), "");  // minus
+    EXPECT_EQ(us.At(12), "-");
+    EXPECT_EQ(us.At(86), "<");
     EXPECT_EQ(us.At(57), "");  // Space
+    EXPECT_EQ(us.At(15), "");  // Tab
     EXPECT_EQ(us.At(100000), "");
     // A layout's keymap covers the same keys.
     const std::optional<KeyLegends> fr = KeyLegends::OfLayout("fr");
     ASSERT_TRUE(fr);
-    EXPECT_EQ(fr->At(12), "");
+    EXPECT_EQ(fr->At(12), ")");
+    EXPECT_EQ(fr->At(57), "");
     EXPECT_FALSE(KeyLegends::OfLayout("no-such-layout"));
 }
 

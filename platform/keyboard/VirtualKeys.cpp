@@ -13,33 +13,19 @@ namespace vornic::keyboard {
 namespace {
 
 // Keys that are named rather than typed.
-constexpr std::array<std::pair<int, int16_t>, 17> kNamedKeys{{
-    {Qt::Key_Space, vk::kSpace},
-    {Qt::Key_Escape, vk::kEscape},
-    {Qt::Key_PageUp, vk::kPageUp},
-    {Qt::Key_PageDown, vk::kPageDown},
-    {Qt::Key_Left, vk::kLeft},
-    {Qt::Key_Up, vk::kUp},
-    {Qt::Key_Right, vk::kRight},
-    {Qt::Key_Down, vk::kDown},
-    {Qt::Key_F2, vk::kF1 + 1},
-    {Qt::Key_F3, vk::kF1 + 2},
-    {Qt::Key_F4, vk::kF1 + 3},
-    {Qt::Key_F5, vk::kF1 + 4},
-    {Qt::Key_F6, vk::kF1 + 5},
-    {Qt::Key_F7, vk::kF1 + 6},
-    {Qt::Key_F8, vk::kF1 + 7},
-    {Qt::Key_F9, vk::kF1 + 8},
-    {Qt::Key_F10, vk::kF1 + 9},
-}};
-
-// The main block of a US keyboard by PC scan code (set 1, the same numbers as Linux evdev).
-constexpr std::array<std::pair<uint32_t, char>, 36> kUsKeys{{
-    {2, '1'},  {3, '2'},  {4, '3'},  {5, '4'},  {6, '5'},  {7, '6'},  {8, '7'},  {9, '8'},
-    {10, '9'}, {11, '0'}, {16, 'Q'}, {17, 'W'}, {18, 'E'}, {19, 'R'}, {20, 'T'}, {21, 'Y'},
-    {22, 'U'}, {23, 'I'}, {24, 'O'}, {25, 'P'}, {30, 'A'}, {31, 'S'}, {32, 'D'}, {33, 'F'},
-    {34, 'G'}, {35, 'H'}, {36, 'J'}, {37, 'K'}, {38, 'L'}, {44, 'Z'}, {45, 'X'}, {46, 'C'},
-    {47, 'V'}, {48, 'B'}, {49, 'N'}, {50, 'M'},
+constexpr std::array<std::pair<int, int16_t>, 24> kNamedKeys{{
+    {Qt::Key_Space, vk::kSpace},   {Qt::Key_Escape, vk::kEscape},
+    {Qt::Key_PageUp, vk::kPageUp}, {Qt::Key_PageDown, vk::kPageDown},
+    {Qt::Key_Left, vk::kLeft},     {Qt::Key_Up, vk::kUp},
+    {Qt::Key_Right, vk::kRight},   {Qt::Key_Down, vk::kDown},
+    {Qt::Key_Home, vk::kHome},     {Qt::Key_End, vk::kEnd},
+    {Qt::Key_Insert, vk::kInsert}, {Qt::Key_Delete, vk::kDelete},
+    {Qt::Key_F1, vk::kF1},         {Qt::Key_F2, vk::kF1 + 1},
+    {Qt::Key_F3, vk::kF1 + 2},     {Qt::Key_F4, vk::kF1 + 3},
+    {Qt::Key_F5, vk::kF1 + 4},     {Qt::Key_F6, vk::kF1 + 5},
+    {Qt::Key_F7, vk::kF1 + 6},     {Qt::Key_F8, vk::kF1 + 7},
+    {Qt::Key_F9, vk::kF1 + 8},     {Qt::Key_F10, vk::kF1 + 9},
+    {Qt::Key_F11, vk::kF1 + 10},   {Qt::Key_F12, vk::kF1 + 11},
 }};
 
 // The right Shift key's PC scan code (the left one is 42).
@@ -47,6 +33,10 @@ constexpr uint32_t kRightShiftScanCode = 54;
 
 bool IsDigit(int16_t code) {
     return code >= '0' && code <= '9';
+}
+
+bool IsLetter(int16_t code) {
+    return code >= 'A' && code <= 'Z';
 }
 
 // A letter of a script other than Latin: such a layout gets the US letters of its keys.
@@ -57,12 +47,6 @@ bool IsNonLatinLetter(int qtKey) {
 }
 
 }  // namespace
-
-int16_t UsKeyAtScanCode(uint32_t pcScanCode) {
-    for (const auto& [scan, key] : kUsKeys)
-        if (scan == pcScanCode) return key;
-    return vk::kNone;
-}
 
 std::optional<uint32_t> PcScanCodeOf(const KeyFacts& key) {
     if (key.scanCode == 0 || key.scanCodeOffset < 0 ||
@@ -84,16 +68,20 @@ int16_t VirtualKeyOf(const KeyFacts& key, KeyMapping mapping) {
     // Its digits have codes of their own that no table uses.
     if (key.modifiers & Qt::KeypadModifier) return vk::kNone;
     const std::optional<uint32_t> scan = PcScanCodeOf(key);
-    if (mapping == KeyMapping::ByPosition && scan) return QwertzKeyAtScanCode(*scan);
+    if (mapping == KeyMapping::ByPosition && scan) return KeyAtPlace(*scan);
 
     if (key.qtKey >= Qt::Key_A && key.qtKey <= Qt::Key_Z) return static_cast<int16_t>(key.qtKey);
     if (key.qtKey >= Qt::Key_0 && key.qtKey <= Qt::Key_9) return static_cast<int16_t>(key.qtKey);
 
     if (!scan) return vk::kNone;
     const int16_t us = UsKeyAtScanCode(*scan);
-    // The digit row gives its digit whatever the layout puts on it; the letter keys give their
-    // US letter only when the layout's own letter is not a Latin one.
+    // The digit row gives its digit whatever the layout puts on it, and a punctuation key its
+    // place; the letter keys give their US letter only when the layout's own letter is not a
+    // Latin one.
     if (IsDigit(us)) return us;
+    if (const int16_t place = KeyAtPlace(*scan);
+        place != vk::kNone && !IsLetter(place) && !IsDigit(place))
+        return place;
     if (us != vk::kNone && IsNonLatinLetter(key.qtKey)) return us;
     return vk::kNone;
 }

@@ -1,7 +1,6 @@
 #pragma once
-// Key codes as the player's key tables know them: the virtual-key codes of the other desktop
-// system (A-Z 65-90, digits 48-57, F2-F10 113-121, arrows 37-40, Page Up/Down 33/34, Space 32,
-// Esc 27, left and right Shift 160 and 161).
+// Key events turned into key codes as the player's key tables and key maps know them
+// (KeyCodes.h).
 //
 // Letter and digit keys map one of two ways. By position (the default), the physical key counts:
 // it gives the letter or digit that sits there on the QWERTZ keyboard the tables were drawn for
@@ -10,34 +9,21 @@
 // shifted or not, on AZERTY or Czech keyboards too); and a layout whose letter keys give no Latin
 // letter (Cyrillic, Greek, ...) plays by the physical key as a US keyboard labels it. A key event
 // without a scan code maps by letter either way. The named keys (arrows, page keys, function
-// keys, Space, Esc, Shift) are the same in both.
+// keys, Space, Esc, Shift) are the same in both, and so are the punctuation keys of the main
+// block (minus, brackets, comma ...): they count by their place whatever the layout prints on
+// them, as a key map names them.
 
 #include <QString>
 #include <Qt>
 #include <cstdint>
 #include <optional>
 
+#include "platform/keyboard/KeyCodes.h"
+#include "platform/keyboard/KeyPositions.h"
+
 class QKeyEvent;
 
 namespace vornic::keyboard {
-
-namespace vk {
-inline constexpr int16_t kNone = 0;
-inline constexpr int16_t kSpace = 32;
-inline constexpr int16_t kEscape = 27;
-inline constexpr int16_t kPageUp = 33;
-inline constexpr int16_t kPageDown = 34;
-inline constexpr int16_t kLeft = 37;
-inline constexpr int16_t kUp = 38;
-inline constexpr int16_t kRight = 39;
-inline constexpr int16_t kDown = 40;
-inline constexpr int16_t kDigit0 = 48;
-inline constexpr int16_t kLetterA = 65;
-inline constexpr int16_t kF1 = 112;
-// The two Shift keys apart, as the other system numbers them: the sustain pedal.
-inline constexpr int16_t kLeftShift = 160;
-inline constexpr int16_t kRightShift = 161;
-}  // namespace vk
 
 // How letter and digit keys map to key codes (see above).
 enum class KeyMapping : uint8_t { ByPosition, ByLetter };
@@ -62,10 +48,6 @@ int ScanCodeOffsetOfPlatform();
 
 // The PC scan code of the key, when the platform told where the key sits.
 std::optional<uint32_t> PcScanCodeOf(const KeyFacts& key);
-
-// The key on a US keyboard at this PC scan code, when it is a letter or a digit of the main
-// block; kNone otherwise.
-int16_t UsKeyAtScanCode(uint32_t pcScanCode);
 
 // The shift state of the handlers: 1 Shift, 2 Ctrl, 4 Alt.
 int16_t ShiftStateOf(Qt::KeyboardModifiers modifiers);

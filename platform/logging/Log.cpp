@@ -8,6 +8,7 @@ Q_LOGGING_CATEGORY(lcSettings, "vornic.settings", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcSkin, "vornic.skin", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcHosting, "vornic.hosting", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcKeyboard, "vornic.keyboard", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcKeyMaps, "vornic.keymaps", QtWarningMsg)
 
 void UseLogLinePattern() {
     if (qEnvironmentVariableIsSet("QT_MESSAGE_PATTERN")) return;

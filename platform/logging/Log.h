@@ -14,6 +14,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcSettings)  // "vornic.settings": the registry store
 Q_DECLARE_LOGGING_CATEGORY(lcSkin)      // "vornic.skin": skin pictures and the window's outline
 Q_DECLARE_LOGGING_CATEGORY(lcHosting)   // "vornic.hosting": control libraries and their classes
 Q_DECLARE_LOGGING_CATEGORY(lcKeyboard)  // "vornic.keyboard": the window system's keymap
+Q_DECLARE_LOGGING_CATEGORY(lcKeyMaps)   // "vornic.keymaps": the key map files
 
 // The program's lines start with their category ("vornic.midi: ..."), unless the user set a
 // pattern of their own in QT_MESSAGE_PATTERN.

@@ -10,7 +10,13 @@ Player::Player(PlayerParts::Options options) : parts(std::move(options)) {
         started_ = parts.lifecycle.Load();
         if (started_) Loaded();
     });
-    QObject::connect(&pl, &PL::Activate, &pl, [this] { parts.lifecycle.Activate(); });
+    QObject::connect(&pl, &PL::Activate, &pl, [this] {
+        const bool first = parts.state.FirstActivate;
+        parts.lifecycle.Activate();
+        // The first activation restored the mode; a key map kept in place of the modes plays
+        // from now on.
+        if (first && !parts.state.FirstActivate) parts.choices.RestoreKeyMap();
+    });
     QObject::connect(&pl, &PL::QueryUnload, &pl, [this](bool& cancel, int mode) {
         // The choices first: the lifecycle's shut-down ends the program.
         if (started_) parts.choices.Save();

@@ -63,19 +63,38 @@ PlayerParts::PlayerParts(Options options)
       mouseKeys(state, pl, engine),
       midiInput(state, pl, midi, engine),
       keyLabels(pl, state, keyboard),
+      keyMaps(keyboard, sound),
+      keyMapEditor({pl, keyboard, mouseKeys, keyLabels, keyMaps, boxes}),
+      soundingKeys(pl, state, panelReadout, out),
+      accessibleKeys(pl, state, panelReadout, keyLabels, soundingKeys),
       lifecycle(pl, state, reg, port, sound, options.endProgram),
       chrome(pl, reg, port, std::move(options.addresses)),
       choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, midiInput,
-               keyLabels, chrome, boxes},
+               keyLabels, chrome, boxes, keyMaps, keyMapEditor},
               std::move(options.dialogs)) {
     sound.Connect();
     keyboard.Connect();
     mouseKeys.Connect();
     chrome.Connect();
     choices.Connect();
-    // The key labels follow the mode and the key mapping.
-    sound.WhenLayoutSelected([this] { keyLabels.Refresh(); });
-    keyboard.WhenMappingChanged([this] { keyLabels.Refresh(); });
+    // The mode buttons put mode I or II in use again; the key labels follow the map and the
+    // key mapping, and the keys' names for screen readers follow these, the octave and the
+    // transposition.
+    sound.WhenLayoutSelected([this] {
+        keyboard.LayoutSelected();
+        keyLabels.Refresh();
+        accessibleKeys.Renamed();
+    });
+    keyboard.WhenMappingChanged([this] {
+        keyLabels.Refresh();
+        accessibleKeys.Renamed();
+    });
+    sound.WhenNotesMoved([this] {
+        soundingKeys.Refresh();
+        accessibleKeys.Renamed();
+    });
+    // Mode I and mode II play from their files, read like any key map.
+    keyMaps.LoadModeMaps();
     // Panic lets go of the notes the MIDI input holds: their note offs would find nothing.
     sound.WhenPanic([this] { midiInput.ReleaseAll(); });
     // An output that stops working after it opened (the built-in synthesizer, whose SoundFont

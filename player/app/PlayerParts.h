@@ -19,14 +19,18 @@
 #include "player/engine/MidiPort.h"
 #include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
+#include "player/handlers/AccessibleKeys.h"
 #include "player/handlers/Chrome.h"
 #include "player/handlers/KeyLabels.h"
+#include "player/handlers/KeyMapEditor.h"
+#include "player/handlers/KeyMaps.h"
 #include "player/handlers/Keyboard.h"
 #include "player/handlers/MidiInput.h"
 #include "player/handlers/MouseKeys.h"
 #include "player/handlers/PlayerChoices.h"
 #include "player/handlers/Sliders.h"
 #include "player/handlers/SoundControls.h"
+#include "player/handlers/SoundingKeys.h"
 #include "player/lifecycle/Lifecycle.h"
 #include "player/window/PL.h"
 
@@ -96,6 +100,10 @@ struct PlayerParts {
     MouseKeys mouseKeys;
     MidiInput midiInput;
     KeyLabels keyLabels;
+    KeyMaps keyMaps;
+    KeyMapEditor keyMapEditor;
+    SoundingKeys soundingKeys;
+    AccessibleKeys accessibleKeys;
     Lifecycle lifecycle;
     Chrome chrome;
     PlayerChoices choices;

@@ -1,8 +1,10 @@
 // The whole player, built by its composition root on two memory devices with time moved by
 // hand, played at random: note and control keys of both layouts, the mouse pressing and gliding
 // on the on-screen keys, the pedal, the release slider, layout, octave, chord, transposition,
-// channel and output switches, and panic. After every step, what the devices heard must agree
-// with what is held:
+// channel and output switches, and panic. Mode I and mode II play from their map files, read
+// as the program reads them; a second run chooses among every map that comes with the program
+// at random too, among them two that give one note to several keys. After every step, what the
+// devices heard must agree with what is held:
 //   (a) every note that a held key or the held mouse button sounds is on at the device in use;
 //   (b) no note is on, at any device, that nothing holds and no release is still due for;
 //   (c) once everything is let go and the longest release has passed, nothing sounds.
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <chrono>
@@ -20,6 +23,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/keyboard/KeyPositions.h"
 #include "platform/keyboard/VirtualKeys.h"
 #include "player/engine/KeyLayouts.h"
 #include "player/resources/PLDescription.h"
@@ -65,7 +69,10 @@ constexpr int kMouse = -1;  // the mouse among the sources, beside the key codes
 
 class RandomPlayer {
   public:
-    explicit RandomPlayer(uint32_t seed) : seed_(seed), random_(seed) {
+    // With `everyMap`, the steps choose among all the maps that come with the program (through
+    // the Keys menu's road) where they would choose mode I or II, and press their keys too.
+    explicit RandomPlayer(uint32_t seed, bool everyMap = false)
+        : seed_(seed), random_(seed), everyMap_(everyMap) {
         heard_.push_back({p_.device.get()});
         heard_.push_back({p_.second.get()});
         for (const KeyLayout* layout : {&kModeI, &kModeII}) {
@@ -74,11 +81,31 @@ class RandomPlayer {
         }
         for (int16_t code : {vk::kSpace, vk::kEscape, vk::kLeftShift, vk::kRightShift})
             keys_.insert(code);
+        if (everyMap_)
+            for (const KeyMapFile& file : p_.parts.keyMaps.List()) {
+                mapIds_.push_back(file.id);
+                if (const auto map = p_.parts.keyMaps.Load(file.id).map)
+                    for (const KeyMapEntry& entry : map->entries) keys_.insert(entry.keyCode);
+            }
         keyList_.assign(keys_.begin(), keys_.end());
         p_.sliders.Sus.SetRange(Variant::Int32(250000));
     }
 
     bool SlidersWork() { return p_.sliders.Sus.IsCreated(); }
+
+    // Mode I and mode II play what their files say (a map of the program's own tables has no
+    // line numbers); empty when they do, else what is wrong.
+    std::string ModesPlayFromTheirFiles() const {
+        for (const bool modeII : {false, true}) {
+            const KeyMap& map = p_.keyboard.ModeMap(modeII);
+            const auto fromFile = [](const KeyMapEntry& e) { return e.line > 0; };
+            if (map.entries.empty() || !std::ranges::all_of(map.entries, fromFile))
+                return "mode " + std::string(modeII ? "II" : "I") + " plays no map file";
+        }
+        return {};
+    }
+    // The maps the steps choose among; empty unless every map is played.
+    const std::vector<std::string>& MapIds() const { return mapIds_; }
 
     // Plays `steps` random steps, then lets go of everything; false at the first broken rule,
     // which is reported.
@@ -152,7 +179,9 @@ class RandomPlayer {
                                                          {40, "Down"}};
         if (auto it = names.find(code); it != names.end()) return it->second;
         if (code >= 112 && code <= 123) return "F" + std::to_string(code - 111);
-        return std::string(1, static_cast<char>(code));  // letters and digits
+        if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z'))
+            return std::string(1, static_cast<char>(code));
+        return std::string(keyboard::NameOfKeyCode(static_cast<int16_t>(code)));
     }
 
     static std::pair<float, float> MiddleOf(int key) {
@@ -169,9 +198,13 @@ class RandomPlayer {
         if (roll < 330) {  // a key goes down (again, if it is down: a repeat)
             const int code = keyList_[static_cast<size_t>(Pick(static_cast<int>(keyList_.size())))];
             sources_.insert(code);
-            const bool silences = code == vk::kEscape;
+            const KeyMapEntry* entry = keyboard.MapInUse().Find(static_cast<int16_t>(code));
+            const bool silences =
+                entry && entry->action == KeyAction::Control(ControlAction::Panic);
+            const std::string mapBefore = keyboard.MapInUse().id;
             Strike(code, [&] { keyboard.Picture1_KeyDown(static_cast<int16_t>(code)); });
             if (silences) Silenced();
+            if (keyboard.MapInUse().id != mapBefore) MapChanged();
             return "key down " + Key(code);
         }
         if (roll < 600) {  // a key that is down goes up; now and then one that is not
@@ -213,6 +246,13 @@ class RandomPlayer {
             p_.sliders.Sus.ASetValue(Variant::Int32(value));
             sound.Sus_OnScroll();
             return "release " + std::to_string(value / 100) + " ms";
+        }
+        if (roll < 870 && everyMap_) {
+            const std::string& id =
+                mapIds_[static_cast<size_t>(Pick(static_cast<int>(mapIds_.size())))];
+            const auto failed = p_.parts.keyMaps.Choose(id);
+            MapChanged();
+            return "key map " + id + (failed ? " (" + *failed + ")" : "");
         }
         if (roll < 870) {
             const int mode = Pick(2);
@@ -263,6 +303,12 @@ class RandomPlayer {
         keyboard.SetKeyMapping(toLetter ? keyboard::KeyMapping::ByLetter
                                         : keyboard::KeyMapping::ByPosition);
         return toLetter ? "keys by letter" : "keys by position";
+    }
+
+    // Another map came in use: the keys it let go of sound no more (their releases still ring).
+    void MapChanged() {
+        for (int code : sources_)
+            if (!p_.state.NotesSentByKey.contains(code)) sounding_.erase(code);
     }
 
     void LetGoOfEverything() {
@@ -335,6 +381,8 @@ class RandomPlayer {
 
     const uint32_t seed_;
     std::mt19937 random_;
+    const bool everyMap_;
+    std::vector<std::string> mapIds_;
     test::LogCapture log_;  // the failed switches' lines
     test::ManualClock clock_;
     test::ManualTimer timer_;
@@ -355,7 +403,22 @@ TEST(RandomPlaying, WhatTheDevicesHearAgreesWithWhatIsHeld) {
     for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
         RandomPlayer player(seed);
         ASSERT_TRUE(player.SlidersWork()) << "the slider library did not load";
+        ASSERT_EQ(player.ModesPlayFromTheirFiles(), "");
         if (!player.Run(kSteps)) break;  // one failure tells enough
+    }
+}
+
+// Every map that comes with the program, chosen at random as the Keys menu chooses: the maps
+// that give one note to several keys hold it until the last of them lets go.
+TEST(RandomPlaying, EveryMapThatComesWithTheProgram) {
+    constexpr int kSeeds = 20;
+    constexpr int kSteps = 5000;
+    for (uint32_t seed = 1001; seed < 1001 + kSeeds; ++seed) {
+        RandomPlayer player(seed, true);
+        ASSERT_TRUE(player.SlidersWork()) << "the slider library did not load";
+        ASSERT_EQ(player.ModesPlayFromTheirFiles(), "");
+        ASSERT_EQ(player.MapIds().size(), 4u) << "the maps that come with the program";
+        if (!player.Run(kSteps)) break;
     }
 }
 

@@ -15,6 +15,7 @@ struct NoteKey {
     int16_t index;  // semitones above the layout's lowest key
 };
 
+// What a control key does; the key maps name the same controls (KeyMap.h).
 enum class ControlAction : uint8_t {
     PreviousInstrument,  // Up
     NextInstrument,      // Down
@@ -23,6 +24,11 @@ enum class ControlAction : uint8_t {
     PitchUp,             // Page Up: the pitch-up button
     PitchDown,           // Page Down: the pitch-down button
     Octave,              // an octave button, by its index
+    SwitchLayout,        // Space: the mode that is not selected now
+    ModeI,               // the mode buttons
+    ModeII,
+    Panic,         // Esc
+    SustainPedal,  // either Shift: down while held
 };
 
 struct ControlKey {

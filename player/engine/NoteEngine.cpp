@@ -90,6 +90,22 @@ void SendChordOn(NoteEngine& engine, int base, uint8_t velocity, int keyCode) {
     }
 }
 
+void SendNotesOn(NoteEngine& engine, std::span<const uint8_t> notes, int keyCode) {
+    PlayerState& s = engine.state;
+    const uint8_t velocity = static_cast<uint8_t>(std::clamp<int>(s.Velocity, 0, 127));
+    SendPendingReleasesOf(engine, keyCode);
+    std::vector<uint8_t> sent;
+    for (uint8_t note : notes) {
+        if (note > 127) continue;
+        engine.out.NoteOn(keyCode, note, velocity);
+        sent.push_back(note);
+    }
+    if (!sent.empty()) {
+        auto& record = s.NotesSentByKey[keyCode];
+        record.insert(record.end(), sent.begin(), sent.end());
+    }
+}
+
 void SendNoteOff(NoteEngine& engine, int16_t keyIndex, int keyCode) {
     (void)keyIndex;  // the notes to stop are those the key's press sent, wherever they lie now
     PlayerState& s = engine.state;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -90,6 +91,10 @@ void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode);
 // The same press for a root note given as it is (the octave is not added) and a velocity of its
 // own: what a note played on a MIDI keyboard sends, held under keyCode.
 void SendChordOn(NoteEngine& engine, int base, uint8_t velocity, int keyCode);
+// A press of the note key keyCode that plays exactly `notes` (a chord of its own): no chord type,
+// octave or transposition applies. The rules of SendNoteOn hold: the key's pending release goes
+// out first, and its release stops what this sent.
+void SendNotesOn(NoteEngine& engine, std::span<const uint8_t> notes, int keyCode);
 // The release of that key: it lets go of each note the key's press(es) sent and nothing else,
 // SustainTime milliseconds from now (at once when it is 0); the note off of a note goes out
 // once no other holder holds it. Returns at once.

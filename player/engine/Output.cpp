@@ -29,7 +29,9 @@ void Output::NoteOn(Holder holder, uint8_t note, uint8_t velocity) {
     const bool sounded = !holders.empty();
     holders.push_back(holder);
     if (velocity > 0 || !sounded) SendOn(NoteOnMessage(note, velocity), channel);
-    if (!sounded) SoundsChanged();
+    // A note the pedal rang on is held again: it sounded all along.
+    const bool rang = sustained_.erase(KeyOf(channel, note)) > 0;
+    if (!sounded && !rang) SoundsChanged();
 }
 
 void Output::NoteOff(Holder holder, uint8_t note) {
@@ -48,7 +50,11 @@ void Output::NoteOff(Holder holder, uint8_t note) {
         if (!holders.empty()) return;
         held_.erase(it);
         SendOn(NoteOffMessage(note), channel);
-        SoundsChanged();
+        // Under the pedal the note off is taken, and the note rings on until the pedal lifts.
+        if (pedalDown_[channel])
+            sustained_.insert(KeyOf(channel, note));
+        else
+            SoundsChanged();
         return;
     }
     // A release whose hold was forgotten: the note off does no harm unless somebody holds the
@@ -57,7 +63,9 @@ void Output::NoteOff(Holder holder, uint8_t note) {
 }
 
 bool Output::Sounds(uint8_t note) const {
-    return note <= 127 && held_.contains(KeyOf(state_.Channel & 0x0F, note));
+    if (note > 127) return false;
+    const int key = KeyOf(state_.Channel & 0x0F, note);
+    return held_.contains(key) || sustained_.contains(key);
 }
 
 void Output::WhenSoundsChange(std::function<void()> listener) {
@@ -79,18 +87,36 @@ void Output::Send(uint32_t word) {
             NoteOff(kNoHolder, note);
         return;
     }
+    if (kind == kControlChangeStatus && ((word >> 8) & 0x7F) == kSustainController) {
+        SendPedal(word);
+        return;
+    }
     SendOn(word, state_.Channel);
+}
+
+void Output::SendPedal(uint32_t word) {
+    const uint8_t channel = state_.Channel & 0x0F;
+    SendOn(word, channel);
+    const bool down = ((word >> 16) & 0x7F) >= 64;
+    pedalDown_[channel] = down;
+    if (down) return;
+    // What the pedal held stops now.
+    const size_t before = sustained_.size();
+    std::erase_if(sustained_, [channel](int key) { return key / 128 == channel; });
+    if (sustained_.size() != before) SoundsChanged();
 }
 
 void Output::Reset() {
     midi_.midiOutReset(state_.hMidiOut);
     if (recorder_) recorder_->Reset();
+    pedalDown_ = {};  // the reset lifted it on every channel
     ForgetHolders();
 }
 
 void Output::ForgetHolders() {
-    if (held_.empty()) return;
+    if (held_.empty() && sustained_.empty()) return;
     held_.clear();
+    sustained_.clear();
     SoundsChanged();
 }
 
@@ -99,8 +125,19 @@ void Output::SetChannel(uint8_t channel) {
     if (channel == state_.Channel) return;
     for (const auto& [key, holders] : held_)
         SendOn(NoteOffMessage(static_cast<uint8_t>(key % 128)), static_cast<uint8_t>(key / 128));
+    // A pedal left down on the old channel would ring its notes on for ever: it lifts there, and
+    // stays down on the new one for as long as the player holds it.
+    const uint8_t old = state_.Channel & 0x0F;
+    const bool pedal = pedalDown_[old];
+    if (pedal) SendPedalOn(false, old);
     state_.Channel = channel;
     ForgetHolders();
+    if (pedal) SendPedalOn(true, channel);
+}
+
+void Output::SendPedalOn(bool down, uint8_t channel) {
+    SendOn(SustainPedalMessage(down), channel);
+    pedalDown_[channel] = down;
 }
 
 bool Output::StartRecording(const std::filesystem::path& file, std::optional<uint32_t> first,

@@ -15,12 +15,14 @@
 // MouseKeys::KeyCodeOf (from 0x10000 on), the notes of the MIDI input by MidiInput::KeyCodeOf
 // (from 0x20000 on); a new source takes a range of its own above those.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,8 @@ class Output {
     // still sends the note off when nobody holds it on the current channel, and nothing when
     // somebody does.
     void NoteOff(Holder holder, uint8_t note);
-    // Whether `note` is held, so sounds, on the current channel.
+    // Whether `note` sounds on the current channel: held, or let go of while the sustain pedal
+    // (controller 64) was down there, until the pedal lifts.
     bool Sounds(uint8_t note) const;
     // Each listener added is called after every change of the notes that sound: a note that
     // starts or stops sounding (on any channel), a reset or a change of channel that stopped
@@ -64,7 +67,8 @@ class Output {
     // holder is forgotten.
     void Reset();
     // Plays on `channel` (0-15) from now on. What sounds on the old one stops there first (a
-    // note off each) and its holders are forgotten.
+    // note off each) and its holders are forgotten; a sustain pedal that is down lifts on the
+    // old channel and goes down on the new one.
     void SetChannel(uint8_t channel);
 
     // Starts a Standard MIDI File recording of everything sent from now on, beginning with
@@ -84,6 +88,8 @@ class Output {
 
     uint32_t OnChannel(uint32_t word, uint8_t channel) const;
     void SendOn(uint32_t word, uint8_t channel);
+    void SendPedal(uint32_t word);
+    void SendPedalOn(bool down, uint8_t channel);
     void ForgetHolders();
     void SoundsChanged();
 
@@ -92,6 +98,8 @@ class Output {
     std::unique_ptr<midi::MidiFileOut> recorder_;
     std::filesystem::path recordingFile_;
     std::map<int, Holders> held_;  // by KeyOf(channel, note); a note nobody holds is not in it
+    std::set<int> sustained_;      // let go of under the pedal: they ring on until it lifts
+    std::array<bool, 16> pedalDown_{};
     std::vector<std::function<void()>> listeners_;
 };
 

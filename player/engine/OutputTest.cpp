@@ -93,6 +93,16 @@ TEST(Output, ANoteGoesOffWhenItsLastHolderLetsGo) {
              o.NoteOff(1, 50);
          },
          {on48, on48, off48, On(NoteOnMessage(50, 100), 9), On(NoteOffMessage(50), 9)}},
+        {"a change of channel lifts the pedal on the old one and puts it down on the new",
+         [](Output& o, PlayerState&) {
+             o.Send(SustainPedalMessage(true));
+             o.NoteOn(1, 48, 100);
+             o.NoteOff(1, 48);
+             o.SetChannel(9);
+             o.Send(SustainPedalMessage(false));
+         },
+         {SustainPedalMessage(true), on48, off48, SustainPedalMessage(false),
+          On(SustainPedalMessage(true), 9), On(SustainPedalMessage(false), 9)}},
         {"a hold goes off on the channel it was made on, however the channel changed since",
          [](Output& o, PlayerState& s) {
              o.NoteOn(1, 48, 100);
@@ -147,6 +157,46 @@ TEST(Output, TellsWhatSoundsOnTheCurrentChannel) {
     EXPECT_EQ(changes, 6);
     p.out.Reset();  // nothing sounded: no change
     EXPECT_EQ(changes, 6);
+}
+
+// A note let go of under the sustain pedal rings on: it sounds until the pedal lifts.
+TEST(Output, ANoteLetGoOfUnderThePedalSoundsUntilThePedalLifts) {
+    test::EnginePlayer p;
+    int changes = 0;
+    p.out.WhenSoundsChange([&] { ++changes; });
+    p.out.Send(SustainPedalMessage(true));
+    p.out.NoteOn(1, 60, 100);
+    p.out.NoteOn(1, 64, 100);
+    p.out.NoteOff(1, 60);
+    EXPECT_TRUE(p.out.Sounds(60)) << "the pedal holds it";
+    EXPECT_EQ(changes, 2);
+    // Struck again under the pedal and let go again: it rang all along.
+    p.out.NoteOn(2, 60, 100);
+    p.out.NoteOff(2, 60);
+    EXPECT_EQ(changes, 2);
+    // The pedal lifts: what only the pedal held stops, what a key holds sounds on.
+    p.out.Send(SustainPedalMessage(false));
+    EXPECT_FALSE(p.out.Sounds(60));
+    EXPECT_TRUE(p.out.Sounds(64));
+    EXPECT_EQ(changes, 3);
+    p.out.NoteOff(1, 64);
+    EXPECT_FALSE(p.out.Sounds(64));
+    // Every note off and the pedal went out as they came.
+    EXPECT_EQ(p.device->messages,
+              (Words{SustainPedalMessage(true), NoteOnMessage(60, 100), NoteOnMessage(64, 100),
+                     NoteOffMessage(60), NoteOnMessage(60, 100), NoteOffMessage(60),
+                     SustainPedalMessage(false), NoteOffMessage(64)}));
+
+    // A reset lifts the pedal with everything else.
+    p.out.Send(SustainPedalMessage(true));
+    p.out.NoteOn(1, 67, 100);
+    p.out.NoteOff(1, 67);
+    EXPECT_TRUE(p.out.Sounds(67));
+    p.out.Reset();
+    EXPECT_FALSE(p.out.Sounds(67));
+    p.out.NoteOn(1, 67, 100);
+    p.out.NoteOff(1, 67);
+    EXPECT_FALSE(p.out.Sounds(67)) << "the pedal was lifted by the reset";
 }
 
 }  // namespace

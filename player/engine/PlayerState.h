@@ -36,6 +36,10 @@ struct PlayerState {
     // Held-key flags of mode I and mode II.
     std::array<bool, 16> KeyHeld{};
     std::array<bool, 29> KeyHeldII{};
+    // A key map other than mode I and II plays (chosen in the Keys menu), and the on-screen keys
+    // that its held keys light.
+    bool OtherKeyMap = false;
+    std::array<bool, 30> KeyHeldInMap{};
     // The stored settings are not yet restored.
     bool FirstActivate = true;
     // The sustain pedal (Shift) is down: controller 64 went out with 127.

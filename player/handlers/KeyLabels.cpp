@@ -4,10 +4,11 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/Twips.h"
 #include "platform/keyboard/KeyPositions.h"
-#include "player/engine/KeyLayouts.h"
 #include "player/handlers/Keyboard.h"
 #include "player/resources/PLDescription.h"
 #include "player/window/PL.h"
@@ -48,18 +49,40 @@ forms::TwipsRect KeyBed() {
     return {left, top, right - left, bottom - top};
 }
 
-// The label of key `index` in `layout`: the table's letter or digit, or by position what the
-// user's layout prints on the key that sits where the QWERTZ keyboard has that letter or digit.
-QString LabelOf(const KeyLayout& layout, int index, const keyboard::KeyLegends* legends) {
-    const std::optional<int16_t> code = KeyCodeOf(layout, static_cast<int16_t>(index));
-    if (!code) return {};
+// Short names of the keys that type nothing, where one of them plays a key.
+constexpr std::pair<int16_t, const char*> kNamedKeyLabels[] = {
+    {keyboard::vk::kSpace, "Spc"},        {keyboard::vk::kEscape, "Esc"},
+    {keyboard::vk::kUp, "\u2191"},        {keyboard::vk::kDown, "\u2193"},
+    {keyboard::vk::kLeft, "\u2190"},      {keyboard::vk::kRight, "\u2192"},
+    {keyboard::vk::kPageUp, "PU"},        {keyboard::vk::kPageDown, "PD"},
+    {keyboard::vk::kHome, "Hm"},          {keyboard::vk::kEnd, "End"},
+    {keyboard::vk::kInsert, "Ins"},       {keyboard::vk::kDelete, "Del"},
+    {keyboard::vk::kLeftShift, "\u21E7"}, {keyboard::vk::kRightShift, "\u21E7"},
+};
+
+// What a key is called where no keymap says: its letter or digit, what a US keyboard prints on
+// a punctuation key, or a short name.
+QString PlainLabelOf(int16_t code) {
+    if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) return QString(QChar(code));
+    if (const auto scan = keyboard::ScanCodeOfTypedKey(code))
+        return keyboard::KeyLegends::Us().At(*scan);
+    if (code >= keyboard::vk::kF1 && code < keyboard::vk::kF1 + 12)
+        return QStringLiteral("F%1").arg(code - keyboard::vk::kF1 + 1);
+    for (const auto& [named, label] : kNamedKeyLabels)
+        if (named == code) return QString::fromUtf8(label);
+    return {};
+}
+
+// A key's label: its letter or digit, or by position what the user's layout prints on the key
+// at that place.
+QString LabelOfKey(int16_t code, const keyboard::KeyLegends* legends) {
     if (legends) {
-        if (const auto scan = keyboard::ScanCodeOfQwertzKey(*code)) {
+        if (const auto scan = keyboard::ScanCodeOfTypedKey(code)) {
             QString legend = legends->At(*scan);
             if (!legend.isEmpty()) return legend;
         }
     }
-    return QString(QChar(*code));
+    return PlainLabelOf(code);
 }
 
 }  // namespace
@@ -72,6 +95,8 @@ class KeyLabelsView : public QWidget {
         setObjectName(QStringLiteral("KeyLabels"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
+        // The keyboard's keys name their computer keys to screen readers.
+        forms::SetDecorative(*this);
         forms::PlaceInTwips(*this, KeyBed());
         QFont font(QString::fromLatin1(resources::kFontFamily));
         font.setPointSizeF(6);
@@ -142,6 +167,11 @@ void KeyLabels::Refresh() {
     if (shown_ && view_) view_->update();
 }
 
+void KeyLabels::ShowMap(const KeyMap* map) {
+    shownMap_ = map;
+    Refresh();
+}
+
 void KeyLabels::SetLegendSource(LegendSource source) {
     legendSource_ = std::move(source);
     legendsRead_ = false;
@@ -149,7 +179,11 @@ void KeyLabels::SetLegendSource(LegendSource source) {
 }
 
 QString KeyLabels::Text(int index) const {
-    if (!shown_ || index < 0 || index >= kKeys) return {};
+    return shown_ ? Legend(index) : QString();
+}
+
+QString KeyLabels::Legend(int index) const {
+    if (index < 0 || index >= kKeys) return {};
     return Texts()[static_cast<size_t>(index)];
 }
 
@@ -159,17 +193,28 @@ QWidget* KeyLabels::View() const {
 
 const std::array<QString, KeyLabels::kKeys>& KeyLabels::Texts() const {
     if (!stale_) return texts_;
-    const KeyLayout& layout = state_.ModeII ? kModeII : kModeI;
-    const bool byPosition = keyboard_.Mapping() == KeyMapping::ByPosition;
-    if (byPosition && !legendsRead_) {
+    const KeyMap& map = shownMap_ ? *shownMap_ : keyboard_.MapInUse();
+    const keyboard::KeyLegends* legends = Legends();
+    for (int i = 0; i < kKeys; ++i) {
+        const std::optional<int16_t> code = map.KeyCodeOfIndex(i);
+        texts_[static_cast<size_t>(i)] = code ? LabelOfKey(*code, legends) : QString();
+    }
+    stale_ = false;
+    return texts_;
+}
+
+const keyboard::KeyLegends* KeyLabels::Legends() const {
+    if (keyboard_.Mapping() != KeyMapping::ByPosition) return nullptr;
+    if (!legendsRead_) {
         legends_ = legendSource_ ? legendSource_() : std::nullopt;
         legendsRead_ = true;
     }
     // Without legends the platform gives no key's place, and keys play by letter.
-    const keyboard::KeyLegends* legends = byPosition && legends_ ? &*legends_ : nullptr;
-    for (int i = 0; i < kKeys; ++i) texts_[static_cast<size_t>(i)] = LabelOf(layout, i, legends);
-    stale_ = false;
-    return texts_;
+    return legends_ ? &*legends_ : nullptr;
+}
+
+QString KeyLabels::KeyName(int16_t keyCode) const {
+    return LabelOfKey(keyCode, Legends());
 }
 
 }  // namespace vornic

@@ -1,8 +1,9 @@
 #pragma once
 // The key labels: written small on each key of the on-screen keyboard, the computer key that
-// plays it in the mode in use (I or II) and with the key mapping in use, so a new player sees
-// where to put the fingers. By letter a key is labelled with the letter or digit of the layout's
-// table; by position with what the user's keyboard layout prints on the physical key that plays
+// plays it in the key map in use (mode I, mode II or another) and with the key mapping in use,
+// so a new player sees where to put the fingers. Where several keys play one, the map's first
+// names it. By letter a key is labelled with the letter or digit of the map; by position with
+// what the user's keyboard layout prints on the physical key that plays
 // it (platform/keyboard/KeyLegends.h: read from the window system's keymap, a US keyboard's
 // legends where it cannot be read). Where the platform does not tell a key's place, keys play
 // by letter, and so the labels read.
@@ -18,6 +19,7 @@
 #include <optional>
 
 #include "platform/keyboard/KeyLegends.h"
+#include "player/engine/KeyMap.h"
 #include "player/engine/PlayerState.h"
 
 class QWidget;
@@ -39,13 +41,20 @@ class KeyLabels {
     void SetShown(bool shown);
     bool Shown() const { return shown_; }
 
-    // The labels follow the mode and the mapping in use: the mode buttons (Space and the
-    // start-up's restore too) and a change of the mapping call it.
+    // The labels follow the map and the mapping in use: the mode buttons (Space and the
+    // start-up's restore too), a change of the map and one of the mapping call it.
     void Refresh();
+    // While set, the labels show this map instead of the one in use (the key map editor's map
+    // as it is being changed); null goes back to the map in use.
+    void ShowMap(const KeyMap* map);
 
     // The label of on-screen key `index` (0-29); empty for a key that no computer key plays
-    // in the mode in use, and while the labels are hidden.
+    // in the map in use, and while the labels are hidden.
     QString Text(int index) const;
+    // What the labels call the computer key `keyCode`, shown or not.
+    QString KeyName(int16_t keyCode) const;
+    // The same, shown or not: the computer key that plays on-screen key `index` now.
+    QString Legend(int index) const;
 
     // Where the legends of the user's keyboard come from: the window system's keymap unless a
     // test says otherwise. Asked when a label by position is next written, and again after
@@ -63,9 +72,12 @@ class KeyLabels {
     // The labels, written anew first when something changed since (they are written when
     // drawn or asked for, so a burst of changes costs one writing).
     const std::array<QString, kKeys>& Texts() const;
+    // The legends of the user's keyboard when keys play by position, read when first needed.
+    const keyboard::KeyLegends* Legends() const;
 
     const PlayerState& state_;
     const Keyboard& keyboard_;
+    const KeyMap* shownMap_ = nullptr;
     QPointer<KeyLabelsView> view_;  // a child of PL, which owns it
     bool shown_ = false;
     LegendSource legendSource_;

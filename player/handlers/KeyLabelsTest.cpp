@@ -104,6 +104,24 @@ TEST(KeyLabels, TheyFollowTheModeAndTheMappingAtOnce) {
     EXPECT_EQ(labels.Text(8), "Y");
 }
 
+// A map chosen in the Keys menu labels the keys it plays; a key several computer keys play
+// shows the first of them in the map's order, keys beyond the on-screen keyboard show nowhere.
+TEST(KeyLabels, TheyFollowTheKeyMapInUse) {
+    test::MemoryPlayer p;
+    KeyLabels& labels = p.parts.keyLabels;
+    labels.SetLegendSource(Layout("de"));
+    ASSERT_EQ(p.parts.keyMaps.Choose("piano-two-rows"), std::nullopt);
+    EXPECT_EQ(Row(labels), "Y S X D C V G B H N J M , L . \u00D6 - Q 2 W 3 E 4 R T 6 Z 7 U I");
+    ASSERT_EQ(p.parts.keyMaps.Choose("wicki-hayden"), std::nullopt);
+    EXPECT_EQ(labels.Text(0), "Y");
+    EXPECT_EQ(labels.Text(10), "N") << "the lower row's key comes before Q in the map";
+    EXPECT_EQ(labels.Text(5), "A");
+    p.keyboard.SetKeyMapping(KeyMapping::ByLetter);
+    EXPECT_EQ(labels.Text(0), "Y") << "by letter, AB01 is the key that types Y";
+    p.sound.SelectLayout(0);
+    EXPECT_EQ(labels.Text(0), "A") << "mode I again";
+}
+
 TEST(KeyLabels, AChangeOfMappingReleasesTheHeldKeysFirst) {
     test::MemoryPlayer p;
     p.keyboard.Picture1_KeyDown('A');

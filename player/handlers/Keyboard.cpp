@@ -3,27 +3,86 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <algorithm>
+#include <vector>
 
 #include "platform/keyboard/VirtualKeys.h"
 #include "player/handlers/MidiInput.h"
 #include "player/handlers/SoundControls.h"
+#include "player/window/LoadSkinPicture.h"
 #include "player/window/PL.h"
 
 namespace vornic {
 
 namespace {
 
-// 0 for the left Shift key, 1 for the right one, -1 for any other key.
-int ShiftKeyOf(int16_t keyCode) {
-    if (keyCode == keyboard::vk::kLeftShift) return 0;
-    if (keyCode == keyboard::vk::kRightShift) return 1;
-    return -1;
+using A = ControlAction;
+using Kind = KeyAction::Kind;
+
+// What a control of a key map does when its key goes down, and up.
+struct ControlRun {
+    SoundControls& controls;
+    Keyboard& keyboard;
+    const PlayerState& state;
+    int16_t keyCode;
+    int16_t argument;
+};
+using ControlStep = void (*)(const ControlRun&);
+struct ControlBehaviour {
+    ControlAction action;
+    ControlStep press;
+    ControlStep release = nullptr;  // the release of most control keys does nothing
+};
+
+// One row per control, in the order of ControlAction. Every step is the handler of the panel
+// that the mouse runs (a shortcut does exactly what the mouse does).
+constexpr ControlBehaviour kControls[] = {
+    {A::PreviousInstrument, [](const ControlRun& r) { r.controls.PreviousInstrument(); }},
+    {A::NextInstrument, [](const ControlRun& r) { r.controls.NextInstrument(); }},
+    {A::PreviousChord, [](const ControlRun& r) { r.controls.PreviousChordType(); }},
+    {A::NextChord, [](const ControlRun& r) { r.controls.NextChordType(); }},
+    {A::PitchUp, [](const ControlRun& r) { r.controls.PitchUp(); }},
+    {A::PitchDown, [](const ControlRun& r) { r.controls.PitchDown(); }},
+    {A::Octave, [](const ControlRun& r) { r.controls.SelectOctave(r.argument); }},
+    // From another map, back to the mode that was in use before it.
+    {A::SwitchLayout,
+     [](const ControlRun& r) {
+         if (r.keyboard.OtherMapInUse())
+             r.controls.SelectLayout(r.state.ModeII ? 1 : 0);
+         else
+             r.controls.SwitchLayout();
+     }},
+    {A::ModeI, [](const ControlRun& r) { r.controls.SelectLayout(0); }},
+    {A::ModeII, [](const ControlRun& r) { r.controls.SelectLayout(1); }},
+    {A::Panic, [](const ControlRun& r) { r.controls.Panic(); }},
+    {A::SustainPedal, [](const ControlRun& r) { r.keyboard.PedalDown(r.keyCode); },
+     [](const ControlRun& r) { r.keyboard.PedalUp(r.keyCode); }},
+};
+
+constexpr bool RowsInOrder() {
+    for (size_t i = 0; i < std::size(kControls); ++i)
+        if (static_cast<size_t>(kControls[i].action) != i) return false;
+    return true;
 }
+static_assert(RowsInOrder(), "one row per control, in the order of ControlAction");
+
+const ControlBehaviour* BehaviourOf(ControlAction action) {
+    const auto i = static_cast<size_t>(action);
+    return i < std::size(kControls) ? &kControls[i] : nullptr;
+}
+
+// The on-screen keyboard's keys; the indices of a map beyond them play with no key lit.
+constexpr int kIndicators = 30;
 
 }  // namespace
 
 Keyboard::Keyboard(PlayerState& state, PL& pl, NoteEngine& engine, SoundControls& controls)
-    : state_(state), pl_(pl), engine_(engine), controls_(controls) {}
+    : state_(state),
+      pl_(pl),
+      engine_(engine),
+      controls_(controls),
+      modeI_{BuiltInModeMap(false), {}},
+      modeII_{BuiltInModeMap(true), {}} {}
 
 Keyboard::~Keyboard() = default;
 
@@ -52,125 +111,192 @@ void Keyboard::KeepFocusOnPicture1(QWidget* now) {
     if (now->window() == &pl_ && pl_.isAncestorOf(now)) pl_.Picture1->SetFocus();
 }
 
+Keyboard::Slot& Keyboard::SlotInUse() {
+    if (other_) return *other_;
+    return state_.ModeII ? modeII_ : modeI_;
+}
+
+const KeyMap& Keyboard::MapInUse() const {
+    if (other_) return other_->map;
+    return state_.ModeII ? modeII_.map : modeI_.map;
+}
+
+const KeyMap& Keyboard::ModeMap(bool modeII) const {
+    return modeII ? modeII_.map : modeI_.map;
+}
+
 void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t) {
-    if (keyCode == keyboard::vk::kSpace) controls_.SwitchLayout();
-    if (keyCode == keyboard::vk::kEscape) controls_.Panic();
-    if (const int shift = ShiftKeyOf(keyCode); shift >= 0) {
-        shiftHeld_[shift] = true;
-        SendSustainPedal(engine_, true);
+    if (capture_) {
+        capture_(keyCode);
+        return;
     }
-    // Space may just have switched the layout.
-    if (state_.ModeII)
-        SendKeyDownII(keyCode);
-    else
-        SendKeyDownI(keyCode);
+    KeyDown(SlotInUse(), keyCode);
 }
 
 void Keyboard::Picture1_KeyUp(int16_t keyCode, int16_t) {
-    // The pedal stays down while either Shift key is.
-    if (const int shift = ShiftKeyOf(keyCode); shift >= 0) {
-        shiftHeld_[shift] = false;
-        if (!shiftHeld_[0] && !shiftHeld_[1]) SendSustainPedal(engine_, false);
-    }
-    if (state_.ModeII)
-        SendKeyUpII(keyCode);
-    else
-        SendKeyUpI(keyCode);
+    if (capture_) return;
+    KeyUp(SlotInUse(), keyCode);
 }
 
 void Keyboard::SendKeyDownI(int16_t keyCode) {
-    KeyDown(kModeI, state_.KeyHeld.data(), keyCode);
+    KeyDown(modeI_, keyCode);
 }
 void Keyboard::SendKeyUpI(int16_t keyCode) {
-    KeyUp(kModeI, state_.KeyHeld.data(), keyCode);
+    KeyUp(modeI_, keyCode);
 }
 void Keyboard::SendKeyDownII(int16_t keyCode) {
-    KeyDown(kModeII, state_.KeyHeldII.data(), keyCode);
+    KeyDown(modeII_, keyCode);
 }
 void Keyboard::SendKeyUpII(int16_t keyCode) {
-    KeyUp(kModeII, state_.KeyHeldII.data(), keyCode);
+    KeyUp(modeII_, keyCode);
 }
 
-void Keyboard::KeyDown(const KeyLayout& layout, bool* held, int16_t keyCode) {
-    if (const auto index = NoteIndexOf(layout, keyCode)) {
-        // A repeat of a held key does nothing.
-        if (held[*index]) return;
-        ShowIndicator(*index, true);
-        held[*index] = true;
-        SendNoteOn(engine_, *index, keyCode);
+void Keyboard::KeyDown(Slot& slot, int16_t keyCode) {
+    const KeyMapEntry* entry = slot.map.Find(keyCode);
+    if (!entry) return;
+    // A control may well put another map in use: nothing of the slot is looked at after it.
+    const KeyAction action = entry->action;
+    if (!action.PlaysNotes()) {
+        RunControl(action, keyCode, true);
         return;
     }
-    if (const ControlKey* key = ControlKeyOf(layout, keyCode)) RunControlKey(*key);
+    // A repeat of a held key does nothing.
+    if (slot.held.contains(keyCode)) return;
+    const int index = action.kind == Kind::Key ? action.index : -1;
+    ShowIndicator(index, true);
+    slot.held[keyCode] = index;
+    MirrorHeldFlags();
+    if (action.kind == Kind::Key)
+        SendNoteOn(engine_, action.index, keyCode);
+    else
+        SendNotesOn(engine_, action.notes, keyCode);
 }
 
-void Keyboard::KeyUp(const KeyLayout& layout, bool* held, int16_t keyCode) {
-    const auto index = NoteIndexOf(layout, keyCode);
-    if (!index) {
-        // A note key of the other layout, held across a switch: its notes stop all the same.
-        // Its flag and indicator stay with the layout that set them.
+void Keyboard::KeyUp(Slot& slot, int16_t keyCode) {
+    // A control held down lets go, in whatever map its key is now.
+    if (const auto held = heldControls_.find(keyCode); held != heldControls_.end()) {
+        const KeyAction action = held->second;
+        heldControls_.erase(held);
+        RunControl(action, keyCode, false);
+    }
+    const KeyMapEntry* entry = slot.map.Find(keyCode);
+    if (!entry || !entry->action.PlaysNotes()) {
+        // A note key of another map, held across a switch: its notes stop all the same. Its flag
+        // and indicator stay with the map that set them.
         if (state_.NotesSentByKey.contains(keyCode)) SendNoteOff(engine_, -1, keyCode);
         return;
     }
-    ShowIndicator(*index, false);
-    held[*index] = false;
-    SendNoteOff(engine_, *index, keyCode);
+    const int index = entry->action.kind == Kind::Key ? entry->action.index : -1;
+    slot.held.erase(keyCode);
+    MirrorHeldFlags();
+    // Another key of the map on the same note keeps its light.
+    if (!Lights(slot, index)) ShowIndicator(index, false);
+    SendNoteOff(engine_, static_cast<int16_t>(index), keyCode);
 }
 
-void Keyboard::RunControlKey(const ControlKey& key) {
-    switch (key.action) {
-        case ControlAction::PreviousInstrument:
-            controls_.PreviousInstrument();
-            break;
-        case ControlAction::NextInstrument:
-            controls_.NextInstrument();
-            break;
-        case ControlAction::PreviousChord:
-            controls_.PreviousChordType();
-            break;
-        case ControlAction::NextChord:
-            controls_.NextChordType();
-            break;
-        case ControlAction::PitchUp:
-            controls_.PitchUp();
-            break;
-        case ControlAction::PitchDown:
-            controls_.PitchDown();
-            break;
-        case ControlAction::Octave:
-            controls_.SelectOctave(key.octaveIndex);
-            break;
+void Keyboard::RunControl(const KeyAction& action, int16_t keyCode, bool down) {
+    const ControlBehaviour* behaviour = BehaviourOf(action.control);
+    if (!behaviour) return;
+    const ControlRun run{controls_, *this, state_, keyCode, action.argument};
+    if (!down) {
+        if (behaviour->release) behaviour->release(run);
+        return;
     }
+    if (behaviour->release) heldControls_[keyCode] = action;
+    behaviour->press(run);
 }
 
-void Keyboard::ShowIndicator(int16_t index, bool lit) {
+void Keyboard::PedalDown(int16_t keyCode) {
+    pedalKeys_.insert(keyCode);
+    SendSustainPedal(engine_, true);
+}
+
+void Keyboard::PedalUp(int16_t keyCode) {
+    // The pedal stays down while another key holds it.
+    pedalKeys_.erase(keyCode);
+    if (pedalKeys_.empty()) SendSustainPedal(engine_, false);
+}
+
+bool Keyboard::Lights(const Slot& slot, int index) const {
+    return index >= 0 && std::ranges::any_of(
+                             slot.held, [index](const auto& held) { return held.second == index; });
+}
+
+void Keyboard::ShowIndicator(int index, bool lit) {
+    if (index < 0 || index >= kIndicators) return;
     // A key the mouse or the MIDI input holds on the on-screen keyboard keeps its light.
     if (!lit && (state_.MouseKey == index || InputHolds(state_, index))) return;
     if (forms::Shape* indicator = pl_.SD(index)) indicator->setVisible(lit);
 }
 
+void Keyboard::MirrorHeldFlags() {
+    auto mirror = [](const Slot& slot, auto& flags) {
+        flags.fill(false);
+        for (const auto& [code, index] : slot.held)
+            if (index >= 0 && index < static_cast<int>(flags.size())) flags[index] = true;
+    };
+    mirror(modeI_, state_.KeyHeld);
+    mirror(modeII_, state_.KeyHeldII);
+    state_.KeyHeldInMap.fill(false);
+    if (other_) mirror(*other_, state_.KeyHeldInMap);
+    state_.OtherKeyMap = other_.has_value();
+}
+
+void Keyboard::ReleaseHeldKeysOf(Slot& slot) {
+    // By on-screen key, as the keys lie on the keyboard.
+    std::vector<std::pair<int, int16_t>> held;
+    for (const auto& [code, index] : slot.held) held.emplace_back(index, code);
+    std::ranges::sort(held);
+    for (const auto& [index, code] : held) KeyUp(slot, code);
+}
+
 void Keyboard::ReleaseHeldKeys() {
-    shiftHeld_ = {false, false};
+    heldControls_.clear();
+    pedalKeys_.clear();
     SendSustainPedal(engine_, false);
-    struct Layout {
-        const KeyLayout& keys;
-        bool* held;
-        int count;
-        void (Keyboard::*up)(int16_t);
-    };
-    const Layout layouts[] = {
-        {kModeI, state_.KeyHeld.data(), kModeIKeyCount, &Keyboard::SendKeyUpI},
-        {kModeII, state_.KeyHeldII.data(), kModeIIKeyCount, &Keyboard::SendKeyUpII},
-    };
-    for (const Layout& layout : layouts)
-        for (int16_t index = 0; index < layout.count; ++index)
-            if (layout.held[index])
-                if (const auto code = KeyCodeOf(layout.keys, index)) (this->*layout.up)(*code);
+    ReleaseHeldKeysOf(modeI_);
+    ReleaseHeldKeysOf(modeII_);
+    if (other_) ReleaseHeldKeysOf(*other_);
 }
 
 void Keyboard::SetKeyMapping(KeyMapping mapping) {
     if (mapping == input_.Mapping()) return;
     ReleaseHeldKeys();
     input_.SetMapping(mapping);
+    Changed();
+}
+
+void Keyboard::SetModeMap(bool modeII, KeyMap map) {
+    Slot& slot = modeII ? modeII_ : modeI_;
+    ReleaseHeldKeysOf(slot);
+    slot.map = std::move(map);
+    Changed();
+}
+
+void Keyboard::UseOtherMap(KeyMap map) {
+    ReleaseHeldKeys();
+    other_ = Slot{std::move(map), {}};
+    MirrorHeldFlags();
+    // Neither mode button is lit while another map plays.
+    LoadSkinPicture(pl_.Image8(0), "bI.bmp");
+    LoadSkinPicture(pl_.Image8(1), "bII.bmp");
+    Changed();
+}
+
+void Keyboard::LayoutSelected() {
+    if (!other_) return;
+    ReleaseHeldKeysOf(*other_);
+    other_.reset();
+    MirrorHeldFlags();
+    Changed();
+}
+
+void Keyboard::Capture(std::function<void(int16_t)> capture) {
+    ReleaseHeldKeys();
+    capture_ = std::move(capture);
+}
+
+void Keyboard::Changed() {
     if (mappingChanged_) mappingChanged_();
 }
 

@@ -1,18 +1,22 @@
 #pragma once
 // The road from the computer keyboard to the note engine. All keys of the main window arrive at
-// Picture1, which holds the keyboard focus: Space switches the layout, Esc is panic, either
-// Shift key is the sustain pedal, and every key then goes to the layout in use (mode I or mode
-// II), which plays its note keys, lights their indicators, suppresses key repeat with the held
-// flags and steps the sound controls with its control keys.
+// Picture1, which holds the keyboard focus, and go to the key map in use: mode I or mode II (the
+// mode buttons and Space choose between them), or another map chosen in the Keys menu. A map's
+// note keys play, light their indicators and suppress key repeat with the held flags; its
+// control keys run the panel's controls (Space switches the layout, Esc is panic, either Shift
+// key is the sustain pedal in the maps that come with the program).
 
 #include <QObject>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 
 #include "platform/keyboard/AutoRepeat.h"
-#include "player/engine/KeyLayouts.h"
+#include "player/engine/KeyMap.h"
 #include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
 
@@ -46,7 +50,7 @@ class Keyboard : public QObject {
     void SendKeyDownII(int16_t keyCode);
     void SendKeyUpII(int16_t keyCode);
 
-    // Releases every note key whose held flag is set, through its layout's key-up, as if it had
+    // Releases every note key whose held flag is set, through its map's key-up, as if it had
     // gone up, and lifts the sustain pedal: the window lost the keyboard, so the real releases
     // will never reach it.
     void ReleaseHeldKeys();
@@ -56,27 +60,66 @@ class Keyboard : public QObject {
     // would map to other keys.
     void SetKeyMapping(KeyMapping mapping);
     KeyMapping Mapping() const { return input_.Mapping(); }
-    // Called after each change of the mapping (the key labels follow it).
+    // Called after each change of the mapping or of the map in use (the key labels follow them).
     void WhenMappingChanged(std::function<void()> listener) {
         mappingChanged_ = std::move(listener);
     }
+
+    // The maps of mode I and mode II (the program's own tables until their files are read). A
+    // new map for a mode releases the keys held in it first.
+    void SetModeMap(bool modeII, KeyMap map);
+    const KeyMap& ModeMap(bool modeII) const;
+    // Plays `map` instead of mode I and II, with the keys held released first, until the mode
+    // buttons (or a map's mode control) choose a mode again.
+    void UseOtherMap(KeyMap map);
+    // The mode buttons chose mode I or II: the keys held in another map are released and the
+    // mode's map plays again.
+    void LayoutSelected();
+    const KeyMap& MapInUse() const;
+    bool OtherMapInUse() const { return other_.has_value(); }
+
+    // While set, every key press goes to `capture` instead of playing (the key map editor takes
+    // the keys so); the keys held are released first. An empty function plays again.
+    void Capture(std::function<void(int16_t keyCode)> capture);
+
+    // The sustain pedal, held down by `keyCode` until that key goes up; it stays down while any
+    // key that holds it is.
+    void PedalDown(int16_t keyCode);
+    void PedalUp(int16_t keyCode);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void KeyDown(const KeyLayout& layout, bool* held, int16_t keyCode);
-    void KeyUp(const KeyLayout& layout, bool* held, int16_t keyCode);
-    void RunControlKey(const ControlKey& key);
-    void ShowIndicator(int16_t index, bool lit);
+    // A map and the keys held down in it, by key code: the on-screen key each lights (-1 none).
+    struct Slot {
+        KeyMap map;
+        std::map<int16_t, int> held;
+    };
+    Slot& SlotInUse();
+    void KeyDown(Slot& slot, int16_t keyCode);
+    void KeyUp(Slot& slot, int16_t keyCode);
+    void RunControl(const KeyAction& action, int16_t keyCode, bool down);
+    void ReleaseHeldKeysOf(Slot& slot);
+    // The held flags of the state, as the slots' held keys have them.
+    void MirrorHeldFlags();
+    bool Lights(const Slot& slot, int index) const;
+    void ShowIndicator(int index, bool lit);
     void KeepFocusOnPicture1(QWidget* now);
+    void Changed();
 
     PlayerState& state_;
     PL& pl_;
     NoteEngine& engine_;
     SoundControls& controls_;
     keyboard::KeyInput input_;
-    std::array<bool, 2> shiftHeld_{};  // left and right Shift: the sustain pedal
+    Slot modeI_, modeII_;
+    std::optional<Slot> other_;
+    // Control keys down whose release does something (the pedal), by key code: a release undoes
+    // what its press did, in whatever map it comes.
+    std::map<int16_t, KeyAction> heldControls_;
+    std::set<int16_t> pedalKeys_;
+    std::function<void(int16_t)> capture_;
     std::function<void()> mappingChanged_;
 };
 

@@ -14,6 +14,8 @@ constexpr int kLeftButton = 1;
 
 bool KeyboardHolds(const PlayerState& state, int index) {
     if (index < 0) return false;
+    if (state.OtherKeyMap)
+        return index < static_cast<int>(state.KeyHeldInMap.size()) && state.KeyHeldInMap[index];
     if (state.ModeII)
         return index < static_cast<int>(state.KeyHeldII.size()) && state.KeyHeldII[index];
     return index < static_cast<int>(state.KeyHeld.size()) && state.KeyHeld[index];
@@ -32,6 +34,10 @@ void MouseKeys::PL_MouseDown(int button, int, float x, float y) {
     if (button != kLeftButton) return;
     const int key = resources::KeyAt(x, y);
     if (key < 0) return;
+    if (capture_) {
+        capture_(key);
+        return;
+    }
     dragging_ = true;
     Press(key);
 }
@@ -57,6 +63,11 @@ void MouseKeys::PL_MouseUp(int button, int, float, float) {
 void MouseKeys::LetGo() {
     dragging_ = false;
     Release();
+}
+
+void MouseKeys::Capture(std::function<void(int)> capture) {
+    LetGo();
+    capture_ = std::move(capture);
 }
 
 void MouseKeys::Press(int index) {

@@ -8,6 +8,7 @@
 // the window (Chrome).
 
 #include <QObject>
+#include <functional>
 
 #include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
@@ -28,6 +29,9 @@ class MouseKeys : public QObject {
     void PL_MouseUp(int button, int shift, float x, float y);
     // Lets go of the key the mouse holds, as if the button had gone up.
     void LetGo();
+    // While set, a left press on an on-screen key goes to `capture` instead of playing it: the
+    // key map editor is choosing a key. An empty function plays again.
+    void Capture(std::function<void(int index)> capture);
 
     // The engine's key code for on-screen key `index` under the mouse: above every key code of
     // the computer keyboard.
@@ -42,9 +46,10 @@ class MouseKeys : public QObject {
     PL& pl_;
     NoteEngine& engine_;
     bool dragging_ = false;  // a left press on a key, not yet let go
+    std::function<void(int)> capture_;
 };
 
-// Whether the layout in use holds key `index` down from the computer keyboard.
+// Whether the key map in use holds key `index` down from the computer keyboard.
 bool KeyboardHolds(const PlayerState& state, int index);
 
 }  // namespace vornic

@@ -11,6 +11,8 @@
 #include "player/engine/MidiMessages.h"
 #include "player/handlers/Chrome.h"
 #include "player/handlers/KeyLabels.h"
+#include "player/handlers/KeyMapEditor.h"
+#include "player/handlers/KeyMaps.h"
 #include "player/handlers/Keyboard.h"
 #include "player/handlers/MidiInput.h"
 #include "player/handlers/MouseKeys.h"
@@ -84,6 +86,8 @@ void PlayerChoices::Connect(Mnu& mnu) {
             [this] { p_.keyboard.SetKeyMapping(keyboard::KeyMapping::ByLetter); });
     connect(mnu.keyLabelsItem, &forms::MenuItem::Click, this,
             [this] { p_.keyLabels.SetShown(!p_.keyLabels.Shown()); });
+    connect(mnu.keysMenu, &forms::Menu::Opening, this, [this, &mnu] { FillKeyMapsMenu(mnu); });
+    connect(mnu.editKeyMapItem, &forms::MenuItem::Click, this, [this] { p_.keyMapEditor.Open(); });
 }
 
 // The check marks and captions say what is chosen now.
@@ -123,6 +127,31 @@ void PlayerChoices::FillInputMenu(Mnu& mnu) {
         item->SetChecked(current.empty() ? name == MidiInput::kNone : name == current);
         connect(item, &forms::MenuItem::Click, this, [this, name] { SelectInput(name); });
     }
+}
+
+// The maps as their folders hold them now: one saved or copied there since the last look is
+// there.
+void PlayerChoices::FillKeyMapsMenu(Mnu& mnu) {
+    for (forms::MenuItem* item : keyMapItems_) mnu.keysMenu->RemoveItem(item);
+    keyMapItems_.clear();
+    const std::string inUse = p_.keyMaps.InUse();
+    for (const KeyMapFile& file : p_.keyMaps.List()) {
+        forms::MenuItem* item = mnu.keysMenu->InsertItem(
+            QString::fromLatin1(resources::kKeyMapItemPrefix) + QString::fromStdString(file.id),
+            CaptionOf(file.name), mnu.editSeparator);
+        item->SetChecked(file.id == inUse);
+        connect(item, &forms::MenuItem::Click, this, [this, id = file.id] { ChooseKeyMap(id); });
+        keyMapItems_.push_back(item);
+    }
+    mnu.editKeyMapItem->SetEnabled(!p_.keyMapEditor.IsOpen());
+}
+
+bool PlayerChoices::ChooseKeyMap(const std::string& id) {
+    const std::optional<std::string> why = p_.keyMaps.Choose(id);
+    if (!why) return true;
+    Tell(QStringLiteral("Unable to read the key map \"%1\": %2.\nThe key map in use stays.")
+             .arg(QString::fromStdString(id), QString::fromStdString(*why)));
+    return false;
 }
 
 void PlayerChoices::Label4_Click() {
@@ -357,6 +386,14 @@ void PlayerChoices::Restore() {
     const KeyOptions keys = ReadKeyOptions(p_.reg);
     p_.keyboard.SetKeyMapping(keys.mapping);
     p_.keyLabels.SetShown(keys.labelsShown);
+    storedKeyMap_ = keys.map;
+}
+
+void PlayerChoices::RestoreKeyMap() {
+    // Mode I and II are the window's own setting, restored with it.
+    if (storedKeyMap_.empty() || storedKeyMap_ == kModeIMapId || storedKeyMap_ == kModeIIMapId)
+        return;
+    p_.keyMaps.Choose(storedKeyMap_);
 }
 
 void PlayerChoices::Save() {
@@ -368,6 +405,8 @@ void PlayerChoices::Save() {
                    KeyMappingText(p_.keyboard.Mapping()));
     WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, KeyOptions::kLabelsValue,
                    p_.keyLabels.Shown() ? "1" : "0");
+    WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, KeyOptions::kMapValue,
+                   p_.keyMaps.InUse());
 }
 
 std::filesystem::path PlayerChoices::DefaultRecordingFile(const QDateTime& now) {

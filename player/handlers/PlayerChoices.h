@@ -1,10 +1,10 @@
 #pragma once
 // The player's own choices in its popup menu, after the menu's own three items: the MIDI output
 // (a click on the MIDI OUT label opens that list too), the MIDI input, the SoundFont of the
-// built-in synthesizer, a recording of what is played, the MIDI channel, the key mapping and
-// the key labels. The input, the channel, the mapping and the labels are kept under the Options
-// key when the program closes; the output and the SoundFont live where the MIDI service keeps
-// them.
+// built-in synthesizer, a recording of what is played, the MIDI channel, the key mapping, the key
+// maps with their editor, and the key labels. The input, the channel, the mapping, the key map in
+// use and the labels are kept under the Options key when the program closes; the output and the
+// SoundFont live where the MIDI service keeps them.
 
 #include <QDateTime>
 #include <QObject>
@@ -13,7 +13,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/forms/Menu.h"
 #include "platform/midi/MidiSystem.h"
 #include "platform/registry/Registry.h"
 #include "player/engine/MessageBoxes.h"
@@ -30,6 +32,8 @@ class Chrome;
 class Keyboard;
 class KeyLabels;
 class MidiInput;
+class KeyMapEditor;
+class KeyMaps;
 class Mnu;
 class MouseKeys;
 class PL;
@@ -57,6 +61,8 @@ class PlayerChoices : public QObject {
         KeyLabels& keyLabels;
         Chrome& chrome;
         MessageBoxes& boxes;
+        KeyMaps& keyMaps;
+        KeyMapEditor& keyMapEditor;
     };
     explicit PlayerChoices(Parts parts, Dialogs dialogs = {});
 
@@ -107,11 +113,18 @@ class PlayerChoices : public QObject {
     void AskAndChangeSoundFont();
     // The MIDI OUT label: the output list, below the label.
     void Label4_Click();
+    // Plays the key map `id` (a map of the Keys menu); one that cannot be read gets a message,
+    // and the map in use stays.
+    bool ChooseKeyMap(const std::string& id);
 
     // The stored choices, read once the window has loaded (before anything is sent) and written
     // when it closes. A value that is missing or unusable keeps the default.
     void Restore();
     void Save();
+    // The stored key map other than mode I and II, put in use once the first activation has
+    // restored the mode (which the map then plays instead of). One that cannot be read leaves
+    // the mode playing.
+    void RestoreKeyMap();
 
     // Where a recording goes unless the user says otherwise: "Vornic YYYY-MM-DD HH-MM-SS.mid" in
     // the music folder, else in the home folder.
@@ -121,6 +134,7 @@ class PlayerChoices : public QObject {
     void Connect(Mnu& mnu);
     void FillOutputMenu(Mnu& mnu);
     void FillInputMenu(Mnu& mnu);
+    void FillKeyMapsMenu(Mnu& mnu);
     void ShowChoices(Mnu& mnu);
     void StopHeldNotes();
     bool OpenDevice(const std::string& name);
@@ -141,6 +155,8 @@ class PlayerChoices : public QObject {
     // What the store named before the last switch's output was kept.
     std::optional<std::string> replacedChoice_;
     std::string storedInput_;  // the input kept under Options; empty for None
+    std::string storedKeyMap_;  // read by Restore, for RestoreKeyMap
+    std::vector<forms::MenuItem*> keyMapItems_;
 };
 
 }  // namespace vornic

@@ -5,6 +5,7 @@
 #include "player/handlers/Sliders.h"
 #include "player/window/LoadSkinPicture.h"
 #include "player/window/PL.h"
+#include "slider/Dravex2.h"
 
 namespace vornic {
 
@@ -13,6 +14,16 @@ namespace {
 constexpr int kOctaveButtons = 9;
 constexpr int kLastInstrument = 127;
 constexpr int kLastChordType = 10;
+// Slider units in one unit of velocity and of release time (milliseconds).
+constexpr double kVelocityUnits = 1000;
+constexpr double kReleaseUnits = 100;
+
+// Screen readers say a slider's value in the unit the panel takes from it.
+void SayValuesIn(QWidget* place, double units, const char* unit) {
+    if (!place) return;
+    place->setProperty(dravex::kValueScaleProperty, units);
+    place->setProperty(dravex::kValueUnitProperty, QString::fromLatin1(unit));
+}
 
 // A slider's value divided down to the stored unit, halves to the even neighbour; nothing when
 // the value cannot be read or the quotient does not fit.
@@ -80,6 +91,11 @@ void SoundControls::Connect() {
                              List2_MouseUp(button, shift, x, y);
                          });
 
+    // The layout in force is checked from the start, before any mode button shows a picture.
+    for (int k = 0; k < 2; ++k)
+        if (forms::Image* button = pl_.Image8(k)) button->SetChecked(k == (state_.ModeII ? 1 : 0));
+    SayValuesIn(pl_.mVOL, kVelocityUnits, "");
+    SayValuesIn(pl_.Sus, kReleaseUnits, "ms");
     sliders_.mVOL.OnScroll([this] { mVOL_OnScroll(); });
     sliders_.Sus.OnScroll([this] { Sus_OnScroll(); });
     sliders_.mVOL.OnGotFocus([this] { mVOL_GotFocus(); });
@@ -140,9 +156,12 @@ void SoundControls::Image4_MouseDown(int index) {
 void SoundControls::Image4_MouseUp(int index, int, int, float, float) {
     for (int k = 0; k < kOctaveButtons; ++k) LoadSkinPicture(pl_.Image4(k), "but.bmp");
     LoadSkinPicture(pl_.Image4(index), "butl.bmp");
+    for (int k = 0; k < kOctaveButtons; ++k)
+        if (forms::Image* button = pl_.Image4(k)) button->SetChecked(k == index);
     // No bound is checked: any index sets the shift, unless it does not fit 16 bits.
     const long long shift = (static_cast<long long>(index) - 3) * 12;
     if (shift >= INT16_MIN && shift <= INT16_MAX) state_.OctaveShift = static_cast<int16_t>(shift);
+    if (notesMoved_) notesMoved_();
 }
 
 // Transposition: the label's number one down or up, without bound.
@@ -170,6 +189,7 @@ void SoundControls::StepTransposition(double by) {
     const Converted<double> now = Variant::Text(pl_.Label3->Caption().toStdString()).ToDouble();
     if (!now) return;
     pl_.Label3->SetCaption(QString::fromStdString(FormatGeneral(now.value + by)));
+    if (notesMoved_) notesMoved_();
 }
 
 // Layout buttons.
@@ -189,7 +209,12 @@ void SoundControls::Image8_MouseUp(int index, int, int, float, float) {
         LoadSkinPicture(pl_.Image8(0), "bI.bmp");
         LoadSkinPicture(pl_.Image8(1), "bII_.bmp");
         state_.ModeII = true;
+    } else {
+        return;
     }
+    if (index == 0 || index == 1)
+        for (int k = 0; k < 2; ++k)
+            if (forms::Image* button = pl_.Image8(k)) button->SetChecked(k == index);
     if (layoutSelected_) layoutSelected_();
 }
 
@@ -211,13 +236,14 @@ void SoundControls::Image9_MouseUp() {
 // Sliders: velocity 0-127 over 127000, release time 0-2500 ms over 250000.
 
 void SoundControls::mVOL_OnScroll() {
-    if (auto velocity = Scaled<int16_t>(sliders_.mVOL.BValue(), 1000))
+    if (auto velocity = Scaled<int16_t>(sliders_.mVOL.BValue(), kVelocityUnits))
         state_.Velocity = velocity.value;
     FocusToPicture1();
 }
 
 void SoundControls::Sus_OnScroll() {
-    if (auto time = Scaled<int32_t>(sliders_.Sus.BValue(), 100)) state_.SustainTime = time.value;
+    if (auto time = Scaled<int32_t>(sliders_.Sus.BValue(), kReleaseUnits))
+        state_.SustainTime = time.value;
     FocusToPicture1();
 }
 

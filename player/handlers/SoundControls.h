@@ -92,6 +92,8 @@ class SoundControls final : public Panel {
     }
     // Called by panic before the reset (the MIDI input lets go of its notes).
     void WhenPanic(std::function<void()> listener) { panic_ = std::move(listener); }
+    // Called after the octave or the transposition changed: the keys play other notes now.
+    void WhenNotesMoved(std::function<void()> listener) { notesMoved_ = std::move(listener); }
 
   private:
     // A list button's release: the list shows or hides and selects the entry the label names.
@@ -110,6 +112,7 @@ class SoundControls final : public Panel {
     Sliders& sliders_;
     std::function<void()> layoutSelected_;
     std::function<void()> panic_;
+    std::function<void()> notesMoved_;
 };
 
 // What the note engine reads off the panel: the chord list's selection and the transposition.

@@ -22,6 +22,9 @@ constexpr MenuItemDescription kMenu[] = {
     {"keysMenu",         "&Keys",                   "",         true},
     {"byPositionItem",   "By &Position",            "keysMenu"},
     {"byLetterItem",     "By &Letter",              "keysMenu"},
+    {"keyMapsSeparator", "-",                       "keysMenu"},  // the key maps follow it
+    {"editSeparator",    "-",                       "keysMenu"},
+    {"editKeyMapItem",   "&Edit Key Map...",        "keysMenu"},
     {"keyLabelsItem",    "Show Key &Labels"},
 };
 // clang-format on

@@ -24,6 +24,9 @@ struct MenuItemDescription {
 std::span<const MenuItemDescription> MnuMenu();
 // The MIDI channels' submenu holds one item a channel, "&1" to "16", named "channel1" and on.
 inline constexpr int kMidiChannels = 16;
+// The Keys submenu lists the key maps there are between its two separators, one item a map,
+// named "keyMap:" and the map's id.
+inline constexpr const char* kKeyMapItemPrefix = "keyMap:";
 
 enum class MnuKind { PictureBox, Label, Line, CommandButton };
 

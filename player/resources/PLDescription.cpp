@@ -43,6 +43,30 @@ constexpr ControlDescription kControls[] = {
     {"List2",     -1, ListBox,    6645,  915, 1965, 750, "",                          "",                  Left,   false, None},
 };
 
+constexpr AccessibleDescription kAccessibleNames[] = {
+    // name       idx           as                     title                help
+    {"Image10",   -1,           Speaks::MenuButton,    "Menu",              "Always on Top, the web page, About, and the player's choices"},
+    {"Image8",     0,           Speaks::Choice,        "Mode I",            "Plays on the home row and the row above it; Space switches the mode"},
+    {"Image8",     1,           Speaks::Choice,        "Mode II",           "Plays on the four rows of letters and digits; Space switches the mode"},
+    {"Image7",    -1,           Speaks::Button,        "Minimize",          ""},
+    {"Image1",    -1,           Speaks::Button,        "Close",             "Saves the settings and ends Vornic"},
+    {"Label1",    -1,           Speaks::Display,       "Instrument",        "Up and Down step the instrument"},
+    {"Image2",    -1,           Speaks::MenuButton,    "Select Instrument", "Opens the list of instruments"},
+    {"Label2",    -1,           Speaks::Display,       "Chord",             "Left and Right step the chord type"},
+    {"Image3",    -1,           Speaks::MenuButton,    "Select Chord",      "Opens the list of chord types"},
+    {"mVOL",      -1,           Speaks::Slider,        "Velocity",          "How hard the keys strike the notes, 0 to 127"},
+    {"Sus",       -1,           Speaks::Slider,        "Release",           "How long a released key rings on, 0 to 2500 milliseconds"},
+    {"Image9",    -1,           Speaks::Button,        "Panic",             "Stops every note; Esc"},
+    {"Label3",    -1,           Speaks::Display,       "Transposition",     "Semitones added to every note"},
+    {"Image5",    -1,           Speaks::Button,        "Transpose Down",    "One semitone down; Page Down"},
+    {"Image6",    -1,           Speaks::Button,        "Transpose Up",      "One semitone up; Page Up"},
+    {"Image4",    kEveryElement, Speaks::Choice,       "Octave",            "The digits 1 to 9 in mode I, F2 to F10 in mode II"},
+    {"Label4",    -1,           Speaks::ButtonDisplay, "MIDI output",       "Opens the list of outputs"},
+    {"Picture1",  -1,           Speaks::Canvas,        "Keys",              "Type here to play; the letter keys play the notes"},
+    {"List1",     -1,           Speaks::List,          "Instruments",       ""},
+    {"List2",     -1,           Speaks::List,          "Chord types",       ""},
+};
+
 constexpr int kIndicatorLeft[30] = {
     2280, 2475, 2565, 2760, 2880, 3180, 3375, 3480, 3675, 3780,
     3975, 4080, 4380, 4575, 4680, 4875, 4980, 5280, 5475, 5580,
@@ -50,8 +74,10 @@ constexpr int kIndicatorLeft[30] = {
 };
 // clang-format on
 
-constexpr QRgb kIndicatorLight = 0xFFC0C0C0;  // RGB(192,192,192)
-constexpr QRgb kIndicatorGrey = 0xFF808080;   // RGB(128,128,128)
+// A held key lights up: filled bright on a white key and on a black one alike, at more than
+// three times the brightness of the key's art around it (a thin outline alone was easy to miss).
+constexpr QRgb kIndicatorLit = 0xFFD6FAFF;  // RGB(214,250,255)
+constexpr QRgb kIndicatorRim = 0xFF46BEE4;  // RGB(70,190,228)
 
 constexpr bool BlackKey(int index) {
     const int inOctave = index % 12;
@@ -61,19 +87,17 @@ constexpr bool BlackKey(int index) {
 constexpr std::array<IndicatorDescription, 30> MakeIndicators() {
     std::array<IndicatorDescription, 30> out{};
     for (int i = 0; i < 30; ++i) {
-        out[static_cast<size_t>(i)] =
-            BlackKey(i)
-                ? IndicatorDescription{i,
-                                       true,
+        // A black key's indicator runs down the key, a white key's sits below the black keys.
+        const bool black = BlackKey(i);
+        out[static_cast<size_t>(i)] = {i,
+                                       black,
                                        kIndicatorLeft[i],
-                                       2100,
-                                       60,
-                                       705,
-                                       kIndicatorGrey,
+                                       black ? 2100 : 2955,
+                                       black ? 60 : 165,
+                                       black ? 705 : 405,
+                                       kIndicatorRim,
                                        true,
-                                       kIndicatorLight}
-                : IndicatorDescription{
-                      i, false, kIndicatorLeft[i], 2955, 165, 405, kIndicatorLight, false, 0};
+                                       kIndicatorLit};
     }
     return out;
 }
@@ -131,6 +155,9 @@ constexpr bool Contains(const KeyArea& a, float x, float y) {
 
 std::span<const ControlDescription> PLControls() {
     return kControls;
+}
+std::span<const AccessibleDescription> PLAccessibleNames() {
+    return kAccessibleNames;
 }
 bool IsBlackKey(int index) {
     return BlackKey(index);

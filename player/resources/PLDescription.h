@@ -36,6 +36,28 @@ struct ControlDescription {
 
 std::span<const ControlDescription> PLControls();
 
+// How a screen reader knows each control: as what, by which name, and what it does.
+enum class Speaks {
+    Button,         // a push button
+    MenuButton,     // a button that opens a menu or a list
+    Choice,         // one of a set: a radio button, checked while chosen
+    Display,        // a text that shows a setting: said as "Title: text"
+    ButtonDisplay,  // a display that opens a list when clicked
+    Slider,         // the place of a slider control: named for the slider inside it
+    Canvas,         // the box that holds the keyboard focus
+    List,           // a list of entries to choose from
+};
+// The elements of a control array, each named by the title and its number (from 1).
+inline constexpr int kEveryElement = -2;
+struct AccessibleDescription {
+    const char* name;
+    int index;  // element of a control array, -1 outside one, or kEveryElement
+    Speaks as;
+    const char* title;
+    const char* help;  // said after the name: what it does, and its key
+};
+std::span<const AccessibleDescription> PLAccessibleNames();
+
 // The key indicators: index i is the note i semitones above the keyboard's lowest C.
 struct IndicatorDescription {
     int index;

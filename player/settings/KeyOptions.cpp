@@ -39,6 +39,7 @@ KeyOptions ReadKeyOptions(registry::Registry& reg) {
     if (!labels.IsEmpty()) {
         if (const auto shown = labels.ToInt16()) options.labelsShown = shown.value != 0;
     }
+    if (const auto map = ReadOption(reg, KeyOptions::kMapValue).ToText()) options.map = map.value;
     return options;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The two choices of the Keys menu, stored beside the window's settings: how the letter and digit
-// keys play (`Keys`: "Position" or "Letter") and whether the on-screen keys carry their labels
-// (`KeyLabels`: "1" shown, "0" hidden), both under HKLM\Software\Brennow Software\Vornic\Options.
+// The choices of the Keys menu, stored beside the window's settings: how the letter and digit
+// keys play (`Keys`: "Position" or "Letter"), whether the on-screen keys carry their labels
+// (`KeyLabels`: "1" shown, "0" hidden) and the key map in use (`KeyMap`: its id, the name of its
+// file without ".keymap"), all under HKLM\Software\Brennow Software\Vornic\Options.
 
+#include <string>
 #include <string_view>
 
 #include "platform/keyboard/VirtualKeys.h"
@@ -14,14 +16,16 @@ namespace vornic {
 struct KeyOptions {
     static constexpr std::string_view kMappingValue = "Keys";
     static constexpr std::string_view kLabelsValue = "KeyLabels";
+    static constexpr std::string_view kMapValue = "KeyMap";
 
     keyboard::KeyMapping mapping = keyboard::KeyMapping::ByPosition;
     bool labelsShown = true;
+    std::string map;  // empty when none is stored: mode I or II, as the window's settings say
 };
 
 // The stored choices. A value that is missing, or says something else than the texts above
 // (any case for "Position" and "Letter", any whole number for the labels, 0 hiding them),
-// leaves its default: by position, labels shown.
+// leaves its default: by position, labels shown. The key map is kept as it is stored.
 KeyOptions ReadKeyOptions(registry::Registry& reg);
 
 // The text a mapping is stored as: "Position" or "Letter".

@@ -1,6 +1,9 @@
 #pragma once
 // Pictures of the skin folder: the folder "skin" beside the program, read each time a state
-// needs a picture. A load that fails for any reason leaves the picture that was there.
+// needs a picture. A load that fails for any reason leaves the picture that was there. On a
+// screen with more than one device pixel to a logical one (a scale factor above 1), a picture
+// drawn at twice the size beside the file ("main@2x.bmp" beside "main.bmp") is taken instead
+// when there is one; it shows at the same logical size.
 
 #include <QString>
 #include <string_view>

@@ -135,9 +135,11 @@ Mnu::Mnu(const QString& contact, QWidget* parent) : Form(parent) {
         channelMenu->AddItem(
             QStringLiteral("channel%1").arg(channel),
             channel < 10 ? QStringLiteral("&%1").arg(channel) : QString::number(channel));
-    forms::Menu* keys = m_mnu->Submenu(QStringLiteral("keysMenu"));
-    byPositionItem = keys->Item(QStringLiteral("byPositionItem"));
-    byLetterItem = keys->Item(QStringLiteral("byLetterItem"));
+    keysMenu = m_mnu->Submenu(QStringLiteral("keysMenu"));
+    byPositionItem = keysMenu->Item(QStringLiteral("byPositionItem"));
+    byLetterItem = keysMenu->Item(QStringLiteral("byLetterItem"));
+    editSeparator = keysMenu->Item(QStringLiteral("editSeparator"));
+    editKeyMapItem = keysMenu->Item(QStringLiteral("editKeyMapItem"));
     keyLabelsItem = m_mnu->Item(QStringLiteral("keyLabelsItem"));
     Picture1 = findChild<forms::PictureBox*>(QStringLiteral("Picture1"));
     Label1 = findChild<forms::Label*>(QStringLiteral("Label1"));
@@ -148,6 +150,12 @@ Mnu::Mnu(const QString& contact, QWidget* parent) : Form(parent) {
     Line3 = findChild<forms::Line*>(QStringLiteral("Line3"));
     Line4 = findChild<forms::Line*>(QStringLiteral("Line4"));
     Command1 = findChild<forms::CommandButton*>(QStringLiteral("Command1"));
+
+    // The header box holds the program's name: a group named by it for screen readers.
+    if (Picture1 && Label1) {
+        Picture1->SetAccessibleRole(QAccessible::Grouping);
+        Picture1->setAccessibleName(Label1->Caption());
+    }
 
     Command1->setDefault(true);
     Command1->setAutoDefault(true);

@@ -30,8 +30,11 @@ class Mnu : public forms::Form {
     forms::MenuItem* soundFontItem = nullptr;
     forms::MenuItem* recordItem = nullptr;
     forms::Menu* channelMenu = nullptr;  // channel1 ... channel16
+    forms::Menu* keysMenu = nullptr;     // the key maps are listed in it each time it opens
     forms::MenuItem* byPositionItem = nullptr;
     forms::MenuItem* byLetterItem = nullptr;
+    forms::MenuItem* editSeparator = nullptr;  // the key maps go before it
+    forms::MenuItem* editKeyMapItem = nullptr;
     forms::MenuItem* keyLabelsItem = nullptr;
 
     // The About window's controls.

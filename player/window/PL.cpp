@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include "platform/forms/Accessible.h"
 #include "player/resources/BuiltInPictures.h"
 #include "player/resources/PLDescription.h"
 #include "player/resources/ProgramIcon.h"
@@ -76,6 +77,55 @@ QWidget* MakeControl(QWidget* parent, const resources::ControlDescription& d) {
     return made;
 }
 
+QAccessible::Role RoleOf(resources::Speaks as) {
+    using resources::Speaks;
+    switch (as) {
+        case Speaks::Button:
+            return QAccessible::PushButton;
+        case Speaks::MenuButton:
+        case Speaks::ButtonDisplay:
+            return QAccessible::ButtonMenu;
+        case Speaks::Choice:
+            return QAccessible::RadioButton;
+        case Speaks::Display:
+            return QAccessible::StaticText;
+        case Speaks::Slider:
+            return QAccessible::Grouping;
+        case Speaks::Canvas:
+            return QAccessible::Canvas;
+        case Speaks::List:
+            return QAccessible::List;
+    }
+    return QAccessible::NoRole;
+}
+
+// What a screen reader says of one control.
+void Describe(QWidget& widget, const resources::AccessibleDescription& d, int index) {
+    using resources::Speaks;
+    const QString title = QString::fromUtf8(d.title);
+    // The role first: Qt makes a widget's interface as soon as anything about it changes.
+    if (d.as == Speaks::Slider) forms::SetAccessibleRole(widget, RoleOf(d.as));
+    widget.setAccessibleDescription(QString::fromUtf8(d.help));
+    auto* control = qobject_cast<forms::Control*>(&widget);
+    if (!control) {
+        // A list, or the place of a slider control (which takes its name from it).
+        widget.setAccessibleName(title);
+        return;
+    }
+    control->SetAccessibleRole(RoleOf(d.as));
+    auto* label = qobject_cast<forms::Label*>(control);
+    if (label && (d.as == Speaks::Display || d.as == Speaks::ButtonDisplay))
+        label->SetAccessibleTitle(title);
+    else
+        control->setAccessibleName(d.index == resources::kEveryElement
+                                       ? QStringLiteral("%1 %2").arg(title).arg(index + 1)
+                                       : title);
+    control->SetCheckable(d.as == Speaks::Choice);
+    // The settings they show change from the keyboard too, where the focus stays.
+    control->SetAnnounced(d.as == Speaks::Choice || d.as == Speaks::Display ||
+                          d.as == Speaks::ButtonDisplay);
+}
+
 template <class T>
 T* Named(const PL& pl, const char* name, int index = -1) {
     return qobject_cast<T*>(pl.ControlNamed(QString::fromLatin1(name), index));
@@ -104,7 +154,17 @@ PL::PL(QWidget* parent) : Form(parent) {
         shape->SetBorder(QColor::fromRgb(d.border), 1);
         shape->SetFill(d.filled ? QColor::fromRgb(d.fill) : QColor());
         shape->hide();
+        // What a lit indicator tells, the keyboard's keys tell screen readers.
+        forms::SetDecorative(*shape);
         SD.Add(shape);
+    }
+    for (const auto& d : resources::PLAccessibleNames()) {
+        const QString name = QString::fromLatin1(d.name);
+        if (d.index != resources::kEveryElement) {
+            if (QWidget* control = ControlNamed(name, d.index)) Describe(*control, d, d.index);
+            continue;
+        }
+        for (int i = 0; QWidget* control = ControlNamed(name, i); ++i) Describe(*control, d, i);
     }
 
     // The members name the controls made from the description.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include "player/resources/PLDescription.h"
 #include "player/resources/SkinCatalogue.h"
 #include "player/window/LoadSkinPicture.h"
+#include "player/window/Mnu.h"
 #include "player/window/PL.h"
 #include "player/window/TransparentWinFace.h"
 #include "tests/support/LogCapture.h"
@@ -123,15 +125,13 @@ TEST_F(PLWindow, IndicatorsFormAKeyboardFromCToF) {
         EXPECT_TRUE(sd->testAttribute(Qt::WA_TransparentForMouseEvents));
         const bool isBlack =
             i % 12 == 1 || i % 12 == 3 || i % 12 == 6 || i % 12 == 8 || i % 12 == 10;
-        if (isBlack) {
+        if (isBlack)
             EXPECT_EQ(sd->geometry(), QRect(blackLeft[black++], 140, 4, 47)) << i;
-            EXPECT_EQ(sd->FillColor(), QColor(192, 192, 192)) << i;
-            EXPECT_EQ(sd->BorderColor(), QColor(128, 128, 128)) << i;
-        } else {
+        else
             EXPECT_EQ(sd->geometry(), QRect(whiteLeft[white++], 197, 11, 27)) << i;
-            EXPECT_FALSE(sd->FillColor().isValid()) << i << ": the key's art shows through";
-            EXPECT_EQ(sd->BorderColor(), QColor(192, 192, 192)) << i;
-        }
+        // A held key of either colour is filled, bright against its art.
+        EXPECT_EQ(sd->FillColor(), QColor(214, 250, 255)) << i;
+        EXPECT_EQ(sd->BorderColor(), QColor(70, 190, 228)) << i;
     }
     EXPECT_EQ(white, 18);
     EXPECT_EQ(black, 12);
@@ -280,6 +280,59 @@ TEST_F(PLWindow, TheSkinFolderHoldsTheWholeCatalogueAtItsSizes) {
                 EXPECT_NE(pic(group[a]), pic(group[b])) << group[a] << " " << group[b];
 }
 
+TEST_F(PLWindow, BesideEachSkinFileLiesItsPictureAtTwiceTheSize) {
+    for (const auto& file : resources::SkinCatalogue()) {
+        const QString name = QString::fromLatin1(file.name).replace(".bmp", "@2x.bmp");
+        const auto picture = forms::LoadPicture(SkinFolder() + "/" + name);
+        ASSERT_TRUE(picture.has_value()) << name.toStdString();
+        EXPECT_EQ(picture->size(), QSize(file.width, file.height) * 2) << name.toStdString();
+    }
+    // The finer face cuts the same outline as the face: the window's mask is one.
+    const QImage face = *forms::LoadPicture(SkinFolder() + "/main.bmp");
+    QImage fine = *forms::LoadPicture(SkinFolder() + "/main@2x.bmp");
+    fine.setDevicePixelRatio(2);
+    const QRgb key = qRgb(255, 0, 255);
+    EXPECT_TRUE((*MakeWindowRegion(face, key) ^ *MakeWindowRegion(fine, key)).isEmpty());
+    // And no key colour shows inside it.
+    for (int y = 0; y < fine.height(); ++y) {
+        for (int x = 0; x < fine.width(); ++x) {
+            if ((face.pixel(x / 2, y / 2) & RGB_MASK) != (key & RGB_MASK)) {
+                ASSERT_NE(fine.pixel(x, y) & RGB_MASK, key & RGB_MASK) << x << "," << y;
+            }
+        }
+    }
+}
+
+// Its own process (each test case runs in one): the scale factor holds from the start.
+TEST(DenserScreen, TakesThePictureAtTwiceTheSizeWhenTheSkinHasIt) {
+    if (QCoreApplication::instance()) GTEST_SKIP() << "needs a process of its own";
+    qputenv("QT_SCALE_FACTOR", "2");
+    test::App();
+    forms::Image image(nullptr);
+    ASSERT_EQ(image.devicePixelRatioF(), 2);
+    QTemporaryDir skin;
+    Write(skin.filePath("plain.bmp"), Bmp(20, 11, qRgb(1, 2, 3)));
+    Write(skin.filePath("both.bmp"), Bmp(20, 11, qRgb(1, 2, 3)));
+    Write(skin.filePath("both@2x.bmp"), Bmp(40, 22, qRgb(4, 5, 6)));
+    Write(skin.filePath("odd.bmp"), Bmp(20, 11, qRgb(1, 2, 3)));
+    Write(skin.filePath("odd@2x.bmp"), Bmp(41, 22, qRgb(4, 5, 6)));
+    struct Case {
+        const char* file;
+        QRgb colour;
+        qreal ratio;
+    } cases[] = {{"both.bmp", qRgb(4, 5, 6), 2},
+                 {"plain.bmp", qRgb(1, 2, 3), 1},
+                 // A picture of no whole logical size is not a picture at twice the size.
+                 {"odd.bmp", qRgb(1, 2, 3), 1}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(LoadSkinPicture(&image, c.file, skin.path())) << c.file;
+        EXPECT_EQ(image.Picture().pixel(0, 0), c.colour) << c.file;
+        EXPECT_EQ(image.Picture().devicePixelRatio(), c.ratio) << c.file;
+        // Either way the control is as large as the picture in logical pixels.
+        EXPECT_EQ(image.size(), QSize(20, 11)) << c.file;
+    }
+}
+
 TEST_F(PLWindow, TheOutlineFollowsMainBmp) {
     ASSERT_TRUE(LoadSkinPicture(pl.get(), "main.bmp"));
     const QImage face = pl->Picture();
@@ -311,7 +364,7 @@ TEST_F(PLWindow, TheKeyboardArtLinesUpWithTheIndicators) {
     const QImage face = pl->Picture();
     for (const forms::Shape* sd : pl->SD) {
         const QRect r = sd->geometry();
-        const bool black = sd->FillColor().isValid();
+        const bool black = resources::IsBlackKey(sd->Index());
         // Inside an indicator the art is one key: light across a white key's indicator, dark
         // down a black key's; a key edge or a neighbouring key would break the run.
         for (int x = r.left(); x <= r.right(); ++x)
@@ -355,6 +408,34 @@ TEST_F(PLWindow, TheKeyAreasAreTheKeysOfTheArt) {
     EXPECT_EQ(resources::KeyAt(cSharp.left + 10, cSharp.top + 10), 1);
     EXPECT_EQ(resources::KeyAt(cSharp.left - 10, cSharp.top + 10), 0);
     EXPECT_EQ(resources::KeyAt(cSharp.left + cSharp.width + 10, cSharp.top + 10), 2);
+}
+
+}  // namespace
+}  // namespace vornic
+
+namespace vornic {
+namespace {
+
+// Every object under `a` that a screen reader meets says what it is and its name.
+void ExpectNamed(QAccessibleInterface* a, const std::string& path) {
+    for (int i = 0; i < a->childCount(); ++i) {
+        QAccessibleInterface* child = a->child(i);
+        ASSERT_NE(child, nullptr) << path;
+        const std::string here = path + "/" + child->text(QAccessible::Name).toStdString();
+        EXPECT_FALSE(child->text(QAccessible::Name).isEmpty()) << here;
+        EXPECT_NE(child->role(), QAccessible::Client) << here;
+        ExpectNamed(child, here);
+    }
+}
+
+TEST(AboutWindow, SaysWhatEachOfItsControlsIs) {
+    test::App();
+    Mnu about(QStringLiteral("maker@example.org"));
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&about);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->text(QAccessible::Name), "About");
+    ExpectNamed(window, "About");
+    EXPECT_GE(window->childCount(), 4);  // the header, two texts, the button; no rules
 }
 
 }  // namespace

@@ -5,11 +5,40 @@
 
 namespace vornic {
 
+namespace {
+
+// A picture drawn at a multiple of its logical size, brought down to one pixel a logical pixel:
+// a logical pixel is the key colour only when all the pixels it covers are.
+QImage LogicalPixels(const QImage& pixels, QRgb key) {
+    const int ratio = static_cast<int>(pixels.devicePixelRatio());
+    QImage logical(pixels.width() / ratio, pixels.height() / ratio, QImage::Format_RGB32);
+    if (logical.isNull()) return logical;
+    for (int y = 0; y < logical.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(logical.scanLine(y));
+        for (int x = 0; x < logical.width(); ++x) {
+            QRgb seen = key;
+            for (int dy = 0; dy < ratio && (seen & RGB_MASK) == key; ++dy) {
+                const auto* row =
+                    reinterpret_cast<const QRgb*>(pixels.constScanLine(y * ratio + dy));
+                for (int dx = 0; dx < ratio && (seen & RGB_MASK) == key; ++dx)
+                    seen = row[x * ratio + dx];
+            }
+            out[x] = seen;
+        }
+    }
+    return logical;
+}
+
+}  // namespace
+
 std::optional<QRegion> MakeWindowRegion(const QImage& picture, QRgb keyColour) {
     if (picture.isNull()) return QRegion();
     const bool direct =
         picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32;
-    const QImage pixels = direct ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    QImage pixels = direct ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    if (pixels.isNull()) return std::nullopt;
+    // The outline is cut in logical pixels, whatever density the picture was drawn for.
+    if (pixels.devicePixelRatio() >= 2) pixels = LogicalPixels(pixels, keyColour & RGB_MASK);
     if (pixels.isNull()) return std::nullopt;
 
     // The region is the union of the rows' runs of other colours, handed to QRegion in one go

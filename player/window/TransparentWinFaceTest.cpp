@@ -81,6 +81,21 @@ TEST(MakeWindowRegion, IgnoresAlphaAndReadsOtherFormats) {
     EXPECT_TRUE(Same(*MakeWindowRegion(rgb888, kKey), QRegion(1, 0, 2, 1)));
 }
 
+TEST(MakeWindowRegion, APictureDrawnAtTwiceTheSizeCutsTheSameLogicalPixels) {
+    // Each logical pixel a 2 x 2 block; a block is cut only when all four are the key colour.
+    QImage fine = Picture({
+        "####..##",
+        "####..#.",
+        "..##....",
+        "..##....",
+    });
+    fine.setDevicePixelRatio(2);
+    const auto region = MakeWindowRegion(fine, kKey);
+    ASSERT_TRUE(region.has_value());
+    EXPECT_TRUE(Same(*region, Expected({"##..", ".#.."}))) << "the last block keeps one ink pixel";
+    EXPECT_EQ(region->boundingRect(), QRect(0, 0, 4, 2));
+}
+
 // The rows read one pixel at a time, each run subtracted from the whole rectangle.
 QRegion ByTheBook(const QImage& picture, QRgb key) {
     QRegion region(0, 0, picture.width(), picture.height());

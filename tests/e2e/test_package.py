@@ -124,7 +124,11 @@ class Contents(unittest.TestCase):
     def test_files_are_in_their_places_owned_by_root(self):
         entries = listing()
         skin = sorted(os.listdir(os.path.join(bin_dir(), "skin")))
-        self.assertEqual(len(skin), 17)
+        # The seventeen pictures, each with its twice-the-size picture beside it.
+        plain = [name for name in skin if not name.endswith("@2x.bmp")]
+        self.assertEqual(len(plain), 17)
+        self.assertEqual(sorted(name.replace(".bmp", "@2x.bmp") for name in plain),
+                         sorted(set(skin) - set(plain)))
         pages = {"usr/share/man/man1/%s.1.gz" % p for p in PROGRAMS}
         files = {
             "usr/lib/vornic/vornic": "-rwxr-xr-x",
@@ -142,6 +146,9 @@ class Contents(unittest.TestCase):
                       for size in ICON_SIZES})
         files.update({page: "-rw-r--r--" for page in pages})
         files.update({"usr/lib/vornic/skin/" + name: "-rw-r--r--" for name in skin})
+        keymaps = sorted(os.listdir(os.path.join(bin_dir(), "keymaps")))
+        self.assertEqual(len(keymaps), 4)
+        files.update({"usr/lib/vornic/keymaps/" + name: "-rw-r--r--" for name in keymaps})
 
         regular = {p: e[0] for p, e in entries.items() if e[0].startswith("-")}
         self.assertEqual(regular, files)
@@ -282,8 +289,8 @@ class InstalledProgram(World):
         self.assertEqual(vornic.stop(), 0)
         self.assertNotEqual(self.reg_values(SETUP_KEY)["Vol"], "127000",
                             "the slider from the package did not move")
-        self.assertNotRegex(vornic.log(), r"vornic\.(skin|hosting)",
-                            "the skin or the slider library was not found")
+        self.assertNotRegex(vornic.log(), r"vornic\.(skin|hosting|keymaps)",
+                            "the skin, the slider library or the key maps were not found")
 
 
 if __name__ == "__main__":

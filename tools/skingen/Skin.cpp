@@ -24,7 +24,8 @@ const QColor kRim(12, 14, 17);
 const QColor kBodyTop(62, 68, 79);
 const QColor kBodyBottom(33, 37, 44);
 const QColor kBevel(104, 114, 130);
-const QColor kEngrave(150, 162, 178);  // captions on the panel
+// Captions on the panel: light enough to read at five times the contrast of the panel.
+const QColor kEngrave(182, 192, 206);
 const QColor kSocket(17, 19, 23);
 const QColor kLcdTop(176, 206, 230);
 const QColor kLcdBottom(140, 178, 209);
@@ -174,20 +175,23 @@ Glyph Lamp(State state) {
     };
 }
 
-QImage Picture(int w, int h, const std::function<void(QPainter&, const QRect&)>& draw) {
-    QImage image(w, h, QImage::Format_RGB32);
+// A picture of w x h logical pixels, drawn `scale` times as large: the art is drawn in logical
+// pixels, so it comes out the same at every size, only finer.
+QImage Picture(int w, int h, int scale, const std::function<void(QPainter&, const QRect&)>& draw) {
+    QImage image(w * scale, h * scale, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter p(&image);
-    draw(p, image.rect());
+    p.scale(scale, scale);
+    draw(p, QRect(0, 0, w, h));
     return image;
 }
 
-QImage Cap(int w, int h, State state, const Glyph& glyph) {
-    return Picture(w, h, [&](QPainter& p, const QRect& r) { KeyCap(p, r, state, glyph); });
+QImage Cap(int w, int h, State state, const Glyph& glyph, int scale) {
+    return Picture(w, h, scale, [&](QPainter& p, const QRect& r) { KeyCap(p, r, state, glyph); });
 }
 
-QImage StopCap(bool pressed) {
-    return Picture(30, 11, [&](QPainter& p, const QRect& r) {
+QImage StopCap(bool pressed, int scale) {
+    return Picture(30, 11, scale, [&](QPainter& p, const QRect& r) {
         KeyCap(p, r, pressed ? State::Pressed : State::Released,
                Text(QStringLiteral("STOP"), 7, false),
                pressed ? QColor(236, 84, 70) : QColor(150, 44, 38),
@@ -198,8 +202,8 @@ QImage StopCap(bool pressed) {
 
 // --- the slider track ---
 
-QImage Pot() {
-    return Picture(76, 18, [](QPainter& p, const QRect& r) {
+QImage Pot(int scale) {
+    return Picture(76, 18, scale, [](QPainter& p, const QRect& r) {
         p.fillRect(r, kSocket);
         // A wedge that grows to the right: more of whatever the slider sets.
         p.setRenderHint(QPainter::Antialiasing);
@@ -293,7 +297,7 @@ void TopRow(QPainter& p) {
     });
 }
 
-void SoundRows(QPainter& p) {
+void SoundRows(QPainter& p, int scale) {
     // Instrument and chord displays with their list buttons.
     const QRect instrument = ControlRect("Label1"), chord = ControlRect("Label2");
     Caption(p, QRect(instrument.left() - 2, instrument.top() - 9, 120, 7),
@@ -316,8 +320,8 @@ void SoundRows(QPainter& p) {
             QStringLiteral("RELEASE"), Qt::AlignRight | Qt::AlignVCenter);
     Socket(p, volume, 3);
     Socket(p, sustain, 3);
-    p.drawImage(volume.topLeft(), Pot());
-    p.drawImage(sustain.topLeft(), Pot());
+    p.drawImage(QRect(volume.topLeft(), QSize(76, 18)), Pot(scale));
+    p.drawImage(QRect(sustain.topLeft(), QSize(76, 18)), Pot(scale));
 
     // Panic and transposition.
     const QRect panic = ControlRect("Image9"), shift = ControlRect("Label3");
@@ -327,7 +331,7 @@ void SoundRows(QPainter& p) {
     Caption(p, QRect(shift.left() - 3, shift.bottom() + 3, up.right() - shift.left() + 5, 7),
             QStringLiteral("TRANSPOSE"), Qt::AlignCenter);
     Socket(p, panic);
-    p.drawImage(panic.topLeft(), StopCap(false));
+    p.drawImage(QRect(panic.topLeft(), QSize(30, 11)), StopCap(false, scale));
     Lcd(p, shift.adjusted(1, 0, -1, 0));
     p.drawImage(down.topLeft(), resources::BuiltInPicture(BuiltIn::Roll));
     p.drawImage(up.topLeft(), resources::BuiltInPicture(BuiltIn::RollUp));
@@ -434,51 +438,82 @@ void Brand(QPainter& p) {
     Grille(p, QRect(520, 140, 36, 76));
 }
 
-QImage Main() {
-    QImage image(575, 234, QImage::Format_RGB32);
+QImage Main(int scale) {
+    QImage image(575 * scale, 234 * scale, QImage::Format_RGB32);
     image.fill(kKey);
     QPainter p(&image);
+    p.scale(scale, scale);
     // The outline itself is drawn without smoothing: the key colour must meet solid pixels.
     p.setRenderHint(QPainter::Antialiasing, false);
     Body(p);
     p.setClipPath(Outline());
     TopRow(p);
-    SoundRows(p);
+    SoundRows(p, scale);
     Keyboard(p);
     Brand(p);
     return image;
 }
 
+// A picture of fixed pixels (the built-in button pictures), each pixel made a block.
+QImage Blocks(const QImage& picture, int scale) {
+    return picture.scaled(picture.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+// The face drawn larger keeps the outline of the face at its own size, which is where the
+// window is cut: every block of a logical pixel inside the outline is inside, the key colour
+// of the finer art filled with that pixel's colour, and every block outside is the key colour.
+QImage MainAt(int scale) {
+    if (scale == 1) return Main(1);
+    const QImage coarse = Main(1);
+    QImage fine = Main(scale);
+    const QRgb key = kKey.rgb();
+    for (int y = 0; y < fine.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(fine.scanLine(y));
+        const auto* below = reinterpret_cast<const QRgb*>(coarse.constScanLine(y / scale));
+        for (int x = 0; x < fine.width(); ++x) {
+            const QRgb outer = below[x / scale];
+            if (outer == key)
+                row[x] = key;
+            else if (row[x] == key)
+                row[x] = outer;
+        }
+    }
+    return fine;
+}
+
 }  // namespace
 
-QImage DrawSkinFile(const QString& name) {
-    static const std::map<QString, std::function<QImage()>> kArt = {
-        {"main.bmp", Main},
+QImage DrawSkinFile(const QString& name, int scale) {
+    static const std::map<QString, std::function<QImage(int)>> kArt = {
+        {"main.bmp", MainAt},
         {"pot.bmp", Pot},
         {"close_.bmp",
-         [] {
-             return Cap(21, 9, State::Pressed, [](QPainter& p, const QRectF& f, const QColor&) {
-                 p.setPen(kAccentDeep);
-                 p.drawRect(f.toRect().adjusted(0, -1, -1, -2));
-             });
+         [](int s) {
+             return Cap(
+                 21, 9, State::Pressed,
+                 [](QPainter& p, const QRectF& f, const QColor&) {
+                     p.setPen(kAccentDeep);
+                     p.drawRect(f.toRect().adjusted(0, -1, -1, -2));
+                 },
+                 s);
          }},
-        {"roll.bmp", [] { return resources::BuiltInPicture(BuiltIn::Roll); }},
-        {"roll_.bmp", [] { return Cap(20, 11, State::Pressed, Triangle(false)); }},
-        {"rollu.bmp", [] { return resources::BuiltInPicture(BuiltIn::RollUp); }},
-        {"rollu_.bmp", [] { return Cap(20, 11, State::Pressed, Triangle(true)); }},
-        {"but.bmp", [] { return resources::BuiltInPicture(BuiltIn::Octave); }},
-        {"but_.bmp", [] { return Cap(20, 11, State::Pressed, Lamp(State::Pressed)); }},
-        {"butl.bmp", [] { return Cap(20, 11, State::Lit, Lamp(State::Lit)); }},
-        {"bI.bmp", [] { return Cap(30, 11, State::Released, Text("I")); }},
-        {"bId.bmp", [] { return Cap(30, 11, State::Pressed, Text("I")); }},
-        {"bI_.bmp", [] { return Cap(30, 11, State::Lit, Text("I")); }},
-        {"bII.bmp", [] { return Cap(30, 11, State::Released, Text("II")); }},
-        {"bIId.bmp", [] { return Cap(30, 11, State::Pressed, Text("II")); }},
-        {"bII_.bmp", [] { return Cap(30, 11, State::Lit, Text("II")); }},
-        {"stopd.bmp", [] { return StopCap(true); }},
+        {"roll.bmp", [](int s) { return Blocks(resources::BuiltInPicture(BuiltIn::Roll), s); }},
+        {"roll_.bmp", [](int s) { return Cap(20, 11, State::Pressed, Triangle(false), s); }},
+        {"rollu.bmp", [](int s) { return Blocks(resources::BuiltInPicture(BuiltIn::RollUp), s); }},
+        {"rollu_.bmp", [](int s) { return Cap(20, 11, State::Pressed, Triangle(true), s); }},
+        {"but.bmp", [](int s) { return Blocks(resources::BuiltInPicture(BuiltIn::Octave), s); }},
+        {"but_.bmp", [](int s) { return Cap(20, 11, State::Pressed, Lamp(State::Pressed), s); }},
+        {"butl.bmp", [](int s) { return Cap(20, 11, State::Lit, Lamp(State::Lit), s); }},
+        {"bI.bmp", [](int s) { return Cap(30, 11, State::Released, Text("I"), s); }},
+        {"bId.bmp", [](int s) { return Cap(30, 11, State::Pressed, Text("I"), s); }},
+        {"bI_.bmp", [](int s) { return Cap(30, 11, State::Lit, Text("I"), s); }},
+        {"bII.bmp", [](int s) { return Cap(30, 11, State::Released, Text("II"), s); }},
+        {"bIId.bmp", [](int s) { return Cap(30, 11, State::Pressed, Text("II"), s); }},
+        {"bII_.bmp", [](int s) { return Cap(30, 11, State::Lit, Text("II"), s); }},
+        {"stopd.bmp", [](int s) { return StopCap(true, s); }},
     };
     const auto it = kArt.find(name);
-    return it == kArt.end() ? QImage() : it->second();
+    return it == kArt.end() || scale < 1 ? QImage() : it->second(scale);
 }
 
 }  // namespace vornic::skingen

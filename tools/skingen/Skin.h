@@ -6,7 +6,8 @@
 
 namespace vornic::skingen {
 
-// The picture of one file of the skin catalogue; a null image for a name it does not know.
-QImage DrawSkinFile(const QString& name);
+// The picture of one file of the skin catalogue, `scale` times its size (2: the picture for
+// screens with twice the pixels, "name@2x.bmp"); a null image for a name it does not know.
+QImage DrawSkinFile(const QString& name, int scale = 1);
 
 }  // namespace vornic::skingen

@@ -1,0 +1,279 @@
+#include "player/handlers/KeyMapEditor.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <array>
+#include <filesystem>
+
+#include "platform/forms/Twips.h"
+#include "platform/keyboard/KeyPositions.h"
+#include "player/handlers/KeyLabels.h"
+#include "player/handlers/KeyMaps.h"
+#include "player/handlers/Keyboard.h"
+#include "player/handlers/MouseKeys.h"
+#include "player/resources/PLDescription.h"
+#include "player/window/PL.h"
+
+namespace vornic {
+
+namespace {
+
+using forms::TwipsRect;
+
+// Over the panel's controls, above the on-screen keyboard (which starts at 1995 twips); the
+// places of its own controls are from its top-left corner.
+constexpr TwipsRect kPanel{825, 45, 5400, 1890};
+constexpr TwipsRect kTitle{120, 60, 5160, 240};
+constexpr TwipsRect kPrompt{120, 330, 5160, 510};
+constexpr TwipsRect kControls{120, 900, 3000, 300};
+constexpr TwipsRect kFile{120, 1290, 3060, 480};
+constexpr TwipsRect kSave{3300, 1440, 900, 330};
+constexpr TwipsRect kCancel{4320, 1440, 900, 330};
+
+constexpr int kIndicators = 30;
+constexpr std::array<const char*, 12> kPitchNames = {"C",  "C#", "D",  "D#", "E",  "F",
+                                                     "F#", "G",  "G#", "A",  "A#", "B"};
+
+// The control list's entries carry their control and button: control * 16 + argument; these
+// two are no control.
+constexpr int kNoChoice = -1;
+constexpr int kNothing = -2;
+
+QString ActionInWords(const std::optional<KeyAction>& action) {
+    if (!action) return QStringLiteral("nothing");
+    switch (action->kind) {
+        case KeyAction::Kind::Key:
+            return QStringLiteral("on-screen key %1 (%2)")
+                .arg(action->index)
+                .arg(QString::fromLatin1(kPitchNames[static_cast<size_t>(action->index % 12)]));
+        case KeyAction::Kind::Note:
+        case KeyAction::Kind::Chord: {
+            QStringList notes;
+            for (uint8_t note : action->notes) notes << QString::number(note);
+            return (action->kind == KeyAction::Kind::Note ? QStringLiteral("note ")
+                                                          : QStringLiteral("the chord ")) +
+                   notes.join(QLatin1Char(' '));
+        }
+        case KeyAction::Kind::Control: {
+            const ControlName* name = ControlNameOf(action->control);
+            if (!name) return {};
+            QString caption = QString::fromUtf8(name->caption.data(),
+                                                static_cast<qsizetype>(name->caption.size()));
+            if (name->takesOctave) caption += QStringLiteral(" %1").arg(action->argument + 1);
+            return caption;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+KeyMapEditor::KeyMapEditor(Parts parts) : p_(parts) {}
+
+KeyMapEditor::~KeyMapEditor() {
+    // The view belongs to the window, which may outlive this part.
+    delete view_;
+}
+
+bool KeyMapEditor::IsOpen() const {
+    return open_;
+}
+
+QWidget* KeyMapEditor::View() const {
+    return view_;
+}
+
+void KeyMapEditor::Open() {
+    if (open_) return;
+    const KeyMap& inUse = p_.keyboard.MapInUse();
+    KeyMapLoad load = p_.keyMaps.Load(inUse.id);
+    // The file as it is now; where it cannot be used, the map that plays (and every line of the
+    // file still stays when it is saved).
+    map_ = load.map ? std::move(*load.map) : inUse;
+    originalText_ = std::move(load.text);
+    chosen_.reset();
+    message_.clear();
+    open_ = true;
+    p_.keyboard.Capture([this](int16_t keyCode) { KeyPressed(keyCode); });
+    p_.mouseKeys.Capture([this](int index) { OnScreenKeyClicked(index); });
+    p_.keyLabels.ShowMap(&map_);
+    LightChosenKey();
+    Show();
+}
+
+void KeyMapEditor::Close() {
+    open_ = false;
+    chosen_.reset();
+    p_.keyboard.Capture({});
+    p_.mouseKeys.Capture({});
+    p_.keyLabels.ShowMap(nullptr);
+    LightChosenKey();
+    if (view_) view_->hide();
+}
+
+void KeyMapEditor::KeyPressed(int16_t keyCode) {
+    if (!open_) return;
+    if (keyboard::NameOfKeyCode(keyCode).empty()) return;
+    chosen_ = keyCode;
+    message_.clear();
+    LightChosenKey();
+    Show();
+}
+
+void KeyMapEditor::OnScreenKeyClicked(int index) {
+    if (!open_) return;
+    if (!chosen_) {
+        message_ = QStringLiteral("First press the computer key that should play it. ");
+        Show();
+        return;
+    }
+    Assign(KeyAction::OnScreenKey(static_cast<int16_t>(index)));
+}
+
+void KeyMapEditor::ControlChosen(ControlAction control, int16_t argument) {
+    if (open_ && chosen_) Assign(KeyAction::Control(control, argument));
+}
+
+void KeyMapEditor::PlaysNothing() {
+    if (open_ && chosen_) Assign(std::nullopt);
+}
+
+void KeyMapEditor::Assign(std::optional<KeyAction> action) {
+    map_.Set(*chosen_, std::move(action));
+    message_.clear();
+    p_.keyLabels.Refresh();
+    LightChosenKey();
+    Show();
+}
+
+bool KeyMapEditor::Save() {
+    if (!open_) return false;
+    const std::string why = p_.keyMaps.Save(map_, originalText_);
+    if (!why.empty()) {
+        p_.boxes.Show("Unable to save the key map \"" + map_.name + "\":\n" + why, "Vornic",
+                      MsgIcon::Stop);
+        return false;
+    }
+    Close();
+    return true;
+}
+
+void KeyMapEditor::Cancel() {
+    if (open_) Close();
+}
+
+QString KeyMapEditor::Describe(int16_t keyCode) const {
+    const QString name =
+        QString::fromLatin1(keyboard::NameOfKeyCode(keyCode).data(),
+                            static_cast<qsizetype>(keyboard::NameOfKeyCode(keyCode).size()));
+    const QString label = p_.keyLabels.KeyName(keyCode);
+    return label.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(label, name);
+}
+
+QString KeyMapEditor::Prompt() const {
+    if (!chosen_) return message_ + QStringLiteral("Press the computer key to change.");
+    const KeyMapEntry* entry = map_.Find(*chosen_);
+    return message_ + QStringLiteral("%1 plays %2. Click an on-screen key, or choose:")
+                          .arg(Describe(*chosen_),
+                               ActionInWords(entry ? std::optional(entry->action) : std::nullopt));
+}
+
+// The on-screen key that the chosen computer key plays is lit, and no other.
+void KeyMapEditor::LightChosenKey() {
+    int lit = -1;
+    if (open_ && chosen_)
+        if (const KeyMapEntry* entry = map_.Find(*chosen_);
+            entry && entry->action.kind == KeyAction::Kind::Key)
+            lit = entry->action.index;
+    for (int i = 0; i < kIndicators; ++i)
+        if (forms::Shape* indicator = p_.pl.SD(i)) indicator->setVisible(i == lit);
+}
+
+void KeyMapEditor::Show() {
+    if (!view_) {
+        view_ = new QFrame(&p_.pl);
+        view_->setObjectName(QStringLiteral("KeyMapEditor"));
+        // A click on the panel is no drag of the window, nor a key of the keyboard below.
+        view_->setAttribute(Qt::WA_NoMousePropagation);
+        view_->setFocusPolicy(Qt::NoFocus);
+        view_->setAutoFillBackground(true);
+        view_->setStyleSheet(
+            QStringLiteral("QFrame#KeyMapEditor { background: #2a2f37; border: 1px solid #6f8aa6;"
+                           " border-radius: 4px; } QLabel { color: #e8ecf0; }"));
+        QFont font(QString::fromLatin1(resources::kFontFamily));
+        font.setPointSizeF(7.5);
+        view_->setFont(font);
+        forms::PlaceInTwips(*view_, kPanel);
+
+        auto place = [](QWidget* widget, const TwipsRect& rect, const char* name) {
+            widget->setObjectName(QString::fromLatin1(name));
+            widget->setFocusPolicy(Qt::NoFocus);
+            forms::PlaceInTwips(*widget, rect);
+            return widget;
+        };
+        title_ = new QLabel(view_);
+        QFont bold = font;
+        bold.setBold(true);
+        title_->setFont(bold);
+        place(title_, kTitle, "KeyMapEditorTitle");
+        prompt_ = new QLabel(view_);
+        prompt_->setWordWrap(true);
+        prompt_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        place(prompt_, kPrompt, "KeyMapEditorPrompt");
+        file_ = new QLabel(view_);
+        file_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        file_->setStyleSheet(QStringLiteral("color: #a9b6c4;"));
+        place(file_, kFile, "KeyMapEditorFile");
+
+        controls_ = new QComboBox(view_);
+        place(controls_, kControls, "KeyMapEditorControls");
+        controls_->addItem(QStringLiteral("Choose a control..."), kNoChoice);
+        for (const ControlName& control : ControlNames()) {
+            const QString caption = QString::fromUtf8(
+                control.caption.data(), static_cast<qsizetype>(control.caption.size()));
+            const int code = static_cast<int>(control.action) * 16;
+            if (!control.takesOctave) {
+                controls_->addItem(caption, code);
+                continue;
+            }
+            for (int button = 0; button < 9; ++button)
+                controls_->addItem(QStringLiteral("%1 %2").arg(caption).arg(button + 1),
+                                   code + button);
+        }
+        controls_->addItem(QStringLiteral("Plays nothing"), kNothing);
+        connect(controls_, &QComboBox::activated, this, [this](int row) {
+            const int code = controls_->itemData(row).toInt();
+            controls_->setCurrentIndex(0);
+            if (code == kNothing)
+                PlaysNothing();
+            else if (code >= 0)
+                ControlChosen(static_cast<ControlAction>(code / 16),
+                              static_cast<int16_t>(code % 16));
+        });
+
+        save_ = new QPushButton(QStringLiteral("Save"), view_);
+        place(save_, kSave, "KeyMapEditorSave");
+        connect(save_, &QPushButton::clicked, this, [this] { Save(); });
+        cancel_ = new QPushButton(QStringLiteral("Cancel"), view_);
+        place(cancel_, kCancel, "KeyMapEditorCancel");
+        connect(cancel_, &QPushButton::clicked, this, [this] { Cancel(); });
+    }
+    title_->setText(QStringLiteral("Edit Key Map: %1").arg(QString::fromStdString(map_.name)));
+    prompt_->setText(Prompt());
+    // The folder on a line of its own, shortened in the middle where it is long.
+    const std::filesystem::path file = p_.keyMaps.Folders().OwnFile(map_.id);
+    const QString folder = QString::fromStdString(file.parent_path().string()) + QLatin1Char('/');
+    file_->setText(
+        QStringLiteral("Save writes %1 into\n%2")
+            .arg(QString::fromStdString(file.filename().string()),
+                 file_->fontMetrics().elidedText(folder, Qt::ElideMiddle, file_->width())));
+    file_->setToolTip(QString::fromStdString(file.string()));
+    controls_->setEnabled(chosen_.has_value());
+    view_->show();
+    view_->raise();
+}
+
+}  // namespace vornic
