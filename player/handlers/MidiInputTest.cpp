@@ -183,7 +183,9 @@ TEST(MidiInputLostOutput, NotesHeldWhenTheOutputLosesItsServerCountAsReleased) {
         // The input plays on, on whatever output there is now.
         p.state.SustainTime = 0;
         p.input->Play(In(67, 100));
-        if (switched) EXPECT_EQ(p.device->messages.back(), NoteOnMessage(67, 100));
+        if (switched) {
+            EXPECT_EQ(p.device->messages.back(), NoteOnMessage(67, 100));
+        }
         p.input->Play(Out(67));
         EXPECT_FALSE(p.parts.out.Sounds(67));
     }
