@@ -154,7 +154,7 @@ class PlayerChoices : public QObject {
     std::string beforeSwitch_;     // the output that played, and was kept, before it
     // What the store named before the last switch's output was kept.
     std::optional<std::string> replacedChoice_;
-    std::string storedInput_;  // the input kept under Options; empty for None
+    std::string storedInput_;   // the input kept under Options; empty for None
     std::string storedKeyMap_;  // read by Restore, for RestoreKeyMap
     std::vector<forms::MenuItem*> keyMapItems_;
 };
