@@ -75,7 +75,8 @@ void BM_SynthStart(benchmark::State& state) {
             state.SkipWithError("the SoundFont does not load");
             break;
         }
-        synth.Send(0x0000C0);  // the first program change loads its samples
+        synth.Send(0x0000C0);     // the first program change loads its samples
+        synth.ChannelProgram(0);  // once it has been played
         grown = ResidentMegabytes() - before;
         synth.Close();
     }

@@ -179,6 +179,30 @@ class World:
         subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], env=self.env,
                        timeout=10, capture_output=True)
 
+    def press(self, window, key, hold=0.3):
+        """A key held on the window for `hold` seconds (xdotool, real X events)."""
+        self.focus(window)
+        subprocess.run(["xdotool", "keydown", key], env=self.env, timeout=10, check=True)
+        time.sleep(hold)
+        subprocess.run(["xdotool", "keyup", key], env=self.env, timeout=10, check=True)
+
+    def corked(self, application):
+        """Whether the streams of `application` at the sound server are corked (None: no
+        stream)."""
+        out = self.pactl("list", "sink-inputs").stdout
+        states = [re.search(r"Corked: (\w+)", block).group(1) == "yes"
+                  for block in out.split("Sink Input #")[1:]
+                  if 'application.name = "%s"' % application in block]
+        return all(states) if states else None
+
+    def sink_state(self):
+        """The null sink's state: RUNNING, IDLE or SUSPENDED."""
+        for line in self.pactl("list", "sinks", "short").stdout.splitlines():
+            fields = line.split()
+            if len(fields) >= 7 and fields[1] == "null":
+                return fields[6]
+        return "?"
+
     # The programs.
     def vornic_config(self, output, soundfont=None, extra=()):
         """A fresh configuration folder whose store names `output` ("synth" or "recorder")."""

@@ -35,11 +35,11 @@ std::shared_ptr<AlsaSequencer> AlsaSequencer::Open() {
     RouteAlsaLog();
 
     snd_seq_t* seq = nullptr;
-    if (const int err = snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0); err < 0) {
+    if (const int err = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0); err < 0) {
         qCWarning(lcMidi, "no ALSA sequencer (%s): its ports are not listed", snd_strerror(err));
         return nullptr;
     }
-    snd_seq_set_client_name(seq, "Vornic");
+    snd_seq_set_client_name(seq, kClientName);
     const int port = snd_seq_create_simple_port(
         seq, "Vornic", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
         SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
@@ -62,6 +62,14 @@ int AlsaSequencer::Client() const {
 }
 
 std::vector<AlsaSequencer::Port> AlsaSequencer::WritablePorts() const {
+    return PortsWith(SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE);
+}
+
+std::vector<AlsaSequencer::Port> AlsaSequencer::ReadablePorts() const {
+    return PortsWith(SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ);
+}
+
+std::vector<AlsaSequencer::Port> AlsaSequencer::PortsWith(unsigned wanted) const {
     std::vector<Port> ports;
     const int self = Client();
     snd_seq_client_info_t* clientInfo;
@@ -75,7 +83,6 @@ std::vector<AlsaSequencer::Port> AlsaSequencer::WritablePorts() const {
         snd_seq_port_info_set_client(portInfo, client);
         snd_seq_port_info_set_port(portInfo, -1);
         while (snd_seq_query_next_port(seq_, portInfo) >= 0) {
-            const unsigned wanted = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
             if ((snd_seq_port_info_get_capability(portInfo) & wanted) != wanted) continue;
             ports.push_back({client, snd_seq_port_info_get_port(portInfo),
                              std::string(snd_seq_client_info_get_name(clientInfo)) + ":" +
@@ -127,6 +134,30 @@ bool AlsaSequencer::Send(uint32_t word) {
     snd_seq_ev_set_subs(&ev);
     snd_seq_ev_set_direct(&ev);
     return snd_seq_event_output_direct(seq_, &ev) >= 0;
+}
+
+int AlsaSequencer::InputPort() {
+    if (inputPort_ >= 0) return inputPort_;
+    inputPort_ = snd_seq_create_simple_port(
+        seq_, kInputPort, SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+        SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    if (inputPort_ < 0)
+        qCWarning(lcMidi, "the ALSA sequencer refused an input port (%s)",
+                  snd_strerror(inputPort_));
+    return inputPort_;
+}
+
+void AlsaSequencer::DropInputPort() {
+    if (inputPort_ >= 0) snd_seq_delete_simple_port(seq_, inputPort_);
+    inputPort_ = -1;
+}
+
+bool AlsaSequencer::ConnectFrom(const Port& from) {
+    return inputPort_ >= 0 && snd_seq_connect_from(seq_, inputPort_, from.client, from.port) >= 0;
+}
+
+void AlsaSequencer::DisconnectFrom(const Port& from) {
+    if (inputPort_ >= 0) snd_seq_disconnect_from(seq_, inputPort_, from.client, from.port);
 }
 
 bool AlsaSeqOut::Open() {

@@ -2,7 +2,8 @@
 // ALSA sequencer output: the program is the sequencer client "Vornic" with one output port that
 // other programs may subscribe to as well; every writable port of another client is a device
 // named "client:port". Where there is no sequencer (no /dev/snd/seq, as in containers) there
-// are no such devices, and one warning says so.
+// are no such devices, and one warning says so. The same client reads the MIDI inputs of
+// AlsaSeqIn through a second port of its own, "Input".
 
 #include <memory>
 #include <string>
@@ -22,6 +23,9 @@ void RouteAlsaLog();
 // through it.
 class AlsaSequencer {
   public:
+    static constexpr const char* kClientName = "Vornic";
+    static constexpr const char* kInputPort = "Input";
+
     struct Port {
         int client = 0;
         int port = 0;
@@ -34,16 +38,28 @@ class AlsaSequencer {
 
     // Ports of other clients that accept events and subscriptions.
     std::vector<Port> WritablePorts() const;
+    // Ports of other clients whose events can be subscribed to: the sources of an input.
+    std::vector<Port> ReadablePorts() const;
     int Client() const;
     int PortNumber() const { return port_; }
     bool Connect(const Port& to);
     void Disconnect(const Port& to);
     bool Send(uint32_t word);
 
+    // The program's input port, which other programs may subscribe to: made when first asked
+    // for, gone again with DropInputPort. -1 when the sequencer refuses it.
+    int InputPort();
+    void DropInputPort();
+    bool ConnectFrom(const Port& from);
+    void DisconnectFrom(const Port& from);
+    _snd_seq* Handle() const { return seq_; }
+
   private:
     AlsaSequencer(_snd_seq* seq, int port) : seq_(seq), port_(port) {}
+    std::vector<Port> PortsWith(unsigned capabilities) const;
     _snd_seq* seq_;
     int port_;
+    int inputPort_ = -1;
 };
 
 class AlsaSeqOut : public MidiOutDevice {

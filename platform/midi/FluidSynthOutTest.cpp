@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
@@ -95,6 +99,103 @@ void PumpAWhile() {
 
 constexpr std::chrono::seconds kReady{20};
 
+// Audio outputs whose start waits until the test lets it go, so a device stays starting for as
+// long as the test needs; let go, an output starts (or fails, when told to) and is rendered by
+// hand. Every start is counted by its kind.
+class Gate {
+  public:
+    // Kinds that wait at the gate: `kinds` with the outcome of their start.
+    AudioOutputs Outputs(std::vector<std::pair<std::string, bool>> kinds) {
+        AudioOutputs outputs;
+        for (auto& [name, starts] : kinds)
+            outputs[name] = [this, name, starts](const audio::StreamSettings&) {
+                return std::make_unique<Stream>(*this, name, starts);
+            };
+        return outputs;
+    }
+    // Until a start waits at the gate.
+    bool WaitArrival() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kReady, [this] { return waiting_ > 0; });
+    }
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    int Started(const std::string& kind) {
+        std::lock_guard lock(mutex_);
+        return started_[kind];
+    }
+    int Tried(const std::string& kind) {
+        std::lock_guard lock(mutex_);
+        return tried_[kind];
+    }
+    // Outputs of this kind stop slowly: while one stops, another start may come in.
+    void StopSlowly(const std::string& kind) {
+        std::lock_guard lock(mutex_);
+        slowStop_ = kind;
+    }
+    // The most outputs that played at once.
+    int MostPlaying() {
+        std::lock_guard lock(mutex_);
+        return mostPlaying_;
+    }
+
+  private:
+    class Stream : public audio::AudioStream {
+      public:
+        Stream(Gate& gate, std::string kind, bool starts)
+            : gate_(gate), kind_(std::move(kind)), starts_(starts) {}
+        bool Start(audio::RenderSource&, std::string& problem) override {
+            std::unique_lock lock(gate_.mutex_);
+            ++gate_.tried_[kind_];
+            ++gate_.triedInAll_;
+            ++gate_.waiting_;
+            gate_.changed_.notify_all();
+            gate_.changed_.wait(lock, [this] { return gate_.open_; });
+            --gate_.waiting_;
+            if (!starts_) {
+                problem = "held shut";
+                return false;
+            }
+            ++gate_.started_[kind_];
+            playing_ = true;
+            gate_.mostPlaying_ = std::max(gate_.mostPlaying_, ++gate_.playing_);
+            return true;
+        }
+        void Stop() override {
+            std::unique_lock lock(gate_.mutex_);
+            if (!playing_) return;
+            // A slow stop (a sound server's round trip): another start that may come meanwhile
+            // is let in, for two seconds at most, while this output still plays.
+            if (gate_.slowStop_ == kind_) {
+                const int before = gate_.triedInAll_;
+                gate_.changed_.wait_for(lock, std::chrono::seconds(2),
+                                        [&] { return gate_.triedInAll_ > before; });
+            }
+            --gate_.playing_;
+            playing_ = false;
+        }
+        void Wake() override {}
+        bool Asleep() const override { return false; }
+
+      private:
+        Gate& gate_;
+        std::string kind_;
+        bool starts_;
+        bool playing_ = false;
+    };
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    int waiting_ = 0;
+    int playing_ = 0, mostPlaying_ = 0, triedInAll_ = 0;
+    std::string slowStop_;
+    std::map<std::string, int> started_, tried_;
+};
+
 class FluidSynthOutTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -166,20 +267,31 @@ TEST_F(FluidSynthOutTest, ResetSilencesAtOnce) {
     EXPECT_LT(Rms(Render(synth, 0.05)), sounding / 1000);
 }
 
+// Loud chords of the usual General MIDI fonts stay below full scale, and still sound loud.
 TEST_F(FluidSynthOutTest, LoudestChordIsLoudButDoesNotClip) {
-    FluidSynthOut synth(settings_);
-    ASSERT_TRUE(synth.Open());
-    ASSERT_TRUE(synth.WaitUntilReady(kReady));
-    // The piano, and the loudest programs of the usual General MIDI fonts.
-    for (uint32_t program : {0, 30, 46}) {
-        SCOPED_TRACE(program);
-        synth.Send(0xC0 | program << 8);
-        for (uint32_t note : {60, 64, 67, 71, 74}) synth.Send(0x7F0090 | note << 8);
-        const Audio chord = Render(synth, 1.0);
-        EXPECT_LT(Peak(chord), 1.0);
-        EXPECT_GT(Peak(chord), 0.2);
-        synth.Reset();
-        Render(synth, 0.01);
+    std::vector<std::filesystem::path> fonts = {settings_.soundFont};
+    for (const char* font :
+         {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"})
+        if (std::filesystem::exists(font) &&
+            !std::filesystem::equivalent(font, settings_.soundFont))
+            fonts.emplace_back(font);
+    for (const auto& font : fonts) {
+        auto s = settings_;
+        s.soundFont = font;
+        FluidSynthOut synth(s);
+        ASSERT_TRUE(synth.Open());
+        ASSERT_TRUE(synth.WaitUntilReady(kReady));
+        // The piano, and the loudest programs of these fonts.
+        for (uint32_t program : {0, 30, 46}) {
+            SCOPED_TRACE(font.filename().string() + ", program " + std::to_string(program));
+            synth.Send(0xC0 | program << 8);
+            for (uint32_t note : {48, 52, 55, 59, 62}) synth.Send(0x7F0090 | note << 8);
+            const Audio chord = Render(synth, 1.0);
+            EXPECT_LT(Peak(chord), 1.0);
+            EXPECT_GT(Peak(chord), 0.5);
+            synth.Reset();
+            Render(synth, 0.01);
+        }
     }
 }
 
@@ -209,12 +321,12 @@ TEST_F(FluidSynthOutTest, OpenFailsWithoutAWorkingSoundFontOrDriverAndSaysWhy) {
          {"notes.sf2 did not load: it is not a SoundFont"}},
         {"a short file", File("short.sf2", "RIFF"), {"none"}, false, {"it is not a SoundFont"}},
         {"damaged inside", damaged, {"none"}, true, {damaged.string() + " did not load"}},
-        {"no driver starts",
+        {"no output starts",
          settings_.soundFont,
          {"no-such-driver", "nor-this"},
          true,
-         {"no-such-driver audio driver did not start", "nor-this audio driver did not start",
-          "no audio driver started"}},
+         {"no audio output started (no-such-driver: ", "; nor-this: ",
+          "start PulseAudio or PipeWire, or choose a MIDI output with `--output`"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,6 +344,7 @@ TEST_F(FluidSynthOutTest, OpenFailsWithoutAWorkingSoundFontOrDriverAndSaysWhy) {
             EXPECT_FALSE(synth.Send(0x644590));
             for (const auto& line : c.lines)
                 EXPECT_EQ(log.Warnings("vornic.synth", line), 1) << line;
+            EXPECT_EQ(log.Warnings("vornic.synth"), 1);
             continue;
         }
         EXPECT_TRUE(synth.Send(0x644590));  // held while starting
@@ -243,16 +356,21 @@ TEST_F(FluidSynthOutTest, OpenFailsWithoutAWorkingSoundFontOrDriverAndSaysWhy) {
         EXPECT_FALSE(synth.Send(0x644590));
         EXPECT_FALSE(synth.Reset());
         for (const auto& line : c.lines) EXPECT_EQ(log.Warnings("vornic.synth", line), 1) << line;
+        EXPECT_EQ(log.Warnings("vornic.synth"), 1) << "one line says it all";
     }
 }
 
 // Held messages play in the order they were sent: the later program change wins, the first
 // note is released, the second sounds on. Channels nobody played have no program.
 TEST_F(FluidSynthOutTest, MessagesSentWhileStartingPlayInOrderOnceReady) {
-    FluidSynthOut synth(settings_);
+    Gate gate;
+    FluidSynthOut synth(settings_, gate.Outputs({{"none", true}}));
     ASSERT_TRUE(synth.Open());
     for (uint32_t word : {0x0AC0u, 0x28C0u, 0x7F3C90u, 0x3C80u, 0x7F4390u}) synth.Send(word);
+    ASSERT_TRUE(gate.WaitArrival());
+    EXPECT_EQ(synth.CurrentState(), FluidSynthOut::State::Starting);
     EXPECT_EQ(synth.ChannelProgram(0), -1) << "nothing plays before the start has ended";
+    gate.Open();
     ASSERT_TRUE(synth.WaitUntilReady(kReady));
     EXPECT_EQ(synth.ChannelProgram(0), 40);
     EXPECT_EQ(synth.ChannelProgram(1), -1);
@@ -265,11 +383,14 @@ TEST_F(FluidSynthOutTest, MessagesSentWhileStartingPlayInOrderOnceReady) {
 // A reset while starting stops what was held before it, the sustain pedal included; what
 // came after it plays.
 TEST_F(FluidSynthOutTest, ResetWhileStartingLeavesNoHangingNote) {
-    FluidSynthOut synth(settings_);
+    Gate gate;
+    FluidSynthOut synth(settings_, gate.Outputs({{"none", true}}));
     ASSERT_TRUE(synth.Open());
     synth.Send(0x7F40B0);  // sustain pedal down
     for (uint32_t note : {48, 52, 55}) synth.Send(0x7F0090 | note << 8);
+    ASSERT_TRUE(gate.WaitArrival());
     ASSERT_TRUE(synth.Reset());
+    gate.Open();
     ASSERT_TRUE(synth.WaitUntilReady(kReady));
     Render(synth, 64.0 / kRate);
     EXPECT_EQ(synth.ActiveVoices(), 0);
@@ -284,14 +405,16 @@ TEST_F(FluidSynthOutTest, ResetWhileStartingLeavesNoHangingNote) {
 // Closing (or dropping) a device whose start still runs returns at once; the worker ends by
 // itself, reports nothing, and the device opens again.
 TEST_F(FluidSynthOutTest, CloseWhileStartingNeitherWaitsNorLeaks) {
+    Gate gate;
     int failures = 0;
     {
-        FluidSynthOut dropped(settings_);
+        FluidSynthOut dropped(settings_, gate.Outputs({{"none", true}}));
         dropped.SetFailureHandler([&] { ++failures; });
         ASSERT_TRUE(dropped.Open());
         dropped.Send(0x7F3C90);
+        ASSERT_TRUE(gate.WaitArrival());
     }
-    FluidSynthOut synth(settings_);
+    FluidSynthOut synth(settings_, gate.Outputs({{"none", true}}));
     synth.SetFailureHandler([&] { ++failures; });
     ASSERT_TRUE(synth.Open());
     synth.Send(0x7F3C90);
@@ -299,6 +422,7 @@ TEST_F(FluidSynthOutTest, CloseWhileStartingNeitherWaitsNorLeaks) {
     EXPECT_EQ(synth.CurrentState(), FluidSynthOut::State::Closed);
     EXPECT_FALSE(synth.Send(0x7F3C90));
     EXPECT_FALSE(synth.WaitUntilReady(kReady));
+    gate.Open();
     EXPECT_TRUE(PumpUntil([] { return FluidSynthOut::RunningWorkers() == 0; }));
     EXPECT_EQ(failures, 0);
 
@@ -308,6 +432,103 @@ TEST_F(FluidSynthOutTest, CloseWhileStartingNeitherWaitsNorLeaks) {
     synth.Send(0x7F3C90);
     Render(synth, 0.1);
     EXPECT_GT(synth.ActiveVoices(), 0);
+}
+
+// A device closed while its start is on the way to the audio outputs opens none: neither the
+// next output of its list, nor, behind another device's start, its first. A quick switch away
+// from the synthesizer and back so never leaves two outputs playing.
+TEST_F(FluidSynthOutTest, AStartThatACloseAbandonedOpensNoFurtherOutput) {
+    Gate gate;
+    auto a = settings_, b = settings_;
+    a.audioDrivers = {"a-first", "a-second"};
+    b.audioDrivers = {"b"};
+    FluidSynthOut first(a, gate.Outputs({{"a-first", false}, {"a-second", true}}));
+    FluidSynthOut second(b, gate.Outputs({{"b", true}}));
+    ASSERT_TRUE(first.Open());
+    ASSERT_TRUE(gate.WaitArrival());  // trying its first output, which will fail
+    ASSERT_TRUE(second.Open());       // its start waits for the first one's
+    first.Close();
+    second.Close();
+    gate.Open();
+    EXPECT_TRUE(PumpUntil([] { return FluidSynthOut::RunningWorkers() == 0; }));
+    EXPECT_EQ(gate.Tried("a-first"), 1);
+    EXPECT_EQ(gate.Tried("a-second"), 0);
+    EXPECT_EQ(gate.Tried("b"), 0);
+}
+
+// An output that started after its device was closed stops before the next device's output
+// starts: synthesizer, another output, synthesizer again, and only one output ever plays.
+TEST_F(FluidSynthOutTest, AnAbandonedOutputStopsBeforeTheNextOneStarts) {
+    Gate gate;
+    gate.StopSlowly("a");
+    auto a = settings_, b = settings_;
+    a.audioDrivers = {"a"};
+    b.audioDrivers = {"b"};
+    FluidSynthOut first(a, gate.Outputs({{"a", true}}));
+    FluidSynthOut second(b, gate.Outputs({{"b", true}}));
+    ASSERT_TRUE(first.Open());
+    ASSERT_TRUE(gate.WaitArrival());
+    first.Close();
+    ASSERT_TRUE(second.Open());
+    gate.Open();
+    ASSERT_TRUE(second.WaitUntilReady(kReady));
+    EXPECT_TRUE(PumpUntil([] { return FluidSynthOut::RunningWorkers() == 1; }));
+    EXPECT_EQ(gate.Started("a"), 1);
+    EXPECT_EQ(gate.Started("b"), 1);
+    EXPECT_EQ(gate.MostPlaying(), 1);
+}
+
+// A SoundFont that the settings name but that is gone is replaced by the one the search finds,
+// and the start says so once, naming both.
+TEST_F(FluidSynthOutTest, AStoredSoundFontThatIsGoneIsReplacedWithOneWarning) {
+    registry::Registry reg(dir_ / "registry.db");
+    const auto gone = dir_ / "gone.sf2";
+    reg.SetString(HKEY_CURRENT_USER, kSynthKey, "SoundFont", gone.string());
+    reg.SetString(HKEY_CURRENT_USER, kSynthKey, "AudioDriver", "none");
+    const SynthSettings s = SynthSettings::Read(reg, DefaultSoundFontFolders());
+    EXPECT_EQ(s.soundFont, settings_.soundFont);
+    test::LogCapture log;
+    FluidSynthOut synth(s);
+    ASSERT_TRUE(synth.Open());
+    ASSERT_TRUE(synth.WaitUntilReady(kReady));
+    EXPECT_EQ(log.Warnings("vornic.synth", gone.string() +
+                                               " that the settings name is not there: "
+                                               "playing " +
+                                               settings_.soundFont.string()),
+              1);
+    EXPECT_EQ(log.Warnings("vornic.synth"), 1);
+}
+
+// While another SoundFont loads (here: a pipe that gives nothing until the test writes), the
+// one in use plays every note at once, and the audio output is neither stopped nor started
+// again by the change.
+TEST_F(FluidSynthOutTest, TheSoundFontInUsePlaysOnWhileAnotherLoads) {
+    const auto pipe = dir_ / "slow.sf2";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    Gate gate;
+    gate.Open();
+    FluidSynthOut synth(settings_, gate.Outputs({{"none", true}}));
+    ASSERT_TRUE(synth.Open());
+    ASSERT_TRUE(synth.WaitUntilReady(kReady));
+    int results = 0;
+    bool ok = true;
+    ASSERT_TRUE(synth.ChangeSoundFont(
+        pipe, [&](bool success, const std::string&) { ++results, ok = success; }));
+    synth.Send(0x7F4590);
+    Render(synth, 0.05);
+    EXPECT_NEAR(Strongest(Render(synth, 0.25).left, 300, 600), 440, 4);
+    EXPECT_EQ(synth.SoundFont(), settings_.soundFont);
+    EXPECT_EQ(results, 0) << "still loading";
+    synth.Send(0x4580);
+    {
+        const int fd = open(pipe.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(write(fd, "no SoundFont", 12), 12);
+        close(fd);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return results > 0; }));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(gate.Tried("none"), 1) << "the output played on";
 }
 
 // The SoundFont changes while the old one plays; a file that does not load leaves the old one
@@ -327,7 +548,9 @@ TEST_F(FluidSynthOutTest, SoundFontChangesWhilePlayingOrStaysWithTheReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FluidSynthOut synth(settings_);
+        Gate gate;
+        gate.Open();
+        FluidSynthOut synth(settings_, gate.Outputs({{"none", true}}));
         ASSERT_TRUE(synth.Open());
         ASSERT_TRUE(synth.WaitUntilReady(kReady));
         synth.Send(0x28C0);  // the violin
@@ -341,7 +564,8 @@ TEST_F(FluidSynthOutTest, SoundFontChangesWhilePlayingOrStaysWithTheReason) {
             << "one change at a time";
         synth.Send(0x7F3C90);  // plays on the old SoundFont meanwhile
         ASSERT_TRUE(PumpUntil([&] { return results > 0; }));
-        PumpUntil([] { return FluidSynthOut::RunningWorkers() == 0; });
+        // The change's worker ends; the device's own thread plays on.
+        EXPECT_TRUE(PumpUntil([] { return FluidSynthOut::RunningWorkers() == 1; }));
         EXPECT_EQ(results, 1);
         EXPECT_EQ(ok, c.loads);
         EXPECT_EQ(synth.SoundFont(), c.loads ? c.soundFont : settings_.soundFont);
@@ -349,6 +573,7 @@ TEST_F(FluidSynthOutTest, SoundFontChangesWhilePlayingOrStaysWithTheReason) {
             EXPECT_NE(problem.find(c.soundFont.filename().string()), std::string::npos);
         }
         EXPECT_EQ(synth.ChannelProgram(0), 40) << "the instrument carries over";
+        EXPECT_EQ(gate.Tried("none"), 1) << "the audio output plays on through the change";
         synth.Send(0x3C80);
         synth.Send(0x7F4590);
         Render(synth, 0.05);
@@ -357,11 +582,14 @@ TEST_F(FluidSynthOutTest, SoundFontChangesWhilePlayingOrStaysWithTheReason) {
 }
 
 TEST_F(FluidSynthOutTest, NoChangeUnlessReadyAndNoResultAfterAClose) {
-    FluidSynthOut synth(settings_);
+    Gate gate;
+    FluidSynthOut synth(settings_, gate.Outputs({{"none", true}}));
     const auto ignore = [](bool, const std::string&) {};
     EXPECT_FALSE(synth.ChangeSoundFont(settings_.soundFont, ignore)) << "not open";
     ASSERT_TRUE(synth.Open());
+    ASSERT_TRUE(gate.WaitArrival());
     EXPECT_FALSE(synth.ChangeSoundFont(settings_.soundFont, ignore)) << "still starting";
+    gate.Open();
     ASSERT_TRUE(synth.WaitUntilReady(kReady));
     int results = 0;
     ASSERT_TRUE(
@@ -385,6 +613,7 @@ TEST_F(FluidSynthOutTest, PlaysThroughARealAudioDriverChosenInTheStore) {
         reg.SetString(HKEY_CURRENT_USER, kSynthKey, "AudioFile", (dir / "out.wav").string());
         MidiSystem::Options o;
         o.alsa = false;
+        o.jack = false;
         MidiSystem midi(reg, o);
         EXPECT_EQ(midi.MapperDeviceName(), kSynthDeviceName);
         HMIDIOUT h = 0;

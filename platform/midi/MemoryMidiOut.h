@@ -27,6 +27,11 @@ class MemoryMidiOut : public MidiOutDevice {
         open_ = false;
         ReportFailure();
     }
+    // Goes away after it played, as a device whose server stopped: closed, and the loss reported.
+    void Lose() {
+        open_ = false;
+        ReportLoss();
+    }
     // With startsLater, an open device plays only once Start() says so, as the synthesizer does
     // when its start in the background has succeeded.
     bool Started() const override { return !startsLater || started_; }

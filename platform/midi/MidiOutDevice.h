@@ -1,7 +1,7 @@
 #pragma once
-// One MIDI output device: the built-in synthesizer, an ALSA sequencer port, the MIDI file
-// recorder or the in-memory device of the tests. MidiSystem lists them, opens one for the
-// program and checks every message before it reaches a device.
+// One MIDI output device: the built-in synthesizer, an ALSA sequencer port, the JACK MIDI port,
+// the MIDI file recorder or the in-memory device of the tests. MidiSystem lists them, opens one
+// for the program and checks every message before it reaches a device.
 
 #include <cstdint>
 #include <functional>
@@ -26,8 +26,10 @@ class MidiOutDevice {
     virtual void Close() = 0;
 
     // Called when the device stops working after Open succeeded (the built-in synthesizer whose
-    // start on its worker failed), on the thread that opened it.
+    // start on its worker failed, the JACK server that stopped), on the thread that opened it.
     void SetFailureHandler(std::function<void()> handler) { failureHandler_ = std::move(handler); }
+    // The failure came after the device had played (its server went away), not from its start.
+    bool Lost() const { return lost_; }
 
     // Whether the device plays what it is sent. One that starts in the background after Open
     // (the built-in synthesizer) says false until its start has succeeded, then calls the
@@ -40,12 +42,17 @@ class MidiOutDevice {
         // A copy: the handler may replace itself.
         if (auto handler = failureHandler_) handler();
     }
+    void ReportLoss() {
+        lost_ = true;
+        ReportFailure();
+    }
     void ReportStarted() const {
         if (auto handler = startedHandler_) handler();
     }
 
   private:
     std::function<void()> failureHandler_;
+    bool lost_ = false;
     std::function<void()> startedHandler_;
 };
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "platform/logging/Log.h"
+#include "platform/midi/AlsaSeqIn.h"
 #include "platform/midi/AlsaSeqOut.h"
 #include "platform/midi/FluidSynthOut.h"
+#include "platform/midi/JackMidiIn.h"
+#include "platform/midi/JackMidiOut.h"
 #include "platform/midi/MidiFileOut.h"
 
 namespace vornic::midi {
@@ -67,7 +70,9 @@ MidiSystem::~MidiSystem() {
 void MidiSystem::DeviceFailed(HMIDIOUT handle) {
     auto it = open_.find(handle);
     if (it == open_.end()) return;
-    qCWarning(lcMidi, "the device \"%s\" stopped working", it->second->Name().c_str());
+    // A device that lost its server has said so itself.
+    if (!it->second->Lost())
+        qCWarning(lcMidi, "the device \"%s\" stopped working", it->second->Name().c_str());
     if (auto handler = failureHandler_) handler(handle);
 }
 
@@ -86,9 +91,7 @@ std::vector<MidiSystem::Entry> MidiSystem::Devices() {
                             Entry::Synth});
     }
     if (options_.alsa) {
-        if (!seqTried_) seq_ = AlsaSequencer::Open();
-        seqTried_ = true;
-        if (seq_) {
+        if (Sequencer()) {
             for (auto& port : seq_->WritablePorts())
                 list.push_back(
                     {port.name,
@@ -96,6 +99,9 @@ std::vector<MidiSystem::Entry> MidiSystem::Devices() {
                      Entry::Alsa});
         }
     }
+    if (options_.jack && jack::ServerRunning())
+        list.push_back({std::string(kJackMidiName), [] { return std::make_shared<JackMidiOut>(); },
+                        Entry::Jack});
     // The recorders that are named: the stored choice, this run's, and those that played this
     // run (the way back to them stays open). Each opens to go on with the recording its file
     // holds.
@@ -116,6 +122,40 @@ std::vector<MidiSystem::Entry> MidiSystem::Devices() {
     for (auto& device : options_.extraDevices)
         list.push_back({device->Name(), [device] { return device; }, Entry::Added});
     return list;
+}
+
+AlsaSequencer* MidiSystem::Sequencer() {
+    if (!seqTried_) seq_ = AlsaSequencer::Open();
+    seqTried_ = true;
+    return seq_.get();
+}
+
+std::vector<MidiSystem::InputEntry> MidiSystem::Inputs() {
+    std::vector<InputEntry> list;
+    if (options_.jack && jack::ServerRunning())
+        list.push_back({std::string(kJackMidiName), [] { return std::make_shared<JackMidiIn>(); }});
+    if (options_.alsa && Sequencer()) {
+        list.push_back({AlsaSeqIn::OwnPortName(),
+                        [seq = seq_] { return std::make_shared<AlsaSeqIn>(seq, std::nullopt); }});
+        for (auto& port : seq_->ReadablePorts())
+            list.push_back(
+                {port.name, [seq = seq_, port] { return std::make_shared<AlsaSeqIn>(seq, port); }});
+    }
+    for (auto& input : options_.extraInputs)
+        list.push_back({input->Name(), [input] { return input; }});
+    return list;
+}
+
+std::vector<std::string> MidiSystem::InputNames() {
+    std::vector<std::string> names;
+    for (auto& e : Inputs()) names.push_back(e.name);
+    return names;
+}
+
+std::shared_ptr<MidiInDevice> MidiSystem::MakeInput(std::string_view name) {
+    for (auto& e : Inputs())
+        if (e.name == name) return e.make();
+    return nullptr;
 }
 
 std::optional<size_t> MidiSystem::MapperChoice(const std::vector<Entry>& list) {
@@ -160,6 +200,11 @@ bool MidiSystem::Started(HMIDIOUT handle) const {
 FluidSynthOut* MidiSystem::SynthOf(HMIDIOUT handle) const {
     auto it = open_.find(handle);
     return it == open_.end() ? nullptr : dynamic_cast<FluidSynthOut*>(it->second.get());
+}
+
+bool MidiSystem::Lost(HMIDIOUT handle) const {
+    auto it = open_.find(handle);
+    return it != open_.end() && it->second->Lost();
 }
 
 std::optional<uint32_t> MidiSystem::DeviceId(std::string_view name) {

@@ -4,11 +4,11 @@
 // that picks the device the program plays on.
 //
 // The devices, in the order of their ids: the built-in synthesizer (when a SoundFont is found),
-// the ALSA sequencer ports, the MIDI file recorders (the one the mapper names, this run's, and
-// any that played during this run), then any device the options add (tests). The mapper plays on
-// the device that the user value "CurrentInstrument" under kMidiMapperKey names, when it is
-// present; otherwise on the synthesizer, otherwise on the first ALSA port, otherwise on the first
-// device there is.
+// the ALSA sequencer ports, JACK MIDI (when a JACK server runs), the MIDI file recorders (the one
+// the mapper names, this run's, and any that played during this run), then any device the
+// options add (tests). The mapper plays on the device that the user value "CurrentInstrument"
+// under kMidiMapperKey names, when it is present; otherwise on the synthesizer, otherwise on the
+// first ALSA port, otherwise on the first device there is.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +27,7 @@ namespace vornic::midi {
 
 class AlsaSequencer;
 class FluidSynthOut;
+class MidiInDevice;
 
 using HMIDIOUT = uint32_t;
 using MMRESULT = uint32_t;
@@ -52,10 +53,13 @@ class MidiSystem {
     struct Options {
         bool builtInSynth = true;
         bool alsa = true;
+        bool jack = true;
         // Where the synthesizer looks for a SoundFont when the store names none.
         std::vector<std::filesystem::path> soundFontFolders;  // empty: DefaultSoundFontFolders()
         // Further devices, listed after the machine's own (tests, benchmarks).
         std::vector<std::shared_ptr<MidiOutDevice>> extraDevices;
+        // Further inputs, listed after the machine's own.
+        std::vector<std::shared_ptr<MidiInDevice>> extraInputs;
         // The device the mapper plays on for this run (the command line's --output), whatever
         // "CurrentInstrument" says; the stored choice is left as it is. A recorder's name
         // ("MIDI File: /path.mid") makes that recorder a device.
@@ -78,8 +82,17 @@ class MidiSystem {
     std::string NameOf(HMIDIOUT handle) const;
     // The built-in synthesizer behind an open handle; null for any other device.
     FluidSynthOut* SynthOf(HMIDIOUT handle) const;
+    // The device of an open handle stopped working after it had played (its server went away).
+    bool Lost(HMIDIOUT handle) const;
     // The id midiOutOpen takes for the device of this name; nothing when it is not present.
     std::optional<uint32_t> DeviceId(std::string_view name);
+
+    // The MIDI inputs there are now, by name: JACK MIDI (when a JACK server runs), Vornic's own
+    // ALSA input port that other programs connect to and every ALSA sequencer source (when there
+    // is a sequencer), then the inputs the options add.
+    std::vector<std::string> InputNames();
+    // The input of that name, not yet open; null when there is none.
+    std::shared_ptr<MidiInDevice> MakeInput(std::string_view name);
 
     // The five calls. A handle is never reused within a run, so a stale one stays harmless.
     uint32_t midiOutGetNumDevs();
@@ -111,9 +124,15 @@ class MidiSystem {
     struct Entry {
         std::string name;
         std::function<std::shared_ptr<MidiOutDevice>()> make;
-        enum Kind { Synth, Alsa, File, Added } kind;
+        enum Kind { Synth, Alsa, Jack, File, Added } kind;
     };
     std::vector<Entry> Devices();
+    struct InputEntry {
+        std::string name;
+        std::function<std::shared_ptr<MidiInDevice>()> make;
+    };
+    std::vector<InputEntry> Inputs();
+    AlsaSequencer* Sequencer();
     std::optional<size_t> MapperChoice(const std::vector<Entry>& list);
     std::optional<std::string> StoredChoice();
     void DeviceFailed(HMIDIOUT handle);

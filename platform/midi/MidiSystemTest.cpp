@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <sstream>
 
 #include "platform/midi/FluidSynthOut.h"
+#include "platform/midi/MemoryMidiIn.h"
 #include "platform/midi/MemoryMidiOut.h"
 #include "platform/midi/MidiSystem.h"
 
@@ -32,6 +35,7 @@ class MidiSystemTest : public testing::Test {
         MidiSystem::Options o;
         o.builtInSynth = false;
         o.alsa = false;
+        o.jack = false;
         o.extraDevices = std::move(devices);
         return o;
     }
@@ -204,6 +208,7 @@ TEST_F(MidiSystemTest, RecorderIsPresentWhenTheMapperNamesAnAbsolutePath) {
 TEST_F(MidiSystemTest, SynthesizerIsTheDefaultWhenASoundFontIsFound) {
     MidiSystem::Options o;
     o.alsa = false;
+    o.jack = false;
     o.extraDevices = {std::make_shared<MemoryMidiOut>("A")};
     o.soundFontFolders = {dir_ / "none"};
     {
@@ -253,6 +258,82 @@ TEST_F(MidiSystemTest, WithoutASequencerTheOtherDevicesCountAndOneLineSaysWhy) {
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
     EXPECT_NE(printed.find("no ALSA sequencer"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+}
+
+// Without a JACK server nothing of JACK is listed and nothing is printed: where no server's
+// socket is, libjack is not even asked; where a stale one lies (a server that was killed),
+// libjack's complaint goes to the log as information.
+TEST_F(MidiSystemTest, WithoutAJackServerNothingOfItIsListedAndNothingIsPrinted) {
+    const std::string server = "vornic-none-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    const std::string stale = "/dev/shm/jack_" + server + "_" + std::to_string(getuid()) + "_0";
+    for (bool socketLeft : {false, true}) {
+        SCOPED_TRACE(socketLeft ? "a stale socket" : "no socket");
+        if (socketLeft) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", stale.c_str());
+            ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+            close(fd);  // nobody listens there
+        }
+        MidiSystem::Options o = Only({std::make_shared<MemoryMidiOut>("A")});
+        o.jack = true;
+        std::vector<std::string> outputs, inputs;
+        const std::string printed = CatchStderr([&] {
+            MidiSystem midi(*reg_, o);
+            outputs = midi.DeviceNames();
+            inputs = midi.InputNames();
+        });
+        EXPECT_EQ(outputs, std::vector<std::string>{"A"});
+        EXPECT_TRUE(inputs.empty());
+        EXPECT_EQ(printed, "");
+    }
+    unlink(stale.c_str());
+}
+
+TEST_F(MidiSystemTest, TheInputsTheOptionsAddAreListedAndMadeByName) {
+    auto keys = std::make_shared<MemoryMidiIn>("Keys");
+    auto pads = std::make_shared<MemoryMidiIn>("Pads");
+    MidiSystem::Options o = Only({});
+    o.extraInputs = {keys, pads};
+    MidiSystem midi(*reg_, o);
+    EXPECT_EQ(midi.InputNames(), (std::vector<std::string>{"Keys", "Pads"}));
+    EXPECT_EQ(midi.MakeInput("Pads"), pads);
+    EXPECT_EQ(midi.MakeInput("None"), nullptr);
+    EXPECT_EQ(midi.MakeInput(""), nullptr);
+}
+
+// What comes in is passed on only when it is a whole channel message.
+TEST(MidiInDevice, OnlyWholeChannelMessagesArePassedOn) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        uint32_t word;  // 0: not passed on
+    };
+    const Case cases[] = {
+        {{0x90, 60, 100}, 0x90 | 60 << 8 | 100 << 16},
+        {{0x8F, 60, 0}, 0x8F | 60 << 8},
+        {{0xB0, 64, 127}, 0xB0 | 64 << 8 | 127 << 16},
+        {{0xE3, 0x00, 0x40}, 0xE3 | 0x40 << 16},
+        {{0xC1, 5}, 0xC1 | 5 << 8},  // program change: one data byte
+        {{0xD0, 80}, 0xD0 | 80 << 8},
+        {{0xC1, 5, 0}, 0},        // one byte too many
+        {{0x90, 60}, 0},          // one too few
+        {{0x90, 60, 200}, 0},     // a data byte with its top bit set
+        {{0x3C, 100}, 0},         // running status: no status byte
+        {{0xF8}, 0},              // clock
+        {{0xFE}, 0},              // active sensing
+        {{0xF0, 0x7E, 0xF7}, 0},  // system exclusive
+        {{}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        const bool channel = IsChannelMessage(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(channel, c.word != 0);
+        if (channel) {
+            EXPECT_EQ(PackMessage(c.bytes.data(), c.bytes.size()), c.word);
+        }
+    }
 }
 
 }  // namespace

@@ -40,8 +40,15 @@ constexpr OwnOption kOwnOptions[] = {
     {"--output", "", "NAME",
      "play on this MIDI output for this run only, the stored\n"
      "choice stays: \"Vornic Synthesizer\", an ALSA sequencer\n"
-     "port \"client:port\", or \"MIDI File: /absolute/path.mid\"",
+     "port \"client:port\", \"JACK MIDI\", or\n"
+     "\"MIDI File: /absolute/path.mid\"",
      [](CommandLine& line, const std::string& value) { line.choices.outputDevice = value; }},
+    {"--input", "", "NAME",
+     "play the notes of this MIDI input through the chord\n"
+     "engine for this run only, the stored choice stays:\n"
+     "\"JACK MIDI\", an ALSA sequencer source \"client:port\",\n"
+     "\"Vornic:Input\", or None",
+     [](CommandLine& line, const std::string& value) { line.choices.inputDevice = value; }},
     {"--help", "-h", "", "show this help and end",
      [](CommandLine& line, const std::string&) { line.action = Action::ShowHelp; }},
     {"--version", "", "", "show the version and end",
@@ -281,13 +288,26 @@ std::string RecordFileProblem(const std::filesystem::path& file) {
     return midi::MidiFileOut::WriteProblem(file);
 }
 
-std::string NoSuchOutput(const std::string& name, const std::vector<std::string>& present) {
-    std::string line = "no MIDI output is named \"" + name + "\"; ";
+namespace {
+
+std::string NoSuch(const char* what, const std::string& name,
+                   const std::vector<std::string>& present) {
+    std::string line = std::string("no MIDI ") + what + " is named \"" + name + "\"; ";
     if (present.empty()) return line + "there is none here";
-    line += "the outputs here are";
+    line += std::string("the ") + what + "s here are";
     for (size_t i = 0; i < present.size(); ++i)
         line += (i == 0 ? " \"" : ", \"") + present[i] + "\"";
     return line;
+}
+
+}  // namespace
+
+std::string NoSuchOutput(const std::string& name, const std::vector<std::string>& present) {
+    return NoSuch("output", name, present);
+}
+
+std::string NoSuchInput(const std::string& name, const std::vector<std::string>& present) {
+    return NoSuch("input", name, present);
 }
 
 }  // namespace vornic

@@ -19,6 +19,9 @@ struct StartChoices {
     // --output: the MIDI output device for this run only, named as the MIDI output list names
     // it; the stored choice stays as it is.
     std::string outputDevice;
+    // --input: the MIDI input for this run only, named as the MIDI Input list names it ("None"
+    // for none); the stored choice stays as it is.
+    std::string inputDevice;
 };
 
 struct CommandLine {
@@ -45,6 +48,8 @@ CommandLine ReadCommandLine(int argc, char** argv);
 std::string RecordFileProblem(const std::filesystem::path& file);
 // The line that refuses an --output no device has: the names there are to choose from.
 std::string NoSuchOutput(const std::string& name, const std::vector<std::string>& present);
+// The same for --input; `present` are the inputs there are ("None" among them).
+std::string NoSuchInput(const std::string& name, const std::vector<std::string>& present);
 
 // Why the window toolkit would find no display to open, in one line that names the variables
 // it looked for; empty when there is one to try. The platforms are taken the way the toolkit

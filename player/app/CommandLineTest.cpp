@@ -68,12 +68,13 @@ TEST(CommandLine, HelpAndVersionWinOverWhatFollowsThem) {
     }
 }
 
-TEST(CommandLine, RecordAndOutputTakeTheirValueEitherWay) {
+TEST(CommandLine, RecordOutputAndInputTakeTheirValueEitherWay) {
     const fs::path cwd = fs::current_path();
     struct Case {
         std::vector<std::string> args;
         fs::path record;
         std::string output;
+        std::string input = {};
     };
     const Case cases[] = {
         {{"--record", "take.mid"}, cwd / "take.mid", ""},
@@ -87,6 +88,8 @@ TEST(CommandLine, RecordAndOutputTakeTheirValueEitherWay) {
         // A value is the next argument, whatever it looks like, as with getopt.
         {{"--output", "--weird"}, "", "--weird"},
         {{"--output=a=b"}, "", "a=b"},
+        {{"--input", "JACK MIDI"}, "", "", "JACK MIDI"},
+        {{"--input=None", "--output", "JACK MIDI"}, "", "JACK MIDI", "None"},
     };
     for (const Case& c : cases) {
         Argv argv(c.args);
@@ -94,6 +97,7 @@ TEST(CommandLine, RecordAndOutputTakeTheirValueEitherWay) {
         ASSERT_EQ(line.action, Action::Run) << line.error;
         EXPECT_EQ(line.choices.recordFile, c.record) << argv.words_[1];
         EXPECT_EQ(line.choices.outputDevice, c.output) << argv.words_[1];
+        EXPECT_EQ(line.choices.inputDevice, c.input) << argv.words_[1];
         EXPECT_EQ(line.ToolkitArgc(), 1) << "the program's own options stay with the program";
     }
 }
@@ -158,7 +162,7 @@ TEST(CommandLine, VersionIsTheNameAndTheVersion) {
     EXPECT_EQ(VersionText(), "vornic " VORNIC_VERSION "\n");
 }
 
-TEST(CommandLine, ARecordingThatCannotBeWrittenAndAnOutputThatIsNotThereAreNamed) {
+TEST(CommandLine, ARecordingThatCannotBeWrittenAndAnOutputOrInputThatIsNotThereAreNamed) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("vornic-cl-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -174,6 +178,8 @@ TEST(CommandLine, ARecordingThatCannotBeWrittenAndAnOutputThatIsNotThereAreNamed
               "no MIDI output is named \"Synth\"; the outputs here are \"Vornic Synthesizer\", "
               "\"Midi Through:Port-0\"");
     EXPECT_EQ(NoSuchOutput("x", {}), "no MIDI output is named \"x\"; there is none here");
+    EXPECT_EQ(NoSuchInput("Keys", {"None", "JACK MIDI"}),
+              "no MIDI input is named \"Keys\"; the inputs here are \"None\", \"JACK MIDI\"");
 }
 
 // Which platform the toolkit would take, and whether it has a display to open: the X11 and

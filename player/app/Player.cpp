@@ -28,6 +28,7 @@ Player::Player(PlayerParts::Options options) : parts(std::move(options)) {
 void Player::Loaded() {
     parts.choices.Restore();
     const StartChoices& asked = parts.startChoices;
+    parts.choices.StartInput(asked.inputDevice);
     // The label names the device this run plays on, not the stored choice.
     if (!asked.outputDevice.empty())
         parts.pl.Label4->SetCaption(

@@ -63,6 +63,7 @@ PlayerParts::PlayerParts(Options options)
       sound(state, pl, out, port, sliders),
       keyboard(state, pl, engine, sound),
       mouseKeys(state, pl, engine),
+      midiInput(state, pl, midi, engine),
       keyLabels(pl, state, keyboard),
       keyMaps(keyboard, sound),
       keyMapEditor({pl, keyboard, mouseKeys, keyLabels, keyMaps, boxes}),
@@ -76,8 +77,8 @@ PlayerParts::PlayerParts(Options options)
                  }),
       lifecycle(pl, state, reg, port, sound, options.endProgram),
       chrome(pl, reg, port, std::move(options.addresses)),
-      choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, keyLabels,
-               chrome, boxes, keyMaps, keyMapEditor},
+      choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, midiInput,
+               keyLabels, chrome, boxes, keyMaps, keyMapEditor},
               std::move(options.dialogs)) {
     sound.Connect();
     keyboard.Connect();
@@ -111,13 +112,17 @@ PlayerParts::PlayerParts(Options options)
     choices.onChannelChanging = [this] { expression.BeforeChannelChange(); };
     choices.onStateChanged = [this] { expression.ShowState(); };
     mouseKeys.onStruck = [this](int velocity) { expression.ShowStruck(velocity); };
+    // Panic lets go of the notes the MIDI input holds: their note offs would find nothing.
+    sound.WhenPanic([this] { midiInput.ReleaseAll(); });
     // An output that stops working after it opened (the built-in synthesizer, whose SoundFont
     // or audio driver failed on its worker): one chosen from the menu goes back as a switch
     // that does not open does; the one of the start ends the program as a failed open does,
-    // with the same box and status, and nothing saved.
+    // with the same box and status, and nothing saved. The one of the start that played and
+    // then lost its server (JACK stopped) leaves the player running without an output.
     midi.SetStartedHandler([this](midi::HMIDIOUT h) { choices.SwitchedOutputStarted(h); });
     midi.SetFailureHandler([this, end = std::move(options.endProgram)](midi::HMIDIOUT h) {
         if (h != state.hMidiOut || choices.SwitchedOutputFailed(h)) return;
+        if (midi.Lost(h)) return choices.OutputLost(h);
         boxes.Show(std::string(ML::kOpenFailedText), std::string(ML::kErrorTitle), MsgIcon::Stop);
         if (end) end(Lifecycle::kRefusedToStart);
     });

@@ -26,6 +26,7 @@
 #include "player/handlers/KeyMapEditor.h"
 #include "player/handlers/KeyMaps.h"
 #include "player/handlers/Keyboard.h"
+#include "player/handlers/MidiInput.h"
 #include "player/handlers/MouseKeys.h"
 #include "player/handlers/PlayerChoices.h"
 #include "player/handlers/Sliders.h"
@@ -65,7 +66,7 @@ struct PlayerParts {
         std::function<void(int status)> endProgram;
         Chrome::Addresses addresses;
         PlayerChoices::Dialogs dialogs;  // empty: the desktop's file dialogs
-        // What the command line chose for this run: --record and --output.
+        // What the command line chose for this run: --record, --output and --input.
         StartChoices startChoices;
         // The releases' clock and timer; null: the steady clock and the window system's timer
         // (a test moves time by hand).
@@ -101,6 +102,7 @@ struct PlayerParts {
     SoundControls sound;
     Keyboard keyboard;
     MouseKeys mouseKeys;
+    MidiInput midiInput;
     KeyLabels keyLabels;
     KeyMaps keyMaps;
     KeyMapEditor keyMapEditor;

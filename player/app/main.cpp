@@ -1,6 +1,7 @@
 // vornic: the computer keyboard as a MIDI keyboard.
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -72,6 +73,15 @@ int main(int argc, char** argv) {
             stderr, "vornic: %s\n",
             vornic::NoSuchOutput(asked.outputDevice, player.parts.midi.DeviceNames()).c_str());
         return vornic::kExitUsage;
+    }
+    if (!asked.inputDevice.empty() && asked.inputDevice != vornic::MidiInput::kNone) {
+        std::vector<std::string> inputs = {std::string(vornic::MidiInput::kNone)};
+        for (std::string& name : player.parts.midi.InputNames()) inputs.push_back(std::move(name));
+        if (std::find(inputs.begin(), inputs.end(), asked.inputDevice) == inputs.end()) {
+            std::fprintf(stderr, "vornic: %s\n",
+                         vornic::NoSuchInput(asked.inputDevice, inputs).c_str());
+            return vornic::kExitUsage;
+        }
     }
     if (!player.Start()) return vornic::Lifecycle::kRefusedToStart;
 

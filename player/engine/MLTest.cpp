@@ -62,6 +62,7 @@ TEST(ML, NoMidiDeviceAtAll) {
     midi::MidiSystem::Options none;
     none.builtInSynth = false;
     none.alsa = false;
+    none.jack = false;
     midi::MidiSystem midi(reg, none);
     RecordedBoxes boxes;
     PlayerState state;

@@ -48,11 +48,14 @@ void SendPendingReleasesOf(NoteEngine& engine, int keyCode) {
 }  // namespace
 
 void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode, std::optional<uint8_t> struck) {
-    PlayerState& s = engine.state;
-    const int base = BaseNote(s, keyIndex);
-    const uint8_t velocity =
-        static_cast<uint8_t>(std::clamp<int>(struck ? *struck : s.Velocity, 0, 127));
+    const PlayerState& s = engine.state;
+    SendChordOn(engine, BaseNote(s, keyIndex),
+                static_cast<uint8_t>(std::clamp<int>(struck ? *struck : s.Velocity, 0, 127)),
+                keyCode);
+}
 
+void SendChordOn(NoteEngine& engine, int base, uint8_t velocity, int keyCode) {
+    PlayerState& s = engine.state;
     const int type = engine.panel.ChordType();
     if (type < 0 || type >= static_cast<int>(ChordIntervals.size())) return;
     const Chord& chord = ChordIntervals[type];

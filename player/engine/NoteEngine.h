@@ -91,6 +91,9 @@ inline int BaseNote(const PlayerState& state, int keyIndex) {
 // first, so it cannot cut the new notes.
 void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode,
                 std::optional<uint8_t> velocity = std::nullopt);
+// The same press for a root note given as it is (the octave is not added) and a velocity of its
+// own: what a note played on a MIDI keyboard sends, held under keyCode.
+void SendChordOn(NoteEngine& engine, int base, uint8_t velocity, int keyCode);
 // A press of the note key keyCode that plays exactly `notes` (a chord of its own): no chord type,
 // octave or transposition applies. The rules of SendNoteOn hold: the key's pending release goes
 // out first, and its release stops what this sent.

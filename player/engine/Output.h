@@ -12,7 +12,8 @@
 //
 // A holder is a number that its source keeps apart from the other sources': the computer keys
 // hold by their key codes (below 0x10000), the on-screen keys under the mouse by
-// MouseKeys::KeyCodeOf (from 0x10000 on); a new source takes a range of its own above those.
+// MouseKeys::KeyCodeOf (from 0x10000 on), the notes of the MIDI input by MidiInput::KeyCodeOf
+// (from 0x20000 on); a new source takes a range of its own above those.
 
 #include <array>
 #include <cstdint>

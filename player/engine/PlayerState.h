@@ -50,6 +50,9 @@ struct PlayerState {
     bool PedalLatched = false;
     // The key of the on-screen keyboard that the mouse holds down, -1 for none.
     int MouseKey = -1;
+    // For each key of the on-screen keyboard (0-29), how many notes held on the MIDI input
+    // light it.
+    std::array<uint8_t, 30> InputKeys{};
     // For each note key that is down (by key code), the notes its press sent and its release
     // will stop, whatever the chord type, octave, transposition or layout by then.
     std::map<int, std::vector<uint8_t>> NotesSentByKey;

@@ -8,6 +8,7 @@
 
 #include "platform/keyboard/VirtualKeys.h"
 #include "player/handlers/Expression.h"
+#include "player/handlers/MidiInput.h"
 #include "player/handlers/SoundControls.h"
 #include "player/window/LoadSkinPicture.h"
 #include "player/window/PL.h"
@@ -269,8 +270,8 @@ bool Keyboard::Lights(const Slot& slot, int index) const {
 
 void Keyboard::ShowIndicator(int index, bool lit) {
     if (index < 0 || index >= kIndicators) return;
-    // A key the mouse holds on the on-screen keyboard keeps its light.
-    if (!lit && state_.MouseKey == index) return;
+    // A key the mouse or the MIDI input holds on the on-screen keyboard keeps its light.
+    if (!lit && (state_.MouseKey == index || InputHolds(state_, index))) return;
     if (forms::Shape* indicator = pl_.SD(index)) indicator->setVisible(lit);
 }
 

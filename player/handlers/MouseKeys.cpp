@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "player/handlers/MidiInput.h"
 #include "player/resources/PLDescription.h"
 #include "player/window/PL.h"
 
@@ -101,8 +102,9 @@ void MouseKeys::Release() {
     const int index = state_.MouseKey;
     if (index < 0) return;
     state_.MouseKey = -1;
-    // A key the computer keyboard still holds keeps its light.
-    if (forms::Shape* indicator = pl_.SD(index); indicator && !KeyboardHolds(state_, index))
+    // A key the computer keyboard or the MIDI input still holds keeps its light.
+    if (forms::Shape* indicator = pl_.SD(index);
+        indicator && !KeyboardHolds(state_, index) && !InputHolds(state_, index))
         indicator->hide();
     SendNoteOff(engine_, static_cast<int16_t>(index), KeyCodeOf(index));
 }

@@ -14,6 +14,7 @@
 #include "player/handlers/KeyMapEditor.h"
 #include "player/handlers/KeyMaps.h"
 #include "player/handlers/Keyboard.h"
+#include "player/handlers/MidiInput.h"
 #include "player/handlers/MouseKeys.h"
 #include "player/handlers/SoundControls.h"
 #include "player/resources/MnuDescription.h"
@@ -30,6 +31,8 @@ using registry::HKEY_LOCAL_MACHINE;
 namespace {
 
 constexpr const char* kRecordCaption = "&Record to MIDI File...";
+// The MIDI input's name under the Options key.
+constexpr const char* kInputValue = "MidiInput";
 constexpr const char* kStopRecordingCaption = "&Stop Recording";
 
 QString ChannelItemName(int channel) {
@@ -66,6 +69,7 @@ void PlayerChoices::Connect() {
 void PlayerChoices::Connect(Mnu& mnu) {
     connect(mnu.m_mnu, &forms::Menu::Opening, this, [this, &mnu] { ShowChoices(mnu); });
     connect(mnu.outputMenu, &forms::Menu::Opening, this, [this, &mnu] { FillOutputMenu(mnu); });
+    connect(mnu.inputMenu, &forms::Menu::Opening, this, [this, &mnu] { FillInputMenu(mnu); });
     connect(mnu.soundFontItem, &forms::MenuItem::Click, this, [this] { AskAndChangeSoundFont(); });
     connect(mnu.recordItem, &forms::MenuItem::Click, this, [this] {
         if (p_.out.Recording())
@@ -114,6 +118,20 @@ void PlayerChoices::FillOutputMenu(Mnu& mnu) {
     }
 }
 
+// None first, then the inputs as they are now.
+void PlayerChoices::FillInputMenu(Mnu& mnu) {
+    forms::Menu& menu = *mnu.inputMenu;
+    menu.Clear();
+    const std::string current = p_.midiInput.Current();
+    std::vector<std::string> names = {std::string(MidiInput::kNone)};
+    for (std::string& name : p_.midiInput.Names()) names.push_back(std::move(name));
+    for (const std::string& name : names) {
+        forms::MenuItem* item = menu.AddItem(QString::fromStdString(name), CaptionOf(name));
+        item->SetChecked(current.empty() ? name == MidiInput::kNone : name == current);
+        connect(item, &forms::MenuItem::Click, this, [this, name] { SelectInput(name); });
+    }
+}
+
 // The maps as their folders hold them now: one saved or copied there since the last look is
 // there.
 void PlayerChoices::FillKeyMapsMenu(Mnu& mnu) {
@@ -148,6 +166,7 @@ void PlayerChoices::Label4_Click() {
 void PlayerChoices::StopHeldNotes() {
     p_.keyboard.ReleaseHeldKeys();
     p_.mouseKeys.LetGo();
+    p_.midiInput.ReleaseAll();
 }
 
 bool PlayerChoices::OpenDevice(const std::string& name) {
@@ -224,15 +243,20 @@ bool PlayerChoices::SwitchedOutputFailed(midi::HMIDIOUT handle) {
     if (handle == 0 || handle != switched_) return false;
     const std::string name = p_.midi.NameOf(handle);
     const std::string back = beforeSwitch_;
-    if (back.empty())
-        qCWarning(lcMidi, "the MIDI output \"%s\" stopped working: no MIDI output", name.c_str());
+    // A device that lost its server after it played has said so already, and stays the kept
+    // choice: its server may well come back.
+    const bool lost = p_.midi.Lost(handle);
+    const std::string where = back.empty() ? "no MIDI output" : "back to \"" + back + "\"";
+    if (lost)
+        qCInfo(lcMidi, "%s", where.c_str());
     else
-        qCWarning(lcMidi, "the MIDI output \"%s\" stopped working: back to \"%s\"", name.c_str(),
-                  back.c_str());
-    Tell(
-        QStringLiteral("Unable to open the MIDI output \"%1\".").arg(QString::fromStdString(name)));
+        qCWarning(lcMidi, "the MIDI output \"%s\" stopped working: %s", name.c_str(),
+                  where.c_str());
+    Tell((lost ? QStringLiteral("The MIDI output \"%1\" stopped working.")
+               : QStringLiteral("Unable to open the MIDI output \"%1\"."))
+             .arg(QString::fromStdString(name)));
     // Kept already, it gives the store back to what it named before.
-    if (replacedChoice_)
+    if (replacedChoice_ && !lost)
         WriteRegString(p_.reg, HKEY_CURRENT_USER, midi::kMidiMapperKey, midi::kMidiMapperValue,
                        *replacedChoice_);
     StopHeldNotes();
@@ -240,6 +264,17 @@ bool PlayerChoices::SwitchedOutputFailed(midi::HMIDIOUT handle) {
     p_.port.midiOutClose();
     GoBack(back);
     return true;
+}
+
+void PlayerChoices::OutputLost(midi::HMIDIOUT handle) {
+    const std::string name = p_.midi.NameOf(handle);
+    StopHeldNotes();
+    p_.port.midiOutReset();
+    p_.port.midiOutClose();
+    p_.pl.Label4->SetCaption(QString());
+    Tell(QStringLiteral("The MIDI output \"%1\" stopped working.\nChoose another one in the menu's "
+                        "MIDI Output list.")
+             .arg(QString::fromStdString(name)));
 }
 
 void PlayerChoices::AskAndChangeSoundFont() {
@@ -331,11 +366,30 @@ void PlayerChoices::SelectChannel(int channel) {
     if (onStateChanged) onStateChanged();
 }
 
+bool PlayerChoices::SelectInput(const std::string& name) {
+    const std::string old = p_.midiInput.Current();
+    if (p_.midiInput.Select(name)) {
+        storedInput_ = name == MidiInput::kNone ? std::string() : name;
+        return true;
+    }
+    Tell(QStringLiteral("Unable to open the MIDI input \"%1\".").arg(QString::fromStdString(name)));
+    if (!old.empty()) p_.midiInput.Select(old);
+    return false;
+}
+
+void PlayerChoices::StartInput(const std::string& thisRun) {
+    const std::string& name = thisRun.empty() ? storedInput_ : thisRun;
+    if (!name.empty()) p_.midiInput.Select(name);
+}
+
 void PlayerChoices::Restore() {
     const Variant channel = ReadRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, "Channel");
     if (auto n = channel.ToInt16();
         n && !channel.IsEmpty() && n.value >= 1 && n.value <= resources::kMidiChannels)
         p_.state.Channel = static_cast<uint8_t>(n.value - 1);
+    const Variant input = ReadRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, kInputValue);
+    storedInput_ =
+        input.IsEmpty() || input.GetText() == MidiInput::kNone ? std::string() : input.GetText();
     const KeyOptions keys = ReadKeyOptions(p_.reg);
     p_.keyboard.SetKeyMapping(keys.mapping);
     p_.keyLabels.SetShown(keys.labelsShown);
@@ -354,6 +408,8 @@ void PlayerChoices::RestoreKeyMap() {
 void PlayerChoices::Save() {
     WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, "Channel",
                    std::to_string(p_.state.Channel + 1));
+    WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, kInputValue,
+                   storedInput_.empty() ? std::string(MidiInput::kNone) : storedInput_);
     WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, KeyOptions::kMappingValue,
                    KeyMappingText(p_.keyboard.Mapping()));
     WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, KeyOptions::kLabelsValue,

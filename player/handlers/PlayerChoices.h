@@ -1,10 +1,10 @@
 #pragma once
 // The player's own choices in its popup menu, after the menu's own three items: the MIDI output
-// (a click on the MIDI OUT label opens that list too), the SoundFont of the built-in
-// synthesizer, a recording of what is played, the MIDI channel, the key mapping, the key maps
-// with their editor, the velocity from the mouse's place on a key, and the key labels. The
-// channel, the key choices and the key map in use are kept under the Options key when the
-// program closes; the output and the SoundFont live where the MIDI service keeps them.
+// (a click on the MIDI OUT label opens that list too), the MIDI input, the SoundFont of the
+// built-in synthesizer, a recording of what is played, the MIDI channel, the key mapping, the key
+// maps with their editor, the velocity from the mouse's place on a key, and the key labels. The
+// input, the channel, the key choices and the key map in use are kept under the Options key when
+// the program closes; the output and the SoundFont live where the MIDI service keeps them.
 
 #include <QDateTime>
 #include <QObject>
@@ -31,6 +31,7 @@ namespace vornic {
 class Chrome;
 class Keyboard;
 class KeyLabels;
+class MidiInput;
 class KeyMapEditor;
 class KeyMaps;
 class Mnu;
@@ -56,6 +57,7 @@ class PlayerChoices : public QObject {
         SoundControls& sound;
         Keyboard& keyboard;
         MouseKeys& mouseKeys;
+        MidiInput& midiInput;
         KeyLabels& keyLabels;
         Chrome& chrome;
         MessageBoxes& boxes;
@@ -82,6 +84,10 @@ class PlayerChoices : public QObject {
     // synthesizer, whose start failed on its worker): a message, and back to the output that
     // played before it, as when it does not open at all. False when no switch opened `handle`.
     bool SwitchedOutputFailed(midi::HMIDIOUT handle);
+    // The output of the start went away after it had played (its JACK server stopped): there is
+    // no output before it to go back to. The held notes stop, the output closes, a message says
+    // so and the player goes on without an output until one is chosen from the list.
+    void OutputLost(midi::HMIDIOUT handle);
     // Records everything sent from now on into `file`, starting with the current instrument
     // (unless the instrument's program change is about to be sent anyway, at start-up); a file
     // that cannot be written gets a message and nothing else changes.
@@ -89,6 +95,14 @@ class PlayerChoices : public QObject {
     void StopRecording();
     // Channels 1 to 16; the notes of held keys stop on the old channel first.
     void SelectChannel(int channel);
+    // Listens to the MIDI input of that name from now on (None: to none), and keeps the choice.
+    // The notes the old input held are released first. One that does not open gets a message,
+    // and the player goes back to the input it had.
+    bool SelectInput(const std::string& name);
+    // Opens the input the run starts with: `thisRun` (the command line's --input) when given,
+    // else the stored choice, which stays as it is either way. One that is not there leaves a
+    // warning and no input.
+    void StartInput(const std::string& thisRun);
     // Another SoundFont for the built-in synthesizer: it loads while the old one plays on, then
     // the current instrument is sent again, and it is kept as the synthesizer's SoundFont. A
     // file that is no SoundFont, or does not load, gets a message and the old one stays. With
@@ -125,6 +139,7 @@ class PlayerChoices : public QObject {
   private:
     void Connect(Mnu& mnu);
     void FillOutputMenu(Mnu& mnu);
+    void FillInputMenu(Mnu& mnu);
     void FillKeyMapsMenu(Mnu& mnu);
     void ShowChoices(Mnu& mnu);
     void StopHeldNotes();
@@ -145,6 +160,7 @@ class PlayerChoices : public QObject {
     std::string beforeSwitch_;     // the output that played, and was kept, before it
     // What the store named before the last switch's output was kept.
     std::optional<std::string> replacedChoice_;
+    std::string storedInput_;   // the input kept under Options; empty for None
     std::string storedKeyMap_;  // read by Restore, for RestoreKeyMap
     std::vector<forms::MenuItem*> keyMapItems_;
 };

@@ -131,6 +131,37 @@ TEST_F(PlayerChoicesTest, ADeviceThatFailsAfterTheSwitchGetsAMessageAndThePlayer
     EXPECT_EQ(p.boxes.shown.size(), 1u) << "a closed device is no longer heard";
 }
 
+// The output of the start that played and then lost its server (JACK stopped) has no output
+// before it: the player lets go of the held notes and plays on without an output until another
+// is chosen; a switched-to output that is lost goes back as one that failed.
+TEST_F(PlayerChoicesTest, AnOutputThatLosesItsServerLeavesThePlayerRunning) {
+    p.keyboard.Picture1_KeyDown('A');
+    p.device->Lose();
+    EXPECT_EQ(p.ends, 0) << "the program plays on";
+    ASSERT_EQ(p.boxes.shown.size(), 1u);
+    EXPECT_EQ(p.boxes.shown[0].text,
+              "The MIDI output \"Test\" stopped working.\nChoose another one in the menu's MIDI "
+              "Output list.");
+    EXPECT_EQ(p.pl.Label4->Caption(), "");
+    EXPECT_FALSE(p.state.KeyHeld[0]) << "the held key was let go";
+    EXPECT_TRUE(p.parts.midi.NameOf(p.state.hMidiOut).empty()) << "no output";
+    p.keyboard.Picture1_KeyUp('A');
+    p.keyboard.Picture1_KeyDown('S');  // nowhere to go, and nothing breaks
+
+    ASSERT_TRUE(choices().SwitchOutput("Second"));
+    EXPECT_EQ(p.pl.Label4->Caption(), "Second");
+    p.keyboard.Picture1_KeyUp('S');
+    p.keyboard.Picture1_KeyDown('D');
+    EXPECT_EQ(p.second->messages.back(), NoteOnMessage(52, 100));
+
+    ASSERT_TRUE(choices().SwitchOutput("Test"));
+    p.device->Lose();
+    ASSERT_EQ(p.boxes.shown.size(), 2u);
+    EXPECT_EQ(p.boxes.shown[1].text, "The MIDI output \"Test\" stopped working.");
+    EXPECT_EQ(p.pl.Label4->Caption(), "Second") << "back to the output before";
+    EXPECT_EQ(StoredOutput(), "Test") << "its server may come back: it stays the choice";
+}
+
 // An output that starts in the background, as the built-in synthesizer does, becomes the stored
 // choice once it plays; until then the store names the output that played before.
 TEST_F(PlayerChoicesTest, ASwitchIsKeptOnlyOnceTheNewOutputPlays) {
@@ -559,9 +590,11 @@ TEST(PlayerChoicesSoundFont, AnotherFontTakesOverOrTheOldOneStays) {
     const std::filesystem::path damaged = dir / "damaged.sf2";
     std::ofstream(damaged, std::ios::binary)
         << std::string("RIFF\x00\x10\x00\x00sfbkLIST", 16) << std::string(4096, '\x55');
+    test::LogCapture log;
     parts.choices.ChangeSoundFont(damaged);
     WaitFor([&] { return boxes.shown.size() >= 2; });
     ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(log.Warnings("vornic.synth"), 1) << "one line for the one failure";
     EXPECT_EQ(boxes.shown[1].text.rfind("The SoundFont " + damaged.string() + " did not load: ", 0),
               0u)
         << boxes.shown[1].text;

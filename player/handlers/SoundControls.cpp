@@ -227,6 +227,7 @@ void SoundControls::Image9_MouseDown() {
 
 void SoundControls::Image9_MouseUp() {
     ClearPicture(pl_.Image9);
+    if (panic_) panic_();
     port_.midiOutReset();
     // The reset lifted the sustain pedal on every channel.
     state_.SustainPedal = false;

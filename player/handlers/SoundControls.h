@@ -93,6 +93,8 @@ class SoundControls final : public Panel {
     // Called after each program change sent (controllers that a new instrument, channel or
     // output starts without go out again).
     void WhenProgramSent(std::function<void()> listener) { programSent_ = std::move(listener); }
+    // Called by panic before the reset (the MIDI input lets go of its notes).
+    void WhenPanic(std::function<void()> listener) { panic_ = std::move(listener); }
     // Called after the octave or the transposition changed: the keys play other notes now.
     void WhenNotesMoved(std::function<void()> listener) { notesMoved_ = std::move(listener); }
 
@@ -113,6 +115,7 @@ class SoundControls final : public Panel {
     Sliders& sliders_;
     std::function<void()> layoutSelected_;
     std::function<void()> programSent_;
+    std::function<void()> panic_;
     std::function<void()> notesMoved_;
 };
 

@@ -15,6 +15,7 @@ constexpr MenuItemDescription kMenu[] = {
     {"m_about",          "About Vornic..."},
     {"choicesSeparator", "-"},
     {"outputMenu",       "MIDI &Output",            "",         true},  // a device an item
+    {"inputMenu",        "MIDI &Input",             "",         true},  // None, then the inputs
     {"soundFontItem",    "&SoundFont..."},
     {"recordItem",       "&Record to MIDI File..."},
     {"channelMenu",      "MIDI &Channel",           "",         true},

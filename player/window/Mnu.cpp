@@ -127,6 +127,7 @@ Mnu::Mnu(const QString& contact, QWidget* parent) : Form(parent) {
     fasfasf = m_mnu->Item(QStringLiteral("fasfasf"));
     m_about = m_mnu->Item(QStringLiteral("m_about"));
     outputMenu = m_mnu->Submenu(QStringLiteral("outputMenu"));
+    inputMenu = m_mnu->Submenu(QStringLiteral("inputMenu"));
     soundFontItem = m_mnu->Item(QStringLiteral("soundFontItem"));
     recordItem = m_mnu->Item(QStringLiteral("recordItem"));
     channelMenu = m_mnu->Submenu(QStringLiteral("channelMenu"));

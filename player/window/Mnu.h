@@ -26,6 +26,7 @@ class Mnu : public forms::Form {
     forms::MenuItem* m_about = nullptr;
     // The player's choices after them.
     forms::Menu* outputMenu = nullptr;  // filled with the devices each time it opens
+    forms::Menu* inputMenu = nullptr;   // None and the MIDI inputs, filled each time it opens
     forms::MenuItem* soundFontItem = nullptr;
     forms::MenuItem* recordItem = nullptr;
     forms::Menu* channelMenu = nullptr;  // channel1 ... channel16

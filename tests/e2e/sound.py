@@ -83,7 +83,7 @@ class SoundServer:
                               timeout=20, check=check)
 
     def sink_inputs(self):
-        """The playing streams: [{"application": ..., "buffer_us": ..., "sink_us": ...}]."""
+        """The streams: [{"application": ..., "buffer_us": ..., "sink_us": ..., "corked": ...}]."""
         streams = []
         for block in self.pactl("list", "sink-inputs").stdout.split("Sink Input #")[1:]:
             def field(pattern):
@@ -93,6 +93,7 @@ class SoundServer:
                 "application": field(r'application\.name = "([^"]*)"'),
                 "buffer_us": float(field(r"Buffer Latency: ([\d.]+) usec") or "nan"),
                 "sink_us": float(field(r"Sink Latency: ([\d.]+) usec") or "nan"),
+                "corked": field(r"Corked: (\w+)") == "yes",
             })
         return streams
 
@@ -108,7 +109,7 @@ class Recorder:
         self.out = open(path, "wb")
         self.proc = subprocess.Popen(
             ["parec", "-d", "null.monitor", "--raw", "--format=s16le", "--rate=%d" % RATE,
-             "--channels=%d" % CHANNELS, "--latency-msec=5"],
+             "--channels=%d" % CHANNELS, "--latency-msec=50"],
             env=server.env, stdout=self.out, stderr=subprocess.DEVNULL,
             start_new_session=True, preexec_fn=_die_with_parent)
         server.test.addCleanup(self.stop)
@@ -123,13 +124,17 @@ class Recorder:
         stop_process(self.proc)
         self.out.close()
 
-    def left(self):
-        """The left channel as floats in -1..1."""
+    def samples(self):
+        """Both channels, interleaved, as floats in -1..1."""
         samples = array.array("h")
         with open(self.path, "rb") as f:
             data = f.read()
         samples.frombytes(data[:len(data) // 4 * 4])
-        return [s / 32768.0 for s in samples[0::2]]
+        return [s / 32768.0 for s in samples]
+
+    def left(self):
+        """The left channel as floats in -1..1."""
+        return self.samples()[0::2]
 
 
 def rms(x):
@@ -162,3 +167,18 @@ def sounding_spans(x, window=0.02, threshold=0.003, gap=0.15):
 
 def note_hz(note):
     return 440.0 * 2 ** ((note - 69) / 12.0)
+
+
+def onset(x, threshold=0.003, start=0):
+    """The index of the first sample from `start` on whose level passes the threshold."""
+    for i in range(start, len(x)):
+        if abs(x[i]) >= threshold:
+            return i
+    return None
+
+
+def envelope_db(x, at, ms=50, step_ms=5):
+    """The level in dB of each `step_ms` slice of the `ms` milliseconds from sample `at`."""
+    n = int(step_ms * RATE / 1000)
+    return [20 * math.log10(max(rms(x[i:i + n]), 1e-6))
+            for i in range(at, at + int(ms * RATE / 1000) - n + 1, n)]

@@ -2,16 +2,50 @@
 a null sink (sound.py) and runs vornic with no synthesizer settings at all, so it plays through
 its default driver as on a desktop; what the sink plays is recorded from its monitor."""
 
+import math
 import os
 import signal
 import time
 import unittest
 
 from harness import MIDIMAP_KEY, SETUP_KEY, SYNTH_KEY, World, wait_for
-from sound import SoundServer, note_hz, power, sounding_spans
+from sound import (RATE, SoundServer, envelope_db, note_hz, onset, power, rms,
+                   sounding_spans)
 
 SYNTH = "Vornic Synthesizer"
 C3, G3 = 48, 55  # the keys a and g in mode I at the start's octave
+SOUNDFONTS = ("/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2")
+# VMPK with its defaults plays a note at -16.5 dBFS (RMS of its loudest half second) at this
+# null sink; a single note of ours sits within 6 dB of it.
+PEER_DBFS = -16.5
+
+
+def strongest_note(x, notes):
+    """Of the MIDI notes given, the one whose pitch is strongest in the signal."""
+    return max(notes, key=lambda n: power(x, note_hz(n)))
+
+
+def note_starts(x, level=0.02):
+    """Where each note begins: the first sample past `level` where the signal rises by more than
+    20 dB over what it was 5 to 25 ms before (a note's tail under the next one does not hide
+    it)."""
+    n = int(0.005 * RATE)
+    levels = [rms(x[i:i + n]) for i in range(0, len(x) - n + 1, n)]
+    starts, skip_until = [], 0
+    for k, v in enumerate(levels):
+        if k < skip_until or v < level or max(levels[max(0, k - 5):max(0, k - 1)] or [0]) * 10 > v:
+            continue
+        start = next(i for i in range(max(0, k - 1) * n, len(x)) if abs(x[i]) >= level)
+        starts.append(start)
+        skip_until = k + 60  # 300 ms
+    return starts
+
+
+def loudest_db(x, seconds=0.5):
+    """The RMS level in dBFS of the loudest stretch of `seconds`."""
+    n = int(seconds * RATE)
+    best = max((rms(x[i:i + n]) for i in range(0, max(1, len(x) - n), n // 4)), default=0)
+    return 20 * math.log10(best) if best > 0 else float("-inf")
 
 
 class Sound(World):
@@ -49,23 +83,101 @@ class Sound(World):
         self.assertGreater(power(first, note_hz(C3)), 4 * power(first, note_hz(G3)))
         self.assertGreater(power(second, note_hz(G3)), 4 * power(second, note_hz(C3)))
 
-    def test_stopping_the_server_while_a_note_plays_leaves_the_program_running(self):
+    def test_the_stream_sleeps_in_silence_and_the_next_note_sounds_whole(self):
+        self.reg_add(SETUP_KEY, "Sus", "0")
+        # A roomy buffer: a busy test machine must not starve the stream and make a gap in a
+        # note that this test would take for a start cut short.
+        self.reg_add(SYNTH_KEY, "Periods", "16")
+        self.server.start()
+        recorder = self.server.record(os.path.join(self.tmp, "sink.raw"))
+        vornic = self.start()
+        streams = wait_for(self.server.sink_inputs, 20, what="the synthesizer's stream")
+        self.assertTrue(streams[0]["corked"], "nothing played yet: the stream sleeps")
+        self.play("a", 0.3)
+        time.sleep(0.3)
+        self.play("a", 0.3)  # while the stream runs: how the note should start
+        wait_for(lambda: self.server.sink_inputs()[0]["corked"], 15,
+                 what="the stream to cork in the silence")
+        self.play("a", 0.3)  # the note after the silence
+        time.sleep(1.2)
+        self.assertEqual(vornic.stop(), 0)
+        recorder.stop()
+
+        left = recorder.left()
+        starts = note_starts(left)
+        self.assertEqual(len(starts), 3, "three notes, each heard once: %s"
+                         % [round(t / RATE, 3) for t in starts])
+        running, after = starts[1], starts[2]
+        x = left[after:after + int(0.3 * RATE)]
+        self.assertEqual(strongest_note(x, [C3 - 1, C3, C3 + 1, G3]), C3)
+        # Its first 30 ms are those of the note played while the stream ran: nothing of its
+        # start was lost or cut.
+        want, got = envelope_db(left, running, ms=30), envelope_db(left, after, ms=30)
+        for i, (w, g) in enumerate(zip(want, got)):
+            self.assertAlmostEqual(g, w, delta=3.0, msg="%d ms in: %s vs %s" % (5 * i, got, want))
+
+    def test_the_sound_server_goes_away_and_comes_back(self):
+        self.reg_add(SETUP_KEY, "Sus", "0")
+        # A roomy buffer: on a busy test machine gaps in the note would blur its pitch.
+        self.reg_add(SYNTH_KEY, "Periods", "16")
         self.server.start()
         vornic = self.start()
         wait_for(self.server.sink_inputs, 20, what="the synthesizer's stream")
         self.keydown("a")
         time.sleep(0.3)
         self.server.stop()
-        time.sleep(0.5)
+        wait_for(lambda: "the sound server went away" in vornic.log(), 10,
+                 what="the line about the lost server")
         self.keyup("a")
         self.assertTrue(vornic.running(), vornic.log())
+        self.server.start()
+        wait_for(lambda: "the sound server is back" in vornic.log(), 15,
+                 what="the line about the server's return")
+        wait_for(self.server.sink_inputs, 10, what="the synthesizer's stream again")
+        recorder = self.server.record(os.path.join(self.tmp, "sink.raw"))
+        self.play("g", 0.4)
+        time.sleep(1.2)
         # The window still answers: Down steps the instrument, and the close saves it.
         vornic.focus()
         self.key("Down")
         time.sleep(0.3)
         self.assertEqual(vornic.stop(), 0)
+        recorder.stop()
         self.assertEqual(self.reg_values(SETUP_KEY).get("Instr"), "1")
-        self.assertIn("vornic.synth", vornic.log(), "the lost server leaves a line")
+        left = recorder.left()
+        spans = sounding_spans(left)
+        self.assertEqual(len(spans), 1, "the new note, and nothing stale: %s" % (spans,))
+        x = left[int(spans[0][0] * RATE):int(spans[0][0] * RATE) + int(0.3 * RATE)]
+        self.assertEqual(strongest_note(x, [C3, G3 - 1, G3, G3 + 1]), G3)
+        log = vornic.log()
+        self.assertEqual(log.count("the sound server went away"), 1, log)
+        self.assertEqual(log.count("the sound server is back"), 1, log)
+
+    def test_a_note_and_a_loud_chord_are_loud_and_never_clipped(self):
+        fonts = [f for f in SOUNDFONTS if os.path.exists(f)]
+        self.assertTrue(fonts)
+        for font in fonts:
+            for chord, what in ((0, "a note"), (8, "a five-note chord")):
+                with self.subTest(font=os.path.basename(font), chord=what):
+                    self.reg_delete(SETUP_KEY)
+                    self.reg_add(SYNTH_KEY, "SoundFont", font)
+                    self.reg_add(SETUP_KEY, "Chord", str(chord))  # Major 9th: five notes
+                    self.server.start()
+                    recorder = self.server.record(os.path.join(self.tmp, "sink.raw"))
+                    vornic = self.start()
+                    wait_for(self.server.sink_inputs, 20, what="the synthesizer's stream")
+                    self.play("a", 1.0)  # at the full velocity of a first start
+                    time.sleep(0.5)
+                    self.assertEqual(vornic.stop(), 0)
+                    recorder.stop()
+                    self.server.stop()
+                    both = recorder.samples()
+                    peak = max(abs(v) for v in both)
+                    self.assertLess(peak, 32767 / 32768, "below full scale")
+                    self.assertGreater(peak, 0.2)
+                    if chord == 0:
+                        level = loudest_db(recorder.left())
+                        self.assertLess(abs(level - PEER_DBFS), 6.0, "%.1f dBFS" % level)
 
     def test_a_synthesizer_that_cannot_start_shows_the_open_error_and_ends(self):
         damaged = os.path.join(self.tmp, "damaged.sf2")
@@ -98,7 +210,16 @@ class Sound(World):
                 self.key("Return")
                 self.assertEqual(vornic.wait(), status, vornic.log())
                 self.assertEqual(self.reg_values(SETUP_KEY), {}, "nothing was saved")
-                self.assertIn("vornic.synth", vornic.log())
+                lines = [line for line in vornic.log().splitlines()
+                         if line.startswith("vornic.synth:")]
+                self.assertEqual(len(lines), 1, "one line says why: %s" % lines)
+                if not server:
+                    for said in ("pulseaudio: ", "alsa: ", "jack: ",
+                                 "start PulseAudio or PipeWire, or choose a MIDI output with "
+                                 "`--output`"):
+                        self.assertIn(said, lines[0])
+                    self.assertNotIn("Cannot connect to server", vornic.log(),
+                                     "JACK's own lines go through the log categories")
                 self.server.stop()
 
 

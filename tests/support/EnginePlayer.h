@@ -73,6 +73,7 @@ struct EnginePlayer {
         midi::MidiSystem::Options o;
         o.builtInSynth = false;
         o.alsa = false;
+        o.jack = false;
         o.extraDevices = {device};
         return std::make_unique<midi::MidiSystem>(reg, o);
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/midi/MemoryMidiIn.h"
 #include "platform/midi/MemoryMidiOut.h"
 #include "player/app/Player.h"
 #include "player/app/PlayerParts.h"
@@ -30,17 +31,19 @@ struct RecordingBoxes : MessageBoxes {
     }
 };
 
-// The options of a player whose MIDI devices are `devices` (the first is the mapper's), with its
-// lock file in `folder`.
-inline PlayerParts::Options MemoryOptions(registry::Registry& reg,
-                                          std::vector<std::shared_ptr<midi::MidiOutDevice>> devices,
-                                          const std::filesystem::path& folder, MessageBoxes& boxes,
-                                          std::function<void(int)> endProgram) {
+// The options of a player whose MIDI devices are `devices` (the first is the mapper's) and whose
+// MIDI inputs are `inputs`, with its lock file in `folder`.
+inline PlayerParts::Options MemoryOptions(
+    registry::Registry& reg, std::vector<std::shared_ptr<midi::MidiOutDevice>> devices,
+    const std::filesystem::path& folder, MessageBoxes& boxes, std::function<void(int)> endProgram,
+    std::vector<std::shared_ptr<midi::MidiInDevice>> inputs = {}) {
     PlayerParts::Options o;
     o.reg = &reg;
     o.midi.builtInSynth = false;
     o.midi.alsa = false;
+    o.midi.jack = false;
     o.midi.extraDevices = std::move(devices);
+    o.midi.extraInputs = std::move(inputs);
     o.lockFile = folder / "vornic.lock";
     o.boxes = &boxes;
     o.endProgram = std::move(endProgram);
@@ -64,14 +67,19 @@ struct MemoryPlayer {
     std::shared_ptr<midi::MemoryMidiOut> device = std::make_shared<midi::MemoryMidiOut>("Test");
     // A second output to switch to.
     std::shared_ptr<midi::MemoryMidiOut> second = std::make_shared<midi::MemoryMidiOut>("Second");
+    // Two MIDI inputs to choose from (none is chosen at first).
+    std::shared_ptr<midi::MemoryMidiIn> input = std::make_shared<midi::MemoryMidiIn>("Keys");
+    std::shared_ptr<midi::MemoryMidiIn> otherInput = std::make_shared<midi::MemoryMidiIn>("Pads");
     RecordingBoxes boxes;
     int ends = 0;
     int lastStatus = -1;
-    PlayerParts parts{
-        WithTime(MemoryOptions(store, {device, second}, dir.path(), boxes, [this](int status) {
+    PlayerParts parts{WithTime(MemoryOptions(
+        store, {device, second}, dir.path(), boxes,
+        [this](int status) {
             ++ends;
             lastStatus = status;
-        }))};
+        },
+        {input, otherInput}))};
 
     PlayerState& state = parts.state;
     PL& pl = parts.pl;

@@ -1,0 +1,152 @@
+#pragma once
+// A JACK server of the test's own: jackd with the dummy driver (no sound card, no realtime
+// rights), which JACK_DEFAULT_SERVER makes this process's server. It runs synchronously (-S): on
+// a busy machine a client that is late makes the period late instead of being skipped, so what a
+// test sends is never dropped by an xrun. It is stopped again when the object goes, and asked to
+// stop with the test process whatever ends it.
+//
+// Its name comes from a small pool ("vornic-jack-0" to "-5") shared by every test on the
+// machine, each name taken under a lock file in /tmp for as long as the test holds it: JACK keeps
+// room for eight servers only, and a server that was killed keeps its room until a server of the
+// same name starts again. So a name in use is never taken twice, and a killed one is reused.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vornic::test {
+
+class JackServer {
+  public:
+    static constexpr int kRate = 48000;
+    static constexpr int kPeriod = 256;
+    static constexpr int kNames = 6;
+
+    // `synchronous` false: jackd as a studio runs it, where a late client is an xrun
+    // (benchmarks).
+    explicit JackServer(bool synchronous = true) : synchronous_(synchronous) {
+        TakeName();
+        setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        Start();
+    }
+    ~JackServer() {
+        Stop();
+        if (lock_ >= 0) close(lock_);
+    }
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
+
+    const std::string& Name() const { return name_; }
+    bool Running() const { return pid_ > 0; }
+
+    // Starts jackd and returns once it answers; false when it did not.
+    bool Start() {
+        if (pid_ > 0) return true;
+        if (name_.empty()) return false;
+        const std::string log =
+            (std::filesystem::temp_directory_path() / (name_ + ".log")).string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            // A stopped jackd gives its room in JACK's table back; a killed one would not.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (FILE* f = std::freopen(log.c_str(), "w", stdout)) dup2(fileno(f), 2);
+            const std::string rate = std::to_string(kRate), period = std::to_string(kPeriod);
+            std::vector<const char*> args = {"jackd", "-n", name_.c_str(), "--no-realtime"};
+            if (synchronous_) args.push_back("-S");
+            for (const char* arg : {"-d", "dummy", "-r", rate.c_str(), "-p", period.c_str()})
+                args.push_back(arg);
+            args.push_back(nullptr);
+            execvp("jackd", const_cast<char* const*>(args.data()));
+            _exit(127);
+        }
+        if (pid_ < 0) return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!Answers()) {
+            int status;
+            if (waitpid(pid_, &status, WNOHANG) == pid_ ||
+                std::chrono::steady_clock::now() > deadline) {
+                std::fprintf(stderr, "jackd %s did not start (see %s)\n", name_.c_str(),
+                             log.c_str());
+                Stop();
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    // Stops jackd (as a user would) and waits for it to end.
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+  private:
+    // The first name of the pool that no other test holds; waits for one to come free.
+    void TakeName() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (int i = 0; i < kNames; ++i) {
+                const std::string name = "vornic-jack-" + std::to_string(i);
+                const int fd =
+                    open(("/tmp/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+                if (fd < 0) continue;
+                if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                    name_ = name;
+                    lock_ = fd;
+                    return;
+                }
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+
+    // Whether the server of this name answers (jack_wait says "running").
+    bool Answers() const {
+        const std::string check = "jack_wait -c -s '" + name_ + "' 2>/dev/null";
+        FILE* out = popen(check.c_str(), "r");
+        if (!out) return false;
+        char line[64] = {};
+        const bool got = std::fgets(line, sizeof line, out) != nullptr;
+        pclose(out);
+        return got && std::string(line).starts_with("running");
+    }
+
+    bool synchronous_;
+    std::string name_;
+    int lock_ = -1;
+    pid_t pid_ = -1;
+};
+
+// Polls `done` until it holds, handling the window thread's events meanwhile (the JACK devices
+// report there); false after `timeout`.
+inline bool WaitFor(const std::function<bool()>& done,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace vornic::test
