@@ -20,18 +20,6 @@ namespace vornic {
 
 namespace {
 
-// The whole key bed, in twips of the window.
-forms::TwipsRect KeyBed() {
-    float left = 1e9f, top = 1e9f, right = 0, bottom = 0;
-    for (const resources::KeyArea& a : resources::PLKeyAreas()) {
-        left = std::min(left, a.left);
-        top = std::min(top, a.top);
-        right = std::max(right, a.left + a.width);
-        bottom = std::max(bottom, a.top + a.height);
-    }
-    return {left, top, right - left, bottom - top};
-}
-
 QRect PixelsOf(const resources::KeyArea& a) {
     return {forms::TwipsToPixelsX(a.left), forms::TwipsToPixelsY(a.top),
             forms::TwipsToPixelsX(a.width), forms::TwipsToPixelsY(a.height)};

@@ -37,18 +37,6 @@ forms::TwipsRect LabelPlace(const resources::IndicatorDescription& d) {
     return {centre - kWhiteLabelWidth / 2, float(d.top), kWhiteLabelWidth, float(d.height)};
 }
 
-// The whole key bed: what the view covers.
-forms::TwipsRect KeyBed() {
-    float left = 1e9f, top = 1e9f, right = 0, bottom = 0;
-    for (const resources::KeyArea& a : resources::PLKeyAreas()) {
-        left = std::min(left, a.left);
-        top = std::min(top, a.top);
-        right = std::max(right, a.left + a.width);
-        bottom = std::max(bottom, a.top + a.height);
-    }
-    return {left, top, right - left, bottom - top};
-}
-
 // Short names of the keys that type nothing, where one of them plays a key.
 constexpr std::pair<int16_t, const char*> kNamedKeyLabels[] = {
     {keyboard::vk::kSpace, "Spc"},        {keyboard::vk::kEscape, "Esc"},
@@ -86,6 +74,17 @@ QString LabelOfKey(int16_t code, const keyboard::KeyLegends* legends) {
 }
 
 }  // namespace
+
+forms::TwipsRect KeyBed() {
+    float left = 1e9f, top = 1e9f, right = 0, bottom = 0;
+    for (const resources::KeyArea& a : resources::PLKeyAreas()) {
+        left = std::min(left, a.left);
+        top = std::min(top, a.top);
+        right = std::max(right, a.left + a.width);
+        bottom = std::max(bottom, a.top + a.height);
+    }
+    return {left, top, right - left, bottom - top};
+}
 
 // Draws the labels over the keyboard picture; the mouse and the keyboard focus pass through it
 // to the window below.

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/forms/Twips.h"
 #include "platform/keyboard/KeyLegends.h"
 #include "player/engine/KeyMap.h"
 #include "player/engine/PlayerState.h"
@@ -87,5 +88,9 @@ class KeyLabels {
     mutable std::optional<keyboard::KeyLegends> legends_;
     mutable bool legendsRead_ = false;
 };
+
+// The whole key bed, in twips of the window: what the labels' view and the keyboard that
+// screen readers meet cover.
+forms::TwipsRect KeyBed();
 
 }  // namespace vornic
