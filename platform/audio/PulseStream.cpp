@@ -150,9 +150,9 @@ void PulseStream::Connect(bool again) {
 }
 
 void PulseStream::OpenStream() {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(settings_.sampleRate),
-                              kChannels};
-    stream_ = pa_stream_new(context_, settings_.streamName.c_str(), &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(settings_.sampleRate),
+                                kChannels};
+    stream_ = pa_stream_new(context_, settings_.streamName.c_str(), &format, nullptr);
     if (!stream_) {
         Lose(ContextError());
         return;
