@@ -6,11 +6,13 @@
 #include "player/engine/MidiPort.h"
 #include "player/engine/NoteEngine.h"
 #include "tests/support/EnginePlayer.h"
+#include "tests/support/MidiWords.h"
 
 namespace vornic {
 namespace {
 
 using Words = std::vector<uint32_t>;
+using test::Cat;
 
 Words On(std::initializer_list<int> notes, int velocity) {
     Words w;
@@ -22,11 +24,6 @@ Words Off(std::initializer_list<int> notes) {
     for (int n : notes) w.push_back(NoteOffMessage(n));
     return w;
 }
-Words Cat(Words a, const Words& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 class NoteEngineTest : public testing::Test {
   public:
     NoteEngineTest() : p(testing::UnitTest::GetInstance()->current_test_info()->name()) {

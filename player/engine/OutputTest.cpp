@@ -5,21 +5,15 @@
 #include "player/engine/MidiMessages.h"
 #include "player/engine/Output.h"
 #include "tests/support/EnginePlayer.h"
+#include "tests/support/MidiWords.h"
 
 namespace vornic {
 namespace {
 
 using Words = std::vector<uint32_t>;
+using test::Cat;
+using test::ResetWords;
 
-Words Reset() {
-    Words w;
-    for (int i = 0; i < midi::kResetMessageCount; ++i) w.push_back(midi::ResetMessage(i));
-    return w;
-}
-Words Cat(Words a, const Words& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 // A message on channel `channel` (0-15).
 uint32_t On(uint32_t word, int channel) {
     return (word & ~0x0Fu) | static_cast<uint32_t>(channel);
@@ -82,7 +76,7 @@ TEST(Output, ANoteGoesOffWhenItsLastHolderLetsGo) {
              o.NoteOff(1, 50);
              o.NoteOff(2, 50);
          },
-         Cat(Cat(Words{on48, NoteOnMessage(50, 100)}, Reset()),
+         Cat(Cat(Words{on48, NoteOnMessage(50, 100)}, ResetWords()),
              {off48, NoteOnMessage(50, 100), NoteOffMessage(50)})},
         {"a change of channel stops what sounds on the old one",
          [](Output& o, PlayerState&) {

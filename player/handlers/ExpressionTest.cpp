@@ -14,26 +14,18 @@
 #include "player/window/StateBadges.h"
 #include "player/window/ValueFlash.h"
 #include "tests/support/MemoryPlayer.h"
+#include "tests/support/MidiWords.h"
 
 namespace vornic {
 namespace {
 
 using Words = std::vector<uint32_t>;
+using test::Cat;
+using test::ResetWords;
 
 constexpr int16_t kHome = 36, kEnd = 35, kInsert = 45, kDelete = 46, kF1 = 112, kF11 = 122,
                   kF12 = 123, kCapsLock = 20, kLeftShift = 160, kEsc = 27, kDownArrow = 40;
 const uint32_t kPedalDown = SustainPedalMessage(true), kPedalUp = SustainPedalMessage(false);
-
-Words Reset() {
-    Words w;
-    for (int i = 0; i < midi::kResetMessageCount; ++i) w.push_back(midi::ResetMessage(i));
-    return w;
-}
-
-Words Cat(Words a, const Words& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 bool IsBend(uint32_t w) {
     return (w & 0xF0) == kPitchBendStatus;
@@ -268,7 +260,7 @@ TEST_F(ExpressionTest, CapsLockLatchesThePedalAndPanicLiftsIt) {
              Tap(kCapsLock);
              Tap(kEsc);
          },
-         Cat({kPedalDown}, Reset()), false},
+         Cat({kPedalDown}, ResetWords()), false},
         {"after panic a Shift press and release",
          [&] { Tap(kLeftShift); },
          {kPedalDown, kPedalUp},
@@ -309,9 +301,9 @@ TEST_F(ExpressionTest, ResetsAndChannelChangesLeaveTheBendCentredAndThePedalUp) 
         std::function<void()> change;
         std::function<Words()> sent;
     } cases[] = {
-        {"panic", [&] { p.sound.Panic(); }, [&] { return Cat(Reset(), {centre}); }},
+        {"panic", [&] { p.sound.Panic(); }, [&] { return Cat(ResetWords(), {centre}); }},
         {"an output switch", [&] { p.parts.choices.SwitchOutput("Second"); },
-         [&] { return Cat(Reset(), {centre}); }},
+         [&] { return Cat(ResetWords(), {centre}); }},
         {"a channel change", [&] { p.parts.choices.SelectChannel(5); },
          [&] {
              return Words{centre, kPedalUp, ProgramChangeMessage(0) | 4};
@@ -517,7 +509,7 @@ TEST_F(ExpressionTest, PlayingWithoutTheControlsLeavesTheFaceAndTheMessagesAsThe
     EXPECT_EQ(p.TakeSent(),
               Cat({NoteOnMessage(48, 100), NoteOffMessage(48), kPedalDown, NoteOnMessage(48, 100),
                    NoteOffMessage(48), NoteOnMessage(48, 100), NoteOffMessage(48), kPedalUp},
-                  Reset()));
+                  ResetWords()));
     EXPECT_TRUE(e().Flash()->isHidden());
     EXPECT_TRUE(e().Badges()->isHidden());
     EXPECT_FALSE(e().Sheet()->IsOpen());

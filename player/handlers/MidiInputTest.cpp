@@ -10,11 +10,13 @@
 #include "player/settings/RG.h"
 #include "player/window/Mnu.h"
 #include "tests/support/MemoryPlayer.h"
+#include "tests/support/MidiWords.h"
 
 namespace vornic {
 namespace {
 
 using Words = std::vector<uint32_t>;
+using test::ExpectEveryNoteOffOnce;
 using Loss = midi::MidiInDevice::Loss;
 
 constexpr uint32_t Message(int status, int data1, int data2 = 0) {
@@ -25,20 +27,6 @@ constexpr uint32_t In(int note, int velocity, int channel = 0) {
 }
 constexpr uint32_t Out(int note, int channel = 0) {
     return Message(0x80 | channel, note);
-}
-
-// Each note that went on went off exactly once, and nothing went off that was not on.
-void ExpectEveryNoteOffOnce(const Words& words) {
-    std::map<int, int> balance;
-    for (uint32_t w : words) {
-        const int note = (w >> 8) & 0x7F;
-        if ((w & 0xF0) == 0x90) ++balance[note];
-        if ((w & 0xF0) == 0x80) {
-            --balance[note];
-            EXPECT_GE(balance[note], 0) << "note " << note << " went off twice";
-        }
-    }
-    for (auto [note, left] : balance) EXPECT_EQ(left, 0) << "note " << note << " still sounds";
 }
 
 class MidiInputTest : public testing::Test {

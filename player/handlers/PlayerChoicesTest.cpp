@@ -23,31 +23,14 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPlayer.h"
 #include "tests/support/MidiFileReader.h"
+#include "tests/support/MidiWords.h"
 
 namespace vornic {
 namespace {
 
 using Words = std::vector<uint32_t>;
-
-Words Reset() {
-    Words w;
-    for (int i = 0; i < midi::kResetMessageCount; ++i) w.push_back(midi::ResetMessage(i));
-    return w;
-}
-
-// Each note that went on went off exactly once, and nothing went off that was not on.
-void ExpectEveryNoteOffOnce(const Words& words) {
-    std::map<int, int> balance;
-    for (uint32_t w : words) {
-        const int note = (w >> 8) & 0x7F;
-        if ((w & 0xF0) == 0x90) ++balance[note];
-        if ((w & 0xF0) == 0x80) {
-            --balance[note];
-            EXPECT_GE(balance[note], 0) << "note " << note << " went off twice";
-        }
-    }
-    for (auto [note, left] : balance) EXPECT_EQ(left, 0) << "note " << note << " still sounds";
-}
+using test::ExpectEveryNoteOffOnce;
+using test::ResetWords;
 
 class PlayerChoicesTest : public testing::Test {
   protected:
@@ -76,7 +59,7 @@ TEST_F(PlayerChoicesTest, SwitchingWhileKeysAreHeldStopsEveryNoteExactlyOnce) {
     const Words old = p.device->messages;
     ASSERT_GE(old.size(), size_t(midi::kResetMessageCount));
     const Words notes(old.begin(), old.end() - midi::kResetMessageCount);
-    EXPECT_EQ(Words(old.end() - midi::kResetMessageCount, old.end()), Reset());
+    EXPECT_EQ(Words(old.end() - midi::kResetMessageCount, old.end()), ResetWords());
     ExpectEveryNoteOffOnce(notes);
     EXPECT_FALSE(p.device->IsOpen());
     EXPECT_EQ(p.second->messages, Words{ProgramChangeMessage(25)});
@@ -221,7 +204,7 @@ TEST_F(PlayerChoicesTest, TheChannelCarriesEverythingButTheReset) {
     p.sound.NextInstrument();
     EXPECT_EQ(p.TakeSent(), (Words{0x643099, 0x7F40B9, 0x0040B9, 0x003089, 0x0004C9}));
     p.sound.Panic();
-    EXPECT_EQ(p.TakeSent(), Reset());
+    EXPECT_EQ(p.TakeSent(), ResetWords());
 
     for (int bad : {0, 17, -3}) choices().SelectChannel(bad);
     EXPECT_EQ(p.state.Channel, 9);
