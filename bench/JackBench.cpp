@@ -47,6 +47,22 @@ using namespace vornic;
 using test::JackPeer;
 using test::WaitFor;
 
+// The whole player, with a store of its own, playing into the JACK MIDI output.
+struct PlayerOnJack {
+    static PlayerParts::Options Options(registry::Registry& store, const test::TempDir& dir,
+                                        test::RecordingBoxes& boxes) {
+        PlayerParts::Options o = test::MemoryOptions(store, {}, dir.path(), boxes, [](int) {});
+        o.midi.jack = true;
+        o.midi.thisRunDevice = std::string(midi::kJackMidiName);
+        return o;
+    }
+
+    test::TempDir dir{"bench-jack"};
+    registry::Registry store{dir / "registry.db"};
+    test::RecordingBoxes boxes;
+    PlayerParts parts{Options(store, dir, boxes)};
+};
+
 // Sends probes until one arrives: a new connection carries only what is sent once the server
 // has put it into its graph.
 bool Live(const std::function<void()>& probe, const std::function<bool()>& arrived) {
@@ -115,13 +131,8 @@ BENCHMARK(BM_ProcessCallbackWhileNotesStream)->Iterations(1)->Unit(benchmark::kS
 void BM_KeyPressToEvent(benchmark::State& state) {
     test::App();
     test::JackServer server(/*synchronous=*/false);
-    test::TempDir dir{"bench-jack"};
-    registry::Registry store(dir / "registry.db");
-    test::RecordingBoxes boxes;
-    PlayerParts::Options o = test::MemoryOptions(store, {}, dir.path(), boxes, [](int) {});
-    o.midi.jack = true;
-    o.midi.thisRunDevice = std::string(midi::kJackMidiName);
-    PlayerParts parts(std::move(o));
+    PlayerOnJack player;
+    PlayerParts& parts = player.parts;
     JackPeer peer;
     if (!parts.port.OpenMidiOut() || !peer.Ok() ||
         !peer.Connect("vornic:midi_out", peer.InName())) {
@@ -184,13 +195,8 @@ void BM_MidiInToMidiOut(benchmark::State& state) {
     const int chordType = static_cast<int>(state.range(0));
     test::App();
     test::JackServer server(/*synchronous=*/false);
-    test::TempDir dir{"bench-jack"};
-    registry::Registry store(dir / "registry.db");
-    test::RecordingBoxes boxes;
-    PlayerParts::Options o = test::MemoryOptions(store, {}, dir.path(), boxes, [](int) {});
-    o.midi.jack = true;
-    o.midi.thisRunDevice = std::string(midi::kJackMidiName);
-    PlayerParts parts(std::move(o));
+    PlayerOnJack player;
+    PlayerParts& parts = player.parts;
     JackPeer keys("keys"), heard("heard"), straight("straight");
     if (!parts.port.OpenMidiOut() || !parts.midiInput.Select(std::string(midi::kJackMidiName)) ||
         !keys.Ok() || !heard.Ok() || !straight.Ok() ||
@@ -347,13 +353,8 @@ BENCHMARK(BM_LatencyTestThroughAWire)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_LatencyTestThroughVornic(benchmark::State& state) {
     test::App();
     test::JackServer server;
-    test::TempDir dir{"bench-jack"};
-    registry::Registry store(dir / "registry.db");
-    test::RecordingBoxes boxes;
-    PlayerParts::Options o = test::MemoryOptions(store, {}, dir.path(), boxes, [](int) {});
-    o.midi.jack = true;
-    o.midi.thisRunDevice = std::string(midi::kJackMidiName);
-    PlayerParts parts(std::move(o));
+    PlayerOnJack player;
+    PlayerParts& parts = player.parts;
     if (!parts.port.OpenMidiOut() || !parts.midiInput.Select(std::string(midi::kJackMidiName))) {
         state.SkipWithError("no JACK server, or the ports did not open");
         return;
