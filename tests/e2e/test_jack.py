@@ -85,6 +85,25 @@ class Jack(World):
     def synth_lines(self, vornic):
         return [line for line in vornic.log().splitlines() if line.startswith("vornic.synth:")]
 
+    def stop_the_server_and_play_on(self, vornic, before):
+        """Stops the JACK server while "a" is held: one vornic.midi line says so, and a message;
+        the program plays on, on no output, and ends well."""
+        self.jack.stop()
+        box = wait_for(lambda: [w for w in self.search_windows("Vornic") if w != vornic.window],
+                       20, what="the message")[0]
+        self.assertTrue(vornic.running())
+        self.assertEqual(len(self.midi_warnings(vornic)), len(before) + 1, vornic.log())
+        self.assertIn("JACK server stopped", self.midi_warnings(vornic)[-1])
+        self.xdotool("windowfocus", "--sync", str(box))
+        self.key("Return")
+        wait_for(lambda: box not in self.search_windows("Vornic"), 10, what="the message to close")
+        self.keyup("a")
+        vornic.focus()
+        self.key("s", "d", "Escape")
+        self.assertTrue(vornic.running())
+        self.assertEqual(vornic.stop(), 0)
+        self.assertEqual(len(self.midi_warnings(vornic)), len(before) + 1, vornic.log())
+
     def test_the_output_connects_nowhere_and_plays_a_chord_at_each_key(self):
         self.reg_add(SETUP_KEY, "Chord", "8")  # Major 9th
         vornic = self.start_on_jack()
@@ -105,23 +124,8 @@ class Jack(World):
         self.keydown("a")
         dump.wait(lambda m: notes(m, "on"), what="the held note")
         before = self.midi_warnings(vornic)  # no ALSA sequencer here, say
-        self.jack.stop()
-        # One line says so, and a message; the program plays on.
-        box = wait_for(lambda: [w for w in self.search_windows("Vornic") if w != vornic.window],
-                       20, what="the message")[0]
-        self.assertTrue(vornic.running())
-        self.assertEqual(len(self.midi_warnings(vornic)), len(before) + 1, vornic.log())
-        self.assertIn("JACK server stopped", self.midi_warnings(vornic)[-1])
-        self.xdotool("windowfocus", "--sync", str(box))
-        self.key("Return")
-        wait_for(lambda: box not in self.search_windows("Vornic"), 10, what="the message to close")
-        self.keyup("a")
-        vornic.focus()
-        self.key("s", "d", "Escape")
-        self.assertTrue(vornic.running())
-        self.assertEqual(vornic.stop(), 0)
+        self.stop_the_server_and_play_on(vornic, before)
         self.assertIn("Octave", self.reg_values(SETUP_KEY), "the settings were saved")
-        self.assertEqual(len(self.midi_warnings(vornic)), len(before) + 1, vornic.log())
 
 
     def test_an_input_note_plays_its_chord_and_its_release_stops_it_after_a_chord_change(self):
@@ -245,20 +249,7 @@ class Jack(World):
         self.keydown("a")
         before = self.midi_warnings(vornic)
         synth_lines = self.synth_lines(vornic)
-        self.jack.stop()
-        box = wait_for(lambda: [w for w in self.search_windows("Vornic") if w != vornic.window],
-                       20, what="the message")[0]
-        self.assertTrue(vornic.running())
-        self.assertEqual(len(self.midi_warnings(vornic)), len(before) + 1, vornic.log())
-        self.assertIn("JACK server stopped", self.midi_warnings(vornic)[-1])
-        self.xdotool("windowfocus", "--sync", str(box))
-        self.key("Return")
-        wait_for(lambda: box not in self.search_windows("Vornic"), 10, what="the message to close")
-        self.keyup("a")
-        vornic.focus()
-        self.key("s", "d", "Escape")
-        self.assertTrue(vornic.running())
-        self.assertEqual(vornic.stop(), 0)
+        self.stop_the_server_and_play_on(vornic, before)
         self.assertEqual(self.synth_lines(vornic), synth_lines, "the one line is the server's")
         self.assertEqual(self.reg_values(MIDIMAP_KEY).get("CurrentInstrument"),
                          "Vornic Synthesizer", "the choice stays")
