@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/midi/FluidSynthOut.h"
+#include "platform/midi/synth/FluidSynthOut.h"
 #include "tests/support/MemoryPlayer.h"
 
 namespace {

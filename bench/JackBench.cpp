@@ -34,9 +34,9 @@
 #include <thread>
 
 #include "platform/jack/JackClient.h"
-#include "platform/midi/FluidSynthOut.h"
-#include "platform/midi/JackMidiIn.h"
-#include "platform/midi/JackMidiOut.h"
+#include "platform/midi/jack/JackMidiIn.h"
+#include "platform/midi/jack/JackMidiOut.h"
+#include "platform/midi/synth/FluidSynthOut.h"
 #include "tests/support/JackPeer.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/MemoryPlayer.h"

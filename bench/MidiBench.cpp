@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "platform/midi/FluidSynthOut.h"
-#include "platform/midi/MidiFileOut.h"
+#include "platform/midi/file/MidiFileOut.h"
+#include "platform/midi/synth/FluidSynthOut.h"
 #include "tests/support/EnginePlayer.h"
 
 namespace {

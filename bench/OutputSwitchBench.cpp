@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "platform/midi/FluidSynthOut.h"
+#include "platform/midi/synth/FluidSynthOut.h"
 #include "tests/support/MemoryPlayer.h"
 
 namespace {

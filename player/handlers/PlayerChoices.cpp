@@ -7,7 +7,7 @@
 #include "platform/forms/FileDialog.h"
 #include "platform/forms/Menu.h"
 #include "platform/logging/Log.h"
-#include "platform/midi/FluidSynthOut.h"
+#include "platform/midi/synth/FluidSynthOut.h"
 #include "player/engine/MidiMessages.h"
 #include "player/handlers/Chrome.h"
 #include "player/handlers/KeyLabels.h"

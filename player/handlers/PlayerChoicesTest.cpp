@@ -13,9 +13,9 @@
 #include <iterator>
 #include <map>
 
-#include "platform/midi/FluidSynthOut.h"
-#include "platform/midi/MidiFileOut.h"
-#include "platform/midi/MidiOutDevice.h"
+#include "platform/midi/device/MidiOutDevice.h"
+#include "platform/midi/file/MidiFileOut.h"
+#include "platform/midi/synth/FluidSynthOut.h"
 #include "player/engine/MidiMessages.h"
 #include "player/handlers/PlayerChoices.h"
 #include "player/settings/RG.h"

@@ -1,4 +1,4 @@
-#include "platform/midi/JackMidiOut.h"
+#include "platform/midi/jack/JackMidiOut.h"
 
 #include <algorithm>
 #include <chrono>

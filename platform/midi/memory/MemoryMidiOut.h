@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi/MidiOutDevice.h"
+#include "platform/midi/device/MidiOutDevice.h"
 
 namespace vornic::midi {
 

@@ -18,7 +18,7 @@
 
 #include "platform/jack/JackClient.h"
 #include "platform/jack/SpscQueue.h"
-#include "platform/midi/MidiInDevice.h"
+#include "platform/midi/device/MidiInDevice.h"
 
 class QSocketNotifier;
 

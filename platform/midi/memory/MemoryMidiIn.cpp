@@ -1,4 +1,4 @@
-#include "platform/midi/MemoryMidiIn.h"
+#include "platform/midi/memory/MemoryMidiIn.h"
 
 namespace vornic::midi {
 

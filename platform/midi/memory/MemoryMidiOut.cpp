@@ -1,4 +1,4 @@
-#include "platform/midi/MemoryMidiOut.h"
+#include "platform/midi/memory/MemoryMidiOut.h"
 
 namespace vornic::midi {
 

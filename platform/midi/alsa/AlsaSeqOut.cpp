@@ -1,4 +1,4 @@
-#include "platform/midi/AlsaSeqOut.h"
+#include "platform/midi/alsa/AlsaSeqOut.h"
 
 #include <alsa/asoundlib.h>
 

@@ -11,8 +11,8 @@
 #include <numbers>
 #include <thread>
 
-#include "platform/midi/FluidSynthOut.h"
 #include "platform/midi/MidiSystem.h"
+#include "platform/midi/synth/FluidSynthOut.h"
 #include "tests/support/LogCapture.h"
 
 namespace vornic::midi {

@@ -1,4 +1,4 @@
-#include "platform/midi/MidiInDevice.h"
+#include "platform/midi/device/MidiInDevice.h"
 
 namespace vornic::midi {
 

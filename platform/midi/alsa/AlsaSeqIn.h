@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi/AlsaSeqOut.h"
-#include "platform/midi/MidiInDevice.h"
+#include "platform/midi/alsa/AlsaSeqOut.h"
+#include "platform/midi/device/MidiInDevice.h"
 
 class QSocketNotifier;
 struct snd_seq_event;

@@ -1,4 +1,4 @@
-#include "platform/midi/MidiOutDevice.h"
+#include "platform/midi/device/MidiOutDevice.h"
 
 namespace vornic::midi {
 

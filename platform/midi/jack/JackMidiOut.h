@@ -21,7 +21,7 @@
 
 #include "platform/jack/JackClient.h"
 #include "platform/jack/SpscQueue.h"
-#include "platform/midi/MidiOutDevice.h"
+#include "platform/midi/device/MidiOutDevice.h"
 
 namespace vornic::midi {
 

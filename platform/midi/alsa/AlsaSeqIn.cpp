@@ -1,4 +1,4 @@
-#include "platform/midi/AlsaSeqIn.h"
+#include "platform/midi/alsa/AlsaSeqIn.h"
 
 #include <alsa/asoundlib.h>
 

@@ -1,4 +1,4 @@
-#include "platform/midi/MidiFileOut.h"
+#include "platform/midi/file/MidiFileOut.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

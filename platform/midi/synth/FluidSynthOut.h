@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/audio/AudioStream.h"
-#include "platform/midi/MidiOutDevice.h"
+#include "platform/midi/device/MidiOutDevice.h"
 #include "platform/registry/Registry.h"
 
 class QObject;

@@ -1,4 +1,4 @@
-#include "platform/midi/FluidSynthOut.h"
+#include "platform/midi/synth/FluidSynthOut.h"
 
 #include <fluidsynth.h>
 
@@ -20,8 +20,8 @@
 #include "platform/audio/PulseStream.h"
 #include "platform/audio/WavFileStream.h"
 #include "platform/logging/Log.h"
-#include "platform/midi/FluidDriverStream.h"
-#include "platform/midi/SynthLog.h"
+#include "platform/midi/synth/FluidDriverStream.h"
+#include "platform/midi/synth/SynthLog.h"
 #include "platform/variant/Variant.h"
 
 namespace vornic::midi {

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/midi/MidiFileOut.h"
+#include "platform/midi/file/MidiFileOut.h"
 
 namespace vornic::midi {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi/MidiOutDevice.h"
+#include "platform/midi/device/MidiOutDevice.h"
 
 struct _snd_seq;
 

@@ -1,8 +1,8 @@
-#include "platform/midi/FluidDriverStream.h"
+#include "platform/midi/synth/FluidDriverStream.h"
 
 #include <fluidsynth.h>
 
-#include "platform/midi/SynthLog.h"
+#include "platform/midi/synth/SynthLog.h"
 
 namespace vornic::midi {
 

@@ -1,4 +1,4 @@
-#include "platform/midi/JackMidiIn.h"
+#include "platform/midi/jack/JackMidiIn.h"
 
 #include <jack/midiport.h>
 #include <sys/eventfd.h>
@@ -7,7 +7,7 @@
 #include <QSocketNotifier>
 
 #include "platform/logging/Log.h"
-#include "platform/midi/JackMidiOut.h"
+#include "platform/midi/jack/JackMidiOut.h"
 
 namespace vornic::midi {
 

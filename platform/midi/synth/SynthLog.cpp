@@ -1,4 +1,4 @@
-#include "platform/midi/SynthLog.h"
+#include "platform/midi/synth/SynthLog.h"
 
 #include <fluidsynth.h>
 #include <jack/jack.h>
@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "platform/logging/Log.h"
-#include "platform/midi/AlsaSeqOut.h"
+#include "platform/midi/alsa/AlsaSeqOut.h"
 
 namespace vornic::midi {
 

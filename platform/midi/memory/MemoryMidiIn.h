@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/midi/MidiInDevice.h"
+#include "platform/midi/device/MidiInDevice.h"
 
 namespace vornic::midi {
 

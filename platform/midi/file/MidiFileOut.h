@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/midi/MidiOutDevice.h"
+#include "platform/midi/device/MidiOutDevice.h"
 
 namespace vornic::midi {
 
