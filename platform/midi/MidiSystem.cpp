@@ -9,6 +9,7 @@
 #include "platform/midi/jack/JackMidiIn.h"
 #include "platform/midi/jack/JackMidiOut.h"
 #include "platform/midi/synth/FluidSynthOut.h"
+#include "platform/midi/synth/SoundFontCatalogue.h"
 
 namespace vornic::midi {
 

@@ -8,6 +8,7 @@
 #include "platform/forms/Menu.h"
 #include "platform/logging/Log.h"
 #include "platform/midi/synth/FluidSynthOut.h"
+#include "platform/midi/synth/SoundFontCatalogue.h"
 #include "player/engine/MidiMessages.h"
 #include "player/handlers/Chrome.h"
 #include "player/handlers/KeyLabels.h"
