@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/forms/Twips.h"
-#include "platform/keyboard/KeyPositions.h"
+#include "platform/keypositions/KeyPositions.h"
 #include "player/handlers/KeyMapEditor.h"
 #include "player/handlers/KeyMaps.h"
 #include "player/resources/PLDescription.h"
