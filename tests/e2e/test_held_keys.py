@@ -2,10 +2,14 @@
 while it sounds (its note off first), keys held while a popup or a dialog opens, keys held across a
 layout switch, the key that closes the key sheet, and the velocity keys at the bottom."""
 
+import os
 import time
 import unittest
 
 from harness import World, unbalanced, wait_for
+
+MENU_BUTTON = (60, 10)     # Image10: 825, 60; 1920 x 270 twips
+OUTPUT_NAME = (347, 81)    # Label4: 4440, 1140; 1530 x 165 twips
 
 
 def notes(events, kind):
@@ -36,6 +40,59 @@ class HeldKeys(World):
                  if e.msg.type in ("note_on", "note_off") and e.msg.note == 60]
         self.assertEqual(sixty, [("note_on", 60), ("note_off", 60), ("note_on", 60),
                                  ("note_off", 60)])
+
+
+    def test_keys_held_when_a_popup_opens_are_released(self):
+        for opener in (MENU_BUTTON, OUTPUT_NAME):
+            with self.subTest(opener=opener):
+                vornic = self.start()
+                self.keydown("a")
+                self.keydown("s")
+                self.keydown("d")
+                self.keydown("Home")     # the bend up
+                self.keydown("Shift_L")  # the pedal
+                self.recorded(lambda ev: len(notes(ev, "note_on")) == 3, "the three notes")
+                shown = len(vornic.visible_windows())
+                vornic.click(*opener)
+                wait_for(lambda: len(vornic.visible_windows()) > shown, 10, what="the popup")
+                for key in ("a", "s", "d", "Home", "Shift_L"):
+                    self.keyup(key)
+                # The popup took the keyboard: the keys were let go when it opened.
+                events = self.recorded(lambda ev: len(notes(ev, "note_off")) == 3,
+                                       "the note offs while the popup is open")
+                self.assertEqual(sorted(notes(events, "note_off")), [48, 50, 52])
+                self.key("Escape")  # closes the popup, and reaches nothing else
+                wait_for(lambda: len(vornic.visible_windows()) == shown, 10,
+                         what="the popup to close")
+                self.key("a")  # a press, not a repeat
+                events = self.recorded(lambda ev: len(notes(ev, "note_off")) == 4, "A again")
+                self.assertEqual(notes(events, "note_on"), [48, 50, 52, 48])
+                pedal = [e.msg.value for e in events
+                         if e.msg.type == "control_change" and e.msg.control == 64]
+                self.assertEqual(pedal, [127, 0])
+                bends = [e.msg.pitch for e in events if e.msg.type == "pitchwheel"]
+                self.assertTrue(bends and bends[-1] == 0, bends)
+                last_on = [e for e in events if e.msg.type == "note_on"][-1]
+                later_bends = [e for e in events if e.msg.type == "pitchwheel" and
+                               e.ms > last_on.ms]
+                self.assertEqual(later_bends, [], "A plays at the centre, not bent")
+                self.assertEqual(unbalanced(events), [])
+                vornic.stop()
+                self.programs.clear()
+                os.remove(self.recording)
+
+    def test_a_key_let_go_in_the_other_mode_is_up(self):
+        self.start()
+        self.keydown("a")
+        self.recorded(lambda ev: notes(ev, "note_on"), "A")
+        self.key("space")   # mode II, which has no A
+        self.keyup("a")
+        self.recorded(lambda ev: notes(ev, "note_off"), "A's note off in mode II")
+        self.key("space")   # mode I again
+        self.key("a", "a")  # both presses play
+        events = self.recorded(lambda ev: len(notes(ev, "note_off")) == 3, "A twice")
+        self.assertEqual(notes(events, "note_on"), [48, 48, 48])
+        self.assertEqual(unbalanced(events), [])
 
 
 if __name__ == "__main__":
