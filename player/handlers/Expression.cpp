@@ -83,7 +83,7 @@ const Expression::Behaviour Expression::kBehaviours[] = {
     {C::VelocityDown,   true,  [](Expression& e) { e.StepVelocity(-1); }, nullptr},
     {C::VelocityUp,     true,  [](Expression& e) { e.StepVelocity(+1); }, nullptr},
     {C::PedalLatch,     false, [](Expression& e) { e.ToggleLatch(); }, nullptr},
-    {C::Help,           false, [](Expression& e) { e.OpenHelp(true); }, nullptr},
+    {C::Help,           false, [](Expression& e) { e.OpenHelp(); }, nullptr},
 };
 // clang-format on
 
@@ -246,8 +246,8 @@ void Expression::ShowState() {
     badges_->Show({p_.state.Channel + 1, p_.out.Recording(), p_.state.PedalLatched});
 }
 
-void Expression::OpenHelp(bool fromKey) {
-    if (help_ && helpContent_) help_->Open(helpContent_(), fromKey);
+void Expression::OpenHelp() {
+    if (help_ && helpContent_) help_->Open(helpContent_());
 }
 
 void Expression::LightFollowsLatch() {

@@ -11,6 +11,7 @@
 #include "player/handlers/Expression.h"
 #include "player/handlers/MidiInput.h"
 #include "player/handlers/SoundControls.h"
+#include "player/window/HelpSheet.h"
 #include "player/window/LoadSkinPicture.h"
 #include "player/window/PL.h"
 
@@ -169,8 +170,21 @@ const KeyMap& Keyboard::ModeMap(bool modeII) const {
 }
 
 void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t) {
+    const bool repeat = !down_.insert(keyCode).second;
+    // The key that closed the key sheet does nothing else, however long it is held.
+    if (closingKeys_.contains(keyCode)) return;
     if (capture_) {
         capture_(keyCode);
+        KeepCapsLockWithLatch(keyCode);
+        return;
+    }
+    if (HelpSheet* sheet = expression_ ? expression_->Sheet() : nullptr; sheet && sheet->IsOpen()) {
+        // A key pressed now closes it; the repeats of a key held from before (the one that
+        // opened it among them) do nothing while it is open.
+        if (repeat) return;
+        sheet->Close();
+        closingKeys_.insert(keyCode);
+        KeepCapsLockWithLatch(keyCode);
         return;
     }
     Slot& slot = SlotInUse();
@@ -183,6 +197,8 @@ void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t) {
 }
 
 void Keyboard::Picture1_KeyUp(int16_t keyCode, int16_t) {
+    down_.erase(keyCode);
+    if (closingKeys_.erase(keyCode) > 0) return;
     if (capture_) return;
     Slot& slot = SlotInUse();
     // An expression key lets go of its control whatever map is in use now; one the map leaves
@@ -330,7 +346,14 @@ void Keyboard::ReleaseHeldKeysOf(Slot& slot) {
     for (const auto& [index, code] : held) KeyUp(slot, code);
 }
 
+void Keyboard::KeepCapsLockWithLatch(int16_t keyCode) {
+    // The window system toggled Caps Lock's light with the press, which toggled no latch.
+    if (keyCode == keyboard::vk::kCapsLock && expression_) expression_->LightFollowsLatch();
+}
+
 void Keyboard::ReleaseHeldKeys() {
+    down_.clear();
+    closingKeys_.clear();
     heldControls_.clear();
     pedalKeys_.clear();
     expressionKeys_.clear();

@@ -119,6 +119,9 @@ class Keyboard : public QObject {
     bool KeyboardGoesAway(const QFocusEvent& event) const;
     // The held flags of the state, as the slots' held keys have them.
     void MirrorHeldFlags();
+    // After a press of Caps Lock that ran no latch (the key map editor took it, or it closed
+    // the key sheet): its light shows the latch again.
+    void KeepCapsLockWithLatch(int16_t keyCode);
     // Whether a key held in any map lights on-screen key `index`.
     bool Lights(int index) const;
     void ShowIndicator(int index, bool lit);
@@ -140,6 +143,8 @@ class Keyboard : public QObject {
     std::function<void()> mappingChanged_;
     Expression* expression_ = nullptr;
     std::set<int16_t> expressionKeys_;  // keys down that ran an expression control
+    std::set<int16_t> down_;            // every key down now: a press of one is its repeat
+    std::set<int16_t> closingKeys_;     // keys down whose press closed the key sheet
 };
 
 }  // namespace vornic

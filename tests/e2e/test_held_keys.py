@@ -3,6 +3,7 @@ while it sounds (its note off first), keys held while a popup or a dialog opens,
 layout switch, the key that closes the key sheet, and the velocity keys at the bottom."""
 
 import os
+import subprocess
 import time
 import unittest
 
@@ -10,6 +11,8 @@ from harness import World, unbalanced, wait_for
 
 MENU_BUTTON = (60, 10)     # Image10: 825, 60; 1920 x 270 twips
 OUTPUT_NAME = (347, 81)    # Label4: 4440, 1140; 1530 x 165 twips
+EDITOR_CANCEL = (373, 110)  # the key map editor's Cancel: 5145, 1485; 900 x 330 twips
+REPEAT_DELAY_S = 0.66       # the X server's default
 
 
 def notes(events, kind):
@@ -93,6 +96,62 @@ class HeldKeys(World):
         events = self.recorded(lambda ev: len(notes(ev, "note_off")) == 3, "A twice")
         self.assertEqual(notes(events, "note_on"), [48, 48, 48])
         self.assertEqual(unbalanced(events), [])
+
+
+    def caps_lock_light(self):
+        out = subprocess.run(["xset", "-display", self.display, "q"], env=self.env,
+                             capture_output=True, text=True, timeout=20, check=True).stdout
+        return out.split("Caps Lock:")[1].split()[0]
+
+    def test_the_key_that_closes_the_key_sheet_does_nothing_else(self):
+        self.start()
+        self.key("F1")
+        self.keydown("a")  # closes the sheet
+        time.sleep(REPEAT_DELAY_S + 0.6)  # well into its repeats
+        self.keyup("a")
+        self.key("s")  # plays
+        events = self.recorded(lambda ev: notes(ev, "note_off"), "S")
+        time.sleep(0.3)
+        self.assertEqual(notes(self.events(), "note_on"), [50])
+
+    def test_a_key_let_go_while_the_sheet_is_open_leaves_it_open(self):
+        self.start()
+        self.keydown("a")
+        self.recorded(lambda ev: notes(ev, "note_on"), "A")
+        self.keydown("F1")  # opens the sheet, and repeats
+        self.keyup("a")
+        self.recorded(lambda ev: notes(ev, "note_off"), "A's note off")
+        time.sleep(REPEAT_DELAY_S + 0.4)
+        self.keyup("F1")
+        self.key("s")  # closes the sheet, which was still open: it plays nothing
+        self.key("d")  # plays
+        self.recorded(lambda ev: len(notes(ev, "note_off")) == 2, "D")
+        time.sleep(0.3)
+        self.assertEqual(notes(self.events(), "note_on"), [48, 52])
+
+    def test_caps_lock_s_light_tells_the_latch_after_the_sheet_and_the_editor(self):
+        vornic = self.start()
+        self.assertEqual(self.caps_lock_light(), "off")
+        self.key("F1")
+        self.key("Caps_Lock")  # closes the sheet: no latch
+        time.sleep(0.3)
+        self.assertEqual(self.caps_lock_light(), "off")
+        # The key map editor takes Caps Lock as the key to change: no latch either.
+        shown = len(vornic.visible_windows())
+        vornic.click(*MENU_BUTTON)
+        wait_for(lambda: len(vornic.visible_windows()) > shown, 10, what="the popup menu")
+        self.key("k", "e")  # Keys, Edit Key Map...
+        wait_for(lambda: len(vornic.visible_windows()) == shown, 10, what="the menu to close")
+        vornic.focus()
+        self.key("Caps_Lock")
+        time.sleep(0.3)
+        self.assertEqual(self.caps_lock_light(), "off")
+        vornic.click(*EDITOR_CANCEL)
+        self.key("Caps_Lock")  # now it latches, and its light says so
+        wait_for(lambda: self.caps_lock_light() == "on", 5, what="the light of the latch")
+        pedal = [e.msg.value for e in self.events()
+                 if e.msg.type == "control_change" and e.msg.control == 64]
+        self.assertEqual(pedal, [127])
 
 
 if __name__ == "__main__":
