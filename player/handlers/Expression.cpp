@@ -196,7 +196,11 @@ void Expression::StepVelocity(int direction) {
         return;
     }
     const int velocity = static_cast<int>(std::lround(now.value / 1000));
-    const int next = Stepped(velocity, kVelocityStep, direction);
+    // Down, the keys stop at the lowest step above 0: at 0 every note on is a note off to a
+    // synthesizer, and the keyboard would seem dead (the slider still goes there when dragged).
+    const int next = direction < 0 ? std::max(Stepped(velocity, kVelocityStep, direction),
+                                              std::min(velocity, kVelocityStep))
+                                   : Stepped(velocity, kVelocityStep, direction);
     // As if dragged: the thumb moves, then the slider's OnScroll takes the value.
     if (com::Failed(slider.ASetValue(Variant::Int32(next * 1000)))) return;
     p_.panel.TakeVelocity();

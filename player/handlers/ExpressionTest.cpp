@@ -214,6 +214,21 @@ TEST_F(ExpressionTest, F11AndF12StepTheVelocitySlider) {
              for (int i = 0; i < 5; ++i) Tap(kF12);
          },
          127},
+        // At 0 every note on is a note off to a synthesizer, and the keyboard would seem dead.
+        {"F11 held to the bottom stops at the lowest step above 0",
+         [&] {
+             for (int i = 0; i < 20; ++i) Down(kF11);
+             Up(kF11);
+         },
+         8},
+        {"F11 below that step leaves a velocity dragged there",
+         [&] {
+             p.sound.mVOL().ASetValue(Variant::Int32(5000));
+             p.sound.TakeVelocity();
+             Tap(kF11);
+         },
+         5},
+        {"F12 from there", [&] { Tap(kF12); }, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

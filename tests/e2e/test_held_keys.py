@@ -154,5 +154,16 @@ class HeldKeys(World):
         self.assertEqual(pedal, [127])
 
 
+    def test_f11_held_stops_above_a_silent_velocity(self):
+        self.start()
+        self.keydown("F11")
+        time.sleep(REPEAT_DELAY_S + 1.2)  # 127 down to 0 is 16 steps, the repeats give far more
+        self.keyup("F11")
+        self.key("a")
+        events = self.recorded(lambda ev: notes(ev, "note_off"), "A")
+        on = [e.msg for e in events if e.msg.type == "note_on"]
+        self.assertEqual([(m.note, m.velocity) for m in on], [(48, 8)])
+
+
 if __name__ == "__main__":
     unittest.main()
