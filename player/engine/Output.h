@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi/MidiFileOut.h"
 #include "platform/midi/MidiSystem.h"
+#include "platform/midi/file/MidiFileOut.h"
 #include "player/engine/PlayerState.h"
 
 namespace vornic {
