@@ -15,7 +15,10 @@ Player::Player(PlayerParts::Options options) : parts(std::move(options)) {
         parts.lifecycle.Activate();
         // The first activation restored the mode; a key map kept in place of the modes plays
         // from now on.
-        if (first && !parts.state.FirstActivate) parts.keyChoices.RestoreKeyMap();
+        if (first && !parts.state.FirstActivate) {
+            parts.keyChoices.RestoreKeyMap();
+            parts.choices.AfterFirstActivation();
+        }
     });
     QObject::connect(&pl, &PL::QueryUnload, &pl, [this](bool& cancel, int mode) {
         // The choices first: the lifecycle's shut-down ends the program.

@@ -86,9 +86,10 @@ PlayerParts::PlayerParts(Options options)
       recordingChoice({state, pl, midi, out, boxes}, std::move(options.dialogs.recording)),
       channelChoice({state, out, engine, sound, heldNotes, settings.options}),
       keyChoices({keyboard, keyLabels, mouseKeys, keyMaps, keyMapEditor, boxes, settings.options}),
-      // Restored and saved in this order: the channel, the input, the keys.
+      soundsChoice({state, pl, midi, sound, settings.options}),
+      // Restored and saved in this order: the channel, the input, the keys, the sounds.
       choices(chrome, {&outputChoice, &soundFontChoice, &recordingChoice, &channelChoice,
-                       &inputChoice, &keyChoices}) {
+                       &inputChoice, &keyChoices, &soundsChoice}) {
     sound.Connect();
     keyboard.Connect();
     mouseKeys.Connect();
@@ -118,9 +119,18 @@ PlayerParts::PlayerParts(Options options)
     expression.Connect();
     keyboard.UseExpression(&expression);
     port.WhenReset([this] { expression.AfterReset(); });
-    sound.WhenProgramSent([this] { expression.AfterProgramChange(); });
+    sound.WhenProgramSent([this] {
+        expression.AfterProgramChange();
+        soundsChoice.ProgramSent();
+    });
     channelChoice.onChannelChanging = [this] { expression.BeforeChannelChange(); };
-    channelChoice.onStateChanged = [this] { expression.ShowState(); };
+    channelChoice.onStateChanged = [this] {
+        expression.ShowState();
+        soundsChoice.SoundsChanged();
+    };
+    // The sounds on offer follow the output and its SoundFont.
+    outputChoice.onOpened = [this] { soundsChoice.SoundsChanged(); };
+    soundFontChoice.onChanged = [this] { soundsChoice.SoundsChanged(); };
     recordingChoice.onStateChanged = [this] { expression.ShowState(); };
     mouseKeys.onStruck = [this](int velocity) { expression.ShowStruck(velocity); };
     // Panic lets go of the notes the MIDI input holds: their note offs would find nothing.
@@ -130,7 +140,10 @@ PlayerParts::PlayerParts(Options options)
     // that does not open does; the one of the start ends the program as a failed open does,
     // with the same box and status, and nothing saved. The one of the start that played and
     // then lost its server (JACK stopped) leaves the player running without an output.
-    midi.SetStartedHandler([this](midi::HMIDIOUT h) { outputChoice.SwitchedOutputStarted(h); });
+    midi.SetStartedHandler([this](midi::HMIDIOUT h) {
+        outputChoice.SwitchedOutputStarted(h);
+        if (h == state.hMidiOut) soundsChoice.SoundsChanged();
+    });
     midi.SetFailureHandler([this, end = std::move(options.endProgram)](midi::HMIDIOUT h) {
         if (h != state.hMidiOut || outputChoice.SwitchedOutputFailed(h)) return;
         if (midi.Lost(h)) return outputChoice.OutputLost(h);

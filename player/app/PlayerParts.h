@@ -23,6 +23,7 @@
 #include "player/choices/PlayerChoices.h"
 #include "player/choices/RecordingChoice.h"
 #include "player/choices/SoundFontChoice.h"
+#include "player/choices/SoundsChoice.h"
 #include "player/engine/MessageBoxes.h"
 #include "player/engine/MidiPort.h"
 #include "player/engine/NoteEngine.h"
@@ -129,6 +130,7 @@ struct PlayerParts {
     RecordingChoice recordingChoice;
     ChannelChoice channelChoice;
     KeyChoices keyChoices;
+    SoundsChoice soundsChoice;
     PlayerChoices choices;
 };
 

@@ -27,6 +27,7 @@ constexpr MenuItemDescription kMenu[] = {
     {"editSeparator",    "-",                       "keysMenu"},
     {"editKeyMapItem",   "&Edit Key Map...",        "keysMenu"},
     {"keyLabelsItem",    "Show Key &Labels"},
+    {"soundsItem",       "So&unds..."},
 };
 // clang-format on
 

@@ -37,6 +37,7 @@ class Mnu : public forms::Form {
     forms::MenuItem* editSeparator = nullptr;  // the key maps go before it
     forms::MenuItem* editKeyMapItem = nullptr;
     forms::MenuItem* keyLabelsItem = nullptr;
+    forms::MenuItem* soundsItem = nullptr;  // the sounds of the output in use
 
     // The About window's controls.
     forms::PictureBox* Picture1 = nullptr;
