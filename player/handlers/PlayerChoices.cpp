@@ -154,7 +154,7 @@ bool PlayerChoices::ChooseKeyMap(const std::string& id) {
     const std::optional<std::string> why = p_.keyMaps.Choose(id);
     if (!why) return true;
     Tell(QStringLiteral("Unable to read the key map \"%1\": %2.\nThe key map in use stays.")
-             .arg(QString::fromStdString(id), QString::fromStdString(*why)));
+             .arg(QString::fromStdString(Printable(id)), QString::fromStdString(*why)));
     return false;
 }
 
@@ -403,7 +403,7 @@ void PlayerChoices::RestoreKeyMap() {
     // Mode I and II are the window's own setting, restored with it.
     if (storedKeyMap_.empty() || storedKeyMap_ == kModeIMapId || storedKeyMap_ == kModeIIMapId)
         return;
-    p_.keyMaps.Choose(storedKeyMap_);
+    p_.keyMaps.Restore(storedKeyMap_);
 }
 
 void PlayerChoices::Save() {
@@ -418,7 +418,7 @@ void PlayerChoices::Save() {
     WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, KeyOptions::kVelocityFromMouseValue,
                    p_.mouseKeys.VelocityFromPosition() ? "1" : "0");
     WriteRegString(p_.reg, HKEY_LOCAL_MACHINE, kOptionsKey, KeyOptions::kMapValue,
-                   p_.keyMaps.InUse());
+                   p_.keyMaps.ChoiceToKeep());
 }
 
 std::filesystem::path PlayerChoices::DefaultRecordingFile(const QDateTime& now) {
