@@ -56,8 +56,14 @@ PlayerParts::PlayerParts(Options options)
       timer(clock),
       bendTimer(options.clock ? *options.clock : clock),
       out(state, midi),
-      engine{state, out, panelReadout, options.timer ? *options.timer : timer,
-             options.clock ? *options.clock : clock},
+      timed(out, options.clock ? *options.clock : clock),
+      timing(options.clock ? nullptr : std::make_unique<TimingThread>(timed)),
+      engine{state,
+             out,
+             panelReadout,
+             options.timer ? *options.timer : timer,
+             options.clock ? *options.clock : clock,
+             &timed},
       port(state, midi, engine, lock, boxes),
       sliders(pl, reg),
       sound(state, pl, out, port, sliders),
@@ -80,6 +86,10 @@ PlayerParts::PlayerParts(Options options)
       choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, midiInput,
                keyLabels, chrome, boxes, keyMaps, keyMapEditor},
               std::move(options.dialogs)) {
+    // What the timed playing changes at the output is told on the window's thread.
+    out.SetPoster([this](std::function<void()> call) {
+        QMetaObject::invokeMethod(&pl, std::move(call), Qt::QueuedConnection);
+    });
     sound.Connect();
     keyboard.Connect();
     mouseKeys.Connect();
@@ -109,7 +119,10 @@ PlayerParts::PlayerParts(Options options)
     keyboard.UseExpression(&expression);
     port.WhenReset([this] { expression.AfterReset(); });
     sound.WhenProgramSent([this] { expression.AfterProgramChange(); });
-    choices.onChannelChanging = [this] { expression.BeforeChannelChange(); };
+    choices.onChannelChanging = [this] {
+        StopTimedPlaying(engine);
+        expression.BeforeChannelChange();
+    };
     choices.onStateChanged = [this] { expression.ShowState(); };
     mouseKeys.onStruck = [this](int velocity) { expression.ShowStruck(velocity); };
     // Panic lets go of the notes the MIDI input holds: their note offs would find nothing.
