@@ -1,6 +1,6 @@
 #pragma once
 // Key maps: which computer key plays what. A map gives each key, named by its place (the XKB key
-// names of platform/keyboard/KeyPositions.h), one of:
+// names of platform/keypositions/KeyPositions.h), one of:
 //   key N          on-screen key N (0 is the lowest C): the octave buttons, the transposition
 //                  and the chord type apply, as they do to the keys of mode I and II;
 //   note N         MIDI note N (0-127, or a name such as C4 = 60, F#3, Bb2), as it stands;
@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "player/engine/KeyLayouts.h"
+#include "player/keylayouts/KeyLayouts.h"
 
 namespace vornic {
 

@@ -1,4 +1,4 @@
-#include "player/engine/KeyLayouts.h"
+#include "player/keylayouts/KeyLayouts.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "player/engine/KeyMap.h"
+#include "player/keymaps/KeyMap.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <charconv>
 #include <map>
 
-#include "platform/keyboard/KeyPositions.h"
+#include "platform/keypositions/KeyPositions.h"
 
 namespace vornic {
 

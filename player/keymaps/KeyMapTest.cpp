@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/keyboard/KeyPositions.h"
-#include "player/engine/KeyMap.h"
-#include "player/engine/KeyMapFiles.h"
+#include "platform/keypositions/KeyPositions.h"
+#include "player/keymaps/KeyMap.h"
+#include "player/keymaps/KeyMapFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace vornic {

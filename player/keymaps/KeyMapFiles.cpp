@@ -1,4 +1,4 @@
-#include "player/engine/KeyMapFiles.h"
+#include "player/keymaps/KeyMapFiles.h"
 
 #include <algorithm>
 #include <cctype>

@@ -14,7 +14,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/keyboard/KeyCodes.h"
+#include "platform/keypositions/KeyCodes.h"
 
 namespace vornic::keyboard {
 

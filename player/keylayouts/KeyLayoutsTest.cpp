@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "player/engine/KeyLayouts.h"
+#include "player/keylayouts/KeyLayouts.h"
 
 namespace vornic {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/keyboard/KeyPositions.h"
+#include "platform/keypositions/KeyPositions.h"
 
 #include <algorithm>
 #include <array>

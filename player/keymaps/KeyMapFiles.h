@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "player/engine/KeyMap.h"
+#include "player/keymaps/KeyMap.h"
 
 namespace vornic {
 
