@@ -38,8 +38,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/midi/MidiFileOut.h"
 #include "platform/midi/MidiSystem.h"
+#include "platform/midi/file/MidiFileOut.h"
 #include "player/engine/PlayerState.h"
 
 namespace vornic {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/midi/MidiOutDevice.h"
+#include "platform/midi/device/MidiOutDevice.h"
 
 namespace vornic::test {
 
