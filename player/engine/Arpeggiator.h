@@ -13,14 +13,17 @@
 
 namespace vornic {
 
-// How a chord's notes start: together (Off), or one after another over the strum's spread.
-enum class StrumStyle : uint8_t { Off, Up, Down, Alternating };
-struct StrumStyleName {
-    StrumStyle style;
+// A choice of a setting, by its name in the menu and its word in the settings.
+template <class Value>
+struct Named {
+    Value value;
     std::string_view name;  // as the menu shows it
     std::string_view word;  // as the settings keep it
 };
-inline constexpr std::array<StrumStyleName, 4> kStrumStyles = {{
+
+// How a chord's notes start: together (Off), or one after another over the strum's spread.
+enum class StrumStyle : uint8_t { Off, Up, Down, Alternating };
+inline constexpr std::array<Named<StrumStyle>, 4> kStrumStyles = {{
     {StrumStyle::Off, "Off", "off"},
     {StrumStyle::Up, "Up", "up"},
     {StrumStyle::Down, "Down", "down"},
@@ -32,12 +35,7 @@ inline constexpr int kMaxStrumSpread = 120;
 inline constexpr int kDefaultStrumSpread = 30;
 
 enum class ArpPattern : uint8_t { Up, Down, UpDown, Random, AsPlayed };
-struct ArpPatternName {
-    ArpPattern pattern;
-    std::string_view name;
-    std::string_view word;
-};
-inline constexpr std::array<ArpPatternName, 5> kArpPatterns = {{
+inline constexpr std::array<Named<ArpPattern>, 5> kArpPatterns = {{
     {ArpPattern::Up, "Up", "up"},
     {ArpPattern::Down, "Down", "down"},
     {ArpPattern::UpDown, "Up-Down", "up-down"},
@@ -65,12 +63,7 @@ inline constexpr std::array<ArpRate, 6> kArpRates = {{
 // What sets the arpeggiator's time: its own tempo, or, while they run, the transport of the
 // JACK server or the MIDI clock of the MIDI input (it falls back to its own when they stop).
 enum class ArpFollow : uint8_t { OwnTempo, JackTransport, MidiClock };
-struct ArpFollowName {
-    ArpFollow follow;
-    std::string_view name;
-    std::string_view word;
-};
-inline constexpr std::array<ArpFollowName, 3> kArpFollows = {{
+inline constexpr std::array<Named<ArpFollow>, 3> kArpFollows = {{
     {ArpFollow::OwnTempo, "Own Tempo", "own"},
     {ArpFollow::JackTransport, "JACK Transport", "jack"},
     {ArpFollow::MidiClock, "MIDI Clock", "midi-clock"},

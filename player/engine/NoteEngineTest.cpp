@@ -25,6 +25,12 @@ Words Off(std::initializer_list<int> notes) {
     for (int n : notes) w.push_back(NoteOffMessage(n));
     return w;
 }
+// The note offs of the note ons in `ons`, in their order.
+Words OffsOf(const Words& ons) {
+    Words w;
+    for (uint32_t on : ons) w.push_back(NoteOffMessage((on >> 8) & 0x7F));
+    return w;
+}
 class NoteEngineTest : public testing::Test {
   public:
     NoteEngineTest() : p(testing::UnitTest::GetInstance()->current_test_info()->name()) {
@@ -127,9 +133,7 @@ TEST_F(NoteEngineTest, PressesThatSendNothingOrSomethingPlain) {
         // The release stops what went on and nothing else, whatever the panel says by then.
         p.panel.chordType = 9;
         Release(c.keyIndex, 'A');
-        Words offs;
-        for (uint32_t w : c.expected) offs.push_back(NoteOffMessage((w >> 8) & 0x7F));
-        EXPECT_EQ(Sent(), Cat(c.expected, offs));
+        EXPECT_EQ(Sent(), Cat(c.expected, OffsOf(c.expected)));
     }
 }
 
@@ -467,9 +471,7 @@ TEST_F(NoteEngineTest, KeysPlayInTheScaleChosen) {
         p.state.KeyAndScale = {5, *ScaleOfWord("blues")};
         p.panel.chordType = 8;
         Release(c.keyIndex, 'A');
-        Words offs;
-        for (uint32_t w : c.expected) offs.push_back(NoteOffMessage((w >> 8) & 0x7F));
-        EXPECT_EQ(Sent(), Cat(c.expected, offs));
+        EXPECT_EQ(Sent(), Cat(c.expected, OffsOf(c.expected)));
     }
 }
 
