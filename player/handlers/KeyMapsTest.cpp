@@ -160,7 +160,7 @@ TEST_F(KeyMapsTest, AStoredMapThatCannotBeReadAtTheStartKeepsItsSetting) {
     WriteRegString(p->store, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "KeyMap", "mine");
     WriteOwn("mine", "AC01 key 300\n");  // not a line that plays
     p->parts.choices.Restore();
-    p->parts.choices.RestoreKeyMap();
+    p->parts.keyChoices.RestoreKeyMap();
     EXPECT_EQ(p->keyboard.MapInUse().id, "mode-i");
     p->sound.SelectLayout(1);  // a mode button chooses no map
     p->parts.choices.Save();
@@ -313,7 +313,7 @@ TEST_F(KeyMapsTest, TheKeysMenuListsTheMapsAndKeepsTheOneInUse) {
     EXPECT_FALSE(state().OtherKeyMap);
     p->parts.choices.Restore();
     p->sound.SelectLayout(0);  // the first activation restores the mode
-    p->parts.choices.RestoreKeyMap();
+    p->parts.keyChoices.RestoreKeyMap();
     EXPECT_EQ(p->keyboard.MapInUse().id, "wicki-hayden");
 
     // Edit Key Map... opens the editor, and is not offered again while it is open.
