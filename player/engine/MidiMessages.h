@@ -16,6 +16,8 @@ inline constexpr uint8_t kControlChangeStatus = 0xB0;
 inline constexpr uint8_t kPitchBendStatus = 0xE0;
 inline constexpr uint8_t kSustainController = 64;    // 127 pedal down, 0 up
 inline constexpr uint8_t kModulationController = 1;  // the modulation wheel, 0-127
+inline constexpr uint8_t kSostenutoController = 66;  // 127 down: holds the notes sounding now
+inline constexpr uint8_t kSoftController = 67;       // 127 down: softer
 // Bank select: the bank's high seven bits on controller 0, its low seven on controller 32; the
 // next program change picks its program from that bank.
 inline constexpr uint8_t kBankSelectController = 0;

@@ -368,6 +368,11 @@ void SoundControls::ApplyInstrument() {
     List1_MouseUp(1, 0, 0, 0);
 }
 
+void SoundControls::SelectInstrument(int program) {
+    if (pl_.List1 && program >= 0 && program <= kLastInstrument && pl_.List1->SetListIndex(program))
+        ApplyInstrument();
+}
+
 void SoundControls::SendCurrentInstrument() {
     if (pl_.List1) SendProgramChange(pl_.List1->ListIndex());
 }

@@ -78,6 +78,7 @@ class SoundControls final : public Panel {
     void SelectLayout(int index) override;  // Image8_MouseUp
     void SwitchLayout();                    // the mode that is not selected now
     void ApplyInstrument() override;        // List1_MouseUp
+    void SelectInstrument(int program);     // List1 selects it, then List1_MouseUp
     void PitchDown();                       // Image5_MouseUp
     void PitchUp();                         // Image6_MouseUp
     void Panic();                           // Image9_MouseUp

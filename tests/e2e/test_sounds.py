@@ -7,6 +7,8 @@ import time
 import unittest
 
 from harness import MIDIMAP_KEY, SETUP_KEY, SYNTH_KEY, World, wait_for
+
+OPTIONS_KEY = r"HKLM\Software\Brennow Software\Vornic\Options"
 from sound import RATE, SoundServer, note_hz, power, sounding_spans
 
 SYNTH = "Vornic Synthesizer"
@@ -86,6 +88,31 @@ class Sounds(World):
         square, sine = ([left[int(s * RATE):int(min(e, s + 0.4) * RATE)] for s, e in spans])
         self.assertGreater(harmonic_share(square, C3), 0.02)
         self.assertLess(harmonic_share(sine, C3), harmonic_share(square, C3) / 20)
+
+
+    def test_a_cc_key_sets_its_controller_while_held_and_resets_it(self):
+        own = os.path.join(self.config, "vornic", "keymaps")
+        os.makedirs(own)
+        with open(os.path.join(own, "reverb.keymap"), "w") as f:
+            f.write("name  Reverb key\nAE01  cc 91 100   # 1: reverb while held\nAC01  key 0\n")
+        self.reg_add(OPTIONS_KEY, "KeyMap", "reverb")
+        self.reg_add(SETUP_KEY, "Sus", "0")
+        vornic = self.start()
+        wait_for(self.events, 10, what="the program change")
+        self.keydown("1")
+        wait_for(lambda: [e for e in self.events() if e.msg.type == "control_change"], 10,
+                 what="the controller")
+        self.play("a", 0.1)
+        self.keyup("1")
+        wait_for(lambda: len([e for e in self.events() if e.msg.type == "control_change"]) >= 2,
+                 10, what="the controller back to 0")
+        self.assertEqual(vornic.stop(), 0)
+        sent = [(m.type, getattr(m, "control", None), getattr(m, "value", None),
+                 getattr(m, "note", None)) for m in (e.msg for e in self.events())
+                if m.type in ("control_change", "note_on", "note_off")]
+        self.assertEqual(sent[:4], [("control_change", 91, 100, None), ("note_on", None, None, 48),
+                                    ("note_off", None, None, 48), ("control_change", 91, 0, None)])
+        self.assertNotIn("vornic.keymaps", vornic.log())
 
 
 if __name__ == "__main__":
