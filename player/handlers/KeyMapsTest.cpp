@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/forms/Twips.h"
-#include "platform/keyboard/KeyPositions.h"
+#include "platform/keypositions/KeyPositions.h"
 #include "player/handlers/KeyMapEditor.h"
 #include "player/handlers/KeyMaps.h"
 #include "player/resources/PLDescription.h"
@@ -111,7 +111,8 @@ TEST_F(KeyMapsTest, SeveralKeysOnOneNote) {
     Down("AC01");
     Down("AB05");
     Down("AB05");  // a repeat plays nothing
-    EXPECT_EQ(p->TakeSent(), NoteOns({55, 55}));
+    EXPECT_EQ(p->TakeSent(),
+              (Words{NoteOnMessage(55, 100), NoteOffMessage(55), NoteOnMessage(55, 100)}));
     EXPECT_TRUE(p->Lit(7));
     EXPECT_TRUE(state().KeyHeldInMap[7]);
     Up("AC01");
@@ -246,7 +247,7 @@ TEST_F(KeyMapsTest, TheKeysMenuListsTheMapsAndKeepsTheOneInUse) {
     EXPECT_FALSE(state().OtherKeyMap);
     p->parts.choices.Restore();
     p->sound.SelectLayout(0);  // the first activation restores the mode
-    p->parts.choices.RestoreKeyMap();
+    p->parts.keyChoices.RestoreKeyMap();
     EXPECT_EQ(p->keyboard.MapInUse().id, "wicki-hayden");
 
     // Edit Key Map... opens the editor, and is not offered again while it is open.

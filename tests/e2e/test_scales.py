@@ -30,9 +30,10 @@ def luminance(rgb):
     return 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2]
 
 
-def resized(path, width, height, filter_):
-    """The picture at that size, as ImageMagick resizes it."""
-    out = os.path.join(os.path.dirname(path), "resized-%s-%dx%d.ppm" % (filter_, width, height))
+def resized(path, width, height, filter_, folder):
+    """The picture at that size, as ImageMagick resizes it, written into folder (never beside the
+    picture: the skin folder holds the skin alone)."""
+    out = os.path.join(folder, "resized-%s-%dx%d.ppm" % (filter_, width, height))
     subprocess.run(["convert", path, "-filter", filter_, "-resize", "%dx%d!" % (width, height),
                     out], check=True, timeout=60)
     return read_pixels(out)
@@ -115,11 +116,11 @@ class Scales(World):
                         skin, "main.bmp" if scale == 1 else "main@2x.bmp"))
                     self.assertEqual(distance(shot, (x, y), exact, caption), 0)
                 else:
-                    fine = resized(os.path.join(skin, "main@2x.bmp"), w, h, "Triangle")
+                    fine = resized(os.path.join(skin, "main@2x.bmp"), w, h, "Triangle", self.tmp)
                     near_fine = distance(shot, (x, y), fine, caption)
                     self.assertLess(near_fine, 6)
                     for filter_ in ("Point", "Triangle"):  # blocky, or smoothed
-                        blown = resized(os.path.join(skin, "main.bmp"), w, h, filter_)
+                        blown = resized(os.path.join(skin, "main.bmp"), w, h, filter_, self.tmp)
                         self.assertLess(near_fine, distance(shot, (x, y), blown, caption) / 2,
                                         filter_)
 
@@ -136,6 +137,25 @@ class Scales(World):
                 ink = [1 for py in range(ly, ly + lh) for px in range(lx, lx + lw)
                        if luminance(pixel(shot, x + px, y + py)) < 60]
                 self.assertGreater(len(ink), 6 * scale * scale, "no label on the key")
+
+
+class PlaceAtAnotherScale(World):
+
+    screen = "1280x800x24"
+
+    def test_a_place_saved_at_another_scale_is_pulled_onto_the_screen(self):
+        # Closed at (432, 333) at factor 1: at factor 2 the same twips put the window, now
+        # 1150 x 468 pixels, 416 x 134 of it on the screen, its keys and Close off it.
+        self.reg_add(SETUP_KEY, "Left", str(432 * 15))
+        self.reg_add(SETUP_KEY, "Top", str(333 * 15))
+        vornic = self.start(extra_env={"QT_SCALE_FACTOR": "2"})
+        x, y, w, h = wait_for(lambda: (lambda g: g if g[2] > FACE[0] else None)(
+            vornic.geometry()), 10, what="the window at factor 2")
+        self.assertEqual((w, h), (2 * FACE[0], 2 * FACE[1]))
+        self.assertTrue(0 <= x and x + w <= 1280 and 0 <= y and y + h <= 800, (x, y, w, h))
+        self.assertEqual((x + w, y + h), (1280, 800), "moved no further than it had to")
+        # The stored place is as it was until the close.
+        self.assertEqual(self.reg_values(SETUP_KEY).get("Left"), str(432 * 15))
 
 
 if __name__ == "__main__":
