@@ -99,8 +99,10 @@ class SoundTests:
         vornic = self.start()
         wait_for(self.server.sink_inputs, 20, what="the synthesizer's stream")
         self.assertTrue(self.asleep(), "nothing played yet: the stream sleeps")
-        self.play("a", 0.3)
-        time.sleep(0.3)
+        # Another note wakes the stream, and has faded well before the note played while the
+        # stream runs: the tail of the same note under it would add or cancel by its phase.
+        self.play("g", 0.3)
+        time.sleep(0.6)
         self.play("a", 0.3)  # while the stream runs: how the note should start
         wait_for(self.asleep, 15, what="the stream to sleep in the silence")
         self.play("a", 0.3)  # the note after the silence
