@@ -9,9 +9,12 @@
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -68,15 +71,23 @@ class RealtimeKitBus {
                      -1);
         int ready[2];
         if (pipe2(ready, O_CLOEXEC) != 0) return;
+        // The socket is there before the bus listens on it: until a client gets in.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline)
+        while (!Answers(socket) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::vector<const char*> kit = {VORNIC_PYTHON, VORNIC_REALTIMEKIT};
         if (refuse) kit.push_back("--refuse");
         kit_ = Spawn(kit, ready[1]);
         close(ready[1]);
-        char line[16] = {};
-        ready_ = read(ready[0], line, sizeof line - 1) > 0 && std::string(line) == "ready\n";
+        std::string said;
+        char c;
+        for (ssize_t n; said.find('\n') == std::string::npos;) {
+            n = read(ready[0], &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            said += c;
+        }
+        ready_ = said == "ready\n";
         close(ready[0]);
     }
     ~RealtimeKitBus() {
@@ -89,6 +100,17 @@ class RealtimeKitBus {
     bool Ready() const { return ready_; }
 
   private:
+    static bool Answers(const std::filesystem::path& socket) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+        const bool answers =
+            connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        return answers;
+    }
+
     static pid_t Spawn(std::vector<const char*> command, int out) {
         const pid_t pid = fork();
         if (pid == 0) {

@@ -78,7 +78,7 @@ class SoundTests:
         time.sleep(1.2)  # the piano's release
         self.play("g", 0.4)
         time.sleep(1.2)
-        self.assertEqual(vornic.stop(), 0)
+        self.assertEqual(vornic.stop(), 0, vornic.log())
         recorder.stop()
 
         left = recorder.left()
@@ -107,7 +107,7 @@ class SoundTests:
         wait_for(self.asleep, 15, what="the stream to sleep in the silence")
         self.play("a", 0.3)  # the note after the silence
         time.sleep(1.2)
-        self.assertEqual(vornic.stop(), 0)
+        self.assertEqual(vornic.stop(), 0, vornic.log())
         recorder.stop()
 
         left = recorder.left()
@@ -148,7 +148,7 @@ class SoundTests:
         vornic.focus()
         self.key("Down")
         time.sleep(0.3)
-        self.assertEqual(vornic.stop(), 0)
+        self.assertEqual(vornic.stop(), 0, vornic.log())
         recorder.stop()
         self.assertEqual(self.reg_values(SETUP_KEY).get("Instr"), "1")
         left = recorder.left()
@@ -175,7 +175,7 @@ class SoundTests:
                     wait_for(self.server.sink_inputs, 20, what="the synthesizer's stream")
                     self.play("a", 1.0)  # at the full velocity of a first start
                     time.sleep(0.5)
-                    self.assertEqual(vornic.stop(), 0)
+                    self.assertEqual(vornic.stop(), 0, vornic.log())
                     recorder.stop()
                     self.server.stop()
                     both = recorder.samples()
