@@ -173,8 +173,10 @@ std::filesystem::path FindSoundFont(const std::vector<std::filesystem::path>& fo
     return {};
 }
 
-SynthSettings SynthSettings::Read(registry::Registry& reg,
-                                  const std::vector<std::filesystem::path>& soundFontFolders) {
+namespace {
+
+SynthSettings ReadSettings(registry::Registry& reg,
+                           const std::function<std::filesystem::path()>& search) {
     SynthSettings s;
     // A stored SoundFont that is not there is passed over for the search (Open says so).
     if (auto path = reg.GetString(HKEY_CURRENT_USER, kSynthKey, "SoundFont");
@@ -182,7 +184,7 @@ SynthSettings SynthSettings::Read(registry::Registry& reg,
         s.soundFont = *path;
     } else {
         if (path && !path->empty()) s.missingSoundFont = *path;
-        s.soundFont = FindSoundFont(soundFontFolders);
+        s.soundFont = search();
     }
 
     if (auto drivers = reg.GetString(HKEY_CURRENT_USER, kSynthKey, "AudioDriver")) {
@@ -203,6 +205,19 @@ SynthSettings SynthSettings::Read(registry::Registry& reg,
     if (auto v = ReadNumber(reg, "Chorus")) s.chorus = *v != 0;
     return s;
 }
+
+}  // namespace
+
+SynthSettings SynthSettings::Read(registry::Registry& reg,
+                                  const std::vector<std::filesystem::path>& soundFontFolders) {
+    return ReadSettings(reg, [&] { return FindSoundFont(soundFontFolders); });
+}
+
+SynthSettings SynthSettings::ReadSearched(registry::Registry& reg,
+                                          const std::filesystem::path& found) {
+    return ReadSettings(reg, [&] { return found; });
+}
+
 
 std::string SoundFontProblem(const std::filesystem::path& file) {
     std::error_code ec;

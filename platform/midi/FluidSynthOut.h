@@ -62,6 +62,8 @@ struct SynthSettings {
     // do not convert.
     static SynthSettings Read(registry::Registry& reg,
                               const std::vector<std::filesystem::path>& soundFontFolders);
+    // The same, with the folders searched already: `found` is what FindSoundFont found there.
+    static SynthSettings ReadSearched(registry::Registry& reg, const std::filesystem::path& found);
     // The delay the audio buffers add between a note on and its sound.
     double LatencyMs() const { return 1000.0 * periods * periodSize / sampleRate; }
 };

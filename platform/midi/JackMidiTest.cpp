@@ -48,6 +48,18 @@ class JackMidiTest : public testing::Test {
     void SetUp() override {
         CoreApp();
         ASSERT_TRUE(server_.Start()) << "jackd did not start";
+        ASSERT_TRUE(test::WaitForVornic()) << "Vornic's client did not get in";
+    }
+
+    // The port of a device that opened, once the JACK thread has registered it.
+    template <typename Device>
+    static std::string Registered(const Device& device) {
+        std::string name;
+        WaitFor([&] {
+            name = device.PortName();
+            return !name.empty();
+        });
+        return name;
     }
 
     // A MIDI service that knows only JACK.
@@ -81,7 +93,7 @@ class JackMidiTest : public testing::Test {
     static constexpr uint32_t kProbe = 0xBF;  // bank select 0 on channel 16
     // Vornic's output reaches the peer.
     static bool Linked(JackMidiOut& out, JackPeer& peer) {
-        return peer.Connect(out.PortName(), peer.InName()) &&
+        return peer.Connect(Registered(out), peer.InName()) &&
                UntilLive([&] { out.Send(kProbe); }, [&] { return !peer.Take().empty(); });
     }
     // The peer reaches Vornic's input. Probes still on their way reach the receiver the test
@@ -90,7 +102,7 @@ class JackMidiTest : public testing::Test {
         bool arrived = false;
         in.SetReceiver([&](uint32_t) { arrived = true; });
         const bool live =
-            peer.Connect(peer.OutName(), in.PortName()) && UntilLive(
+            peer.Connect(peer.OutName(), Registered(in)) && UntilLive(
                                                                [&] {
                                                                    peer.Send({kProbe, 0, 0});
                                                                },
@@ -115,10 +127,11 @@ TEST_F(JackMidiTest, TheOutputIsListedWhileAServerRunsAndItsPortConnectsNowhere)
 
     JackPeer peer;
     ASSERT_TRUE(peer.Ok());
+    ASSERT_TRUE(WaitFor([&] { return midi.Started(h); }));
     ASSERT_NE(jack_port_by_name(peer.Client(), "vornic:midi_out"), nullptr);
     EXPECT_TRUE(Connections(peer.Client(), "vornic:midi_out").empty());
     EXPECT_EQ(midi.midiOutClose(h), MMSYSERR_NOERROR);
-    EXPECT_EQ(jack_port_by_name(peer.Client(), "vornic:midi_out"), nullptr)
+    EXPECT_TRUE(WaitFor([&] { return !jack_port_by_name(peer.Client(), "vornic:midi_out"); }))
         << "the port goes with the output";
     EXPECT_TRUE(WaitFor([&] {
         const char** clients = jack_get_ports(peer.Client(), "^vornic:", nullptr, 0);
@@ -165,7 +178,7 @@ TEST_F(JackMidiTest, AReceiverThatAnswersAnIncomingEventIsHeardOnePeriodLaterAtI
     ASSERT_TRUE(out.Open());
     ASSERT_TRUE(in.Open());
     EXPECT_EQ(out.Client(), jack::JackClient::Acquire()) << "one client for both ports";
-    EXPECT_EQ(in.PortName(), "vornic:midi_in");
+    EXPECT_EQ(Registered(in), "vornic:midi_in");
     JackPeer peer;
     ASSERT_TRUE(peer.Ok());
     ASSERT_TRUE(Linked(peer, in));
@@ -225,7 +238,7 @@ TEST_F(JackMidiTest, ARemovedConnectionToTheInputIsALossAfterWhatCameBeforeIt) {
         [&](Loss loss) { seen.push_back(loss == Loss::Disconnected ? "disconnected" : "gone"); });
     peer.Send({0x90, 60, 100});
     ASSERT_TRUE(WaitFor([&] { return !seen.empty(); }));
-    ASSERT_TRUE(peer.Disconnect(peer.OutName(), in.PortName()));
+    ASSERT_TRUE(peer.Disconnect(peer.OutName(), Registered(in)));
     EXPECT_TRUE(WaitFor([&] { return seen.size() >= 2; }));
     EXPECT_EQ(seen, (std::vector<std::string>{"message", "disconnected"}));
 }
@@ -255,20 +268,28 @@ TEST_F(JackMidiTest, TheServerStoppingIsOneWarningAndALossAndItsReturnOpensThemA
     EXPECT_EQ(failures, 1);
     EXPECT_TRUE(midi.Lost(h));
     EXPECT_EQ(losses, std::vector<Loss>{Loss::Gone});
-    EXPECT_EQ(log.Warnings("vornic.midi"), 1) << "one line says the server stopped";
+    EXPECT_EQ(log.Warnings("vornic.midi"), 1) << "one line says the server stopped: " << [&] {
+        std::string all;
+        for (const auto& line : log.Lines())
+            if (line.type == QtWarningMsg) all += line.text + "\n";
+        return all;
+    }();
     EXPECT_NE(midi.midiOutShortMsg(h, 0x80 | 60 << 8), MMSYSERR_NOERROR);
     EXPECT_EQ(midi.midiOutClose(h), MMSYSERR_NOERROR);
     in->Close();
     EXPECT_TRUE(WaitFor([&] { return midi.DeviceNames().empty(); }));
 
     ASSERT_TRUE(server_.Start());
-    EXPECT_TRUE(
-        WaitFor([&] { return midi.DeviceNames() == std::vector<std::string>{"JACK MIDI"}; }));
+    EXPECT_TRUE(WaitFor([&] {
+        midi.Refresh();
+        return midi.DeviceNames() == std::vector<std::string>{"JACK MIDI"};
+    }));
     HMIDIOUT again = 0;
     ASSERT_EQ(midi.midiOutOpen(&again, *midi.DeviceId("JACK MIDI"), 0, 0, CALLBACK_NULL),
               MMSYSERR_NOERROR);
     JackPeer peer;
     ASSERT_TRUE(peer.Ok());
+    ASSERT_TRUE(WaitFor([&] { return midi.Started(again); }));
     ASSERT_TRUE(peer.Connect("vornic:midi_out", peer.InName()));
     EXPECT_TRUE(UntilLive([&] { midi.midiOutShortMsg(again, 0x90 | 62 << 8 | 100 << 16); },
                           [&] { return !peer.Take().empty(); }))

@@ -106,22 +106,31 @@ void PlayerChoices::ShowChoices(Mnu& mnu) {
     mnu.velocityFromMouseItem->SetChecked(p_.mouseKeys.VelocityFromPosition());
 }
 
-// The devices as they are now: a port plugged in since the last look is there.
+// The devices as the monitor last saw them (it looks again now, for the next time), and what is
+// there but does not answer, greyed.
 void PlayerChoices::FillOutputMenu(Mnu& mnu) {
     forms::Menu& menu = *mnu.outputMenu;
     menu.Clear();
+    p_.midi.Refresh();
     const std::string current = p_.midi.NameOf(p_.state.hMidiOut);
     for (const std::string& name : p_.midi.DeviceNames()) {
         forms::MenuItem* item = menu.AddItem(QString::fromStdString(name), CaptionOf(name));
         item->SetChecked(name == current);
         connect(item, &forms::MenuItem::Click, this, [this, name] { SwitchOutput(name); });
     }
+    AddUnavailable(menu);
+}
+
+void PlayerChoices::AddUnavailable(forms::Menu& menu) {
+    for (const std::string& name : p_.midi.Unavailable())
+        menu.AddItem(QString::fromStdString(name), CaptionOf(name))->SetEnabled(false);
 }
 
 // None first, then the inputs as they are now.
 void PlayerChoices::FillInputMenu(Mnu& mnu) {
     forms::Menu& menu = *mnu.inputMenu;
     menu.Clear();
+    p_.midi.Refresh();
     const std::string current = p_.midiInput.Current();
     std::vector<std::string> names = {std::string(MidiInput::kNone)};
     for (std::string& name : p_.midiInput.Names()) names.push_back(std::move(name));
@@ -130,6 +139,7 @@ void PlayerChoices::FillInputMenu(Mnu& mnu) {
         item->SetChecked(current.empty() ? name == MidiInput::kNone : name == current);
         connect(item, &forms::MenuItem::Click, this, [this, name] { SelectInput(name); });
     }
+    AddUnavailable(menu);
 }
 
 // The maps as their folders hold them now: one saved or copied there since the last look is
@@ -170,11 +180,8 @@ void PlayerChoices::StopHeldNotes() {
 }
 
 bool PlayerChoices::OpenDevice(const std::string& name) {
-    const auto id = p_.midi.DeviceId(name);
-    if (!id) return false;
     midi::HMIDIOUT handle = 0;
-    if (p_.midi.midiOutOpen(&handle, *id, 0, 0, midi::CALLBACK_NULL) != midi::MMSYSERR_NOERROR)
-        return false;
+    if (p_.midi.OpenDevice(name, &handle) != midi::MMSYSERR_NOERROR) return false;
     p_.state.hMidiOut = handle;
     return true;
 }

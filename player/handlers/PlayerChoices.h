@@ -140,6 +140,7 @@ class PlayerChoices : public QObject {
     void Connect(Mnu& mnu);
     void FillOutputMenu(Mnu& mnu);
     void FillInputMenu(Mnu& mnu);
+    void AddUnavailable(forms::Menu& menu);
     void FillKeyMapsMenu(Mnu& mnu);
     void ShowChoices(Mnu& mnu);
     void StopHeldNotes();

@@ -24,8 +24,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <memory>
 #include <thread>
 #include <vector>
+
+#include "platform/jack/JackClient.h"
 
 namespace vornic::test {
 
@@ -38,6 +41,8 @@ class JackServer {
     // `synchronous` false: jackd as a studio runs it, where a late client is an xrun
     // (benchmarks).
     explicit JackServer(bool synchronous = true) : synchronous_(synchronous) {
+        // Nothing of an earlier test's server (in the same process) carries over.
+        for (const char* port : {"midi_out", "midi_in", "out_L", "out_R"}) jack::Remember(port, {});
         TakeName();
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
@@ -57,6 +62,12 @@ class JackServer {
     bool Start() {
         if (pid_ > 0) return true;
         if (name_.empty()) return false;
+        // Vornic's client of a server that stopped is closed before another server starts:
+        // libjack keeps one view of its servers in a process.
+        const auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (jack::ClientOpen() && !jack::JackClient::Acquire() &&
+               std::chrono::steady_clock::now() < closed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const std::string log =
             (std::filesystem::temp_directory_path() / (name_ + ".log")).string();
         pid_ = fork();
@@ -96,6 +107,10 @@ class JackServer {
         int status;
         waitpid(pid_, &status, 0);
         pid_ = -1;
+        // Vornic's client has noticed: the next look at a server finds no old one.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (jack::JackClient::Acquire() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
   private:
@@ -147,6 +162,25 @@ inline bool WaitFor(const std::function<bool()>& done,
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+}  // namespace vornic::test
+
+namespace vornic::test {
+
+// Vornic's JACK client of the run, once the JACK thread has let it in (it looks at once); null
+// when it did not come within the wait.
+inline std::shared_ptr<jack::JackClient> WaitForVornic(
+    std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    jack::LookAgain();
+    std::shared_ptr<jack::JackClient> client;
+    WaitFor(
+        [&] {
+            client = jack::JackClient::Acquire();
+            return client != nullptr;
+        },
+        timeout);
+    return client;
 }
 
 }  // namespace vornic::test
