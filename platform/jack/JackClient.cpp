@@ -1,7 +1,9 @@
 #include "platform/jack/JackClient.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <jack/midiport.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -89,6 +91,34 @@ bool ServerMayRun() {
            IsFolder("/tmp/jack-" + uid + "/" + name);
 }
 
+// Held while a client is let into a server. libjack binds a socket named after the client
+// alone ("/dev/shm/jack_vornic_UID_0"), whatever its server, until the server has connected to
+// it: two programs of one user opening clients of the same name at once, even on two servers,
+// take each other's socket and one of them does not get in. Every program of Vornic's takes
+// this lock around it (waiting no longer than a moment: a lock left by a hung one is passed
+// over).
+class NameLock {
+  public:
+    explicit NameLock(const std::string& clientName) {
+        const std::string folder = IsFolder("/dev/shm") ? "/dev/shm" : "/tmp";
+        const std::string path =
+            folder + "/jack_" + clientName + "_" + std::to_string(getuid()) + "_0.lock";
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) return;
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (flock(fd_, LOCK_EX | LOCK_NB) != 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~NameLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    NameLock(const NameLock&) = delete;
+    NameLock& operator=(const NameLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
 // Where work for the main thread is delivered.
 QObject* MainContext() {
     static QObject* context = [] {
@@ -138,7 +168,8 @@ void RememberedChanged() {
 class JackThread {
   public:
     static JackThread& Get() {
-        static auto* thread = new JackThread;  // never destroyed: its thread may be stuck in libjack
+        static auto* thread =
+            new JackThread;  // never destroyed: its thread may be stuck in libjack
         return *thread;
     }
 
@@ -261,8 +292,10 @@ class JackThread {
         }
         auto client = std::move(client_);
         lock.unlock();
+        // It leaves now, whoever still holds it: nothing runs after the end.
         if (client) {
             Busy busy;
+            client->Leave();
             client.reset();
         }
         lock.lock();
@@ -312,6 +345,8 @@ class JackThread {
         RouteJackLog();
         jack_status_t status{};
         jack_client_t* handle = nullptr;
+        // Until the client is active: by then the server has connected to its socket.
+        NameLock nameLock(JackClient::kName);
         {
             Busy busy;
             handle = jack_client_open(JackClient::kName, JackNoStartServer, &status);
@@ -411,7 +446,7 @@ struct StopAtExit {
 StopAtExit stopAtExit;
 
 JackThread& Thread() {
-    static JackThread& thread = [] () -> JackThread& {
+    static JackThread& thread = []() -> JackThread& {
         stopAtExit.started = true;
         return JackThread::Get();
     }();
@@ -446,6 +481,14 @@ void Post(std::function<void(JackClient*)> work) {
 
 bool Settle(std::chrono::milliseconds timeout) {
     return Thread().Settle(timeout);
+}
+
+void Leave(std::chrono::milliseconds timeout) {
+    const auto start = Clock::now();
+    Thread().Settle(timeout);
+    const auto left =
+        timeout - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    Thread().Stop(std::max(left, std::chrono::milliseconds(0)));
 }
 
 void OnMainThread(std::function<void()> work) {
@@ -533,8 +576,14 @@ JackClient::JackClient(jack_client_t* client) : client_(client) {
 }
 
 JackClient::~JackClient() {
+    Leave();
+}
+
+void JackClient::Leave() {
     // The server's threads call into this object until the client is closed; news they posted
     // and that was not delivered yet finds no client any more (see self_).
+    if (closed_.exchange(true)) return;
+    alive_.store(false, std::memory_order_release);
     jack_client_close(client_);
 }
 
@@ -616,6 +665,9 @@ void JackClient::ConnectOwn(const std::string& shortName, const std::string& oth
     {
         Memory& m = Connections();
         std::lock_guard lock(m.mutex);
+        // Only what is remembered (still: a try that came before may have found it never fits).
+        const auto& remembered = m.remembered[shortName];
+        if (std::find(remembered.begin(), remembered.end(), other) == remembered.end()) return;
         const auto asked = std::find(m.toTell.begin(), m.toTell.end(), std::pair(shortName, other));
         if (asked != m.toTell.end()) {
             tell = true;
@@ -640,8 +692,15 @@ void JackClient::ConnectOwn(const std::string& shortName, const std::string& oth
     const bool fits = std::strcmp(jack_port_type(peer), jack_port_type(own)) == 0 &&
                       (jack_port_flags(peer) & (ownIsOutput ? JackPortIsInput : JackPortIsOutput));
     if (!fits) {
+        // Never to be made: it is forgotten with its one line.
         qCWarning(lcMidi, "the JACK port \"%s\" is no MIDI %s: %s is not connected to it",
                   other.c_str(), ownIsOutput ? "input" : "output", ownName.c_str());
+        bool forgotten = false;
+        {
+            std::lock_guard lock(Connections().mutex);
+            forgotten = Remove(Connections().remembered[shortName], other);
+        }
+        if (forgotten) RememberedChanged();
         return;
     }
     const std::string& from = ownIsOutput ? ownName : other;
@@ -652,8 +711,8 @@ void JackClient::ConnectOwn(const std::string& shortName, const std::string& oth
         err = jack_connect(client_, from.c_str(), to.c_str());
     }
     if (err != 0 && err != EEXIST)
-        qCWarning(lcMidi, "the JACK server did not connect %s to %s (%d)", from.c_str(),
-                  to.c_str(), err);
+        qCWarning(lcMidi, "the JACK server did not connect %s to %s (%d)", from.c_str(), to.c_str(),
+                  err);
 }
 
 void JackClient::DisconnectOwn(const std::string& shortName, const std::string& other) {
@@ -787,8 +846,8 @@ void JackClient::OnConnect(jack_port_id_t a, jack_port_id_t b, int made, void* a
         });
     }
     OnMainThread([weak = self->self_, own = std::string(ownName), otherPort, made] {
-        if (auto client = weak.lock()) client->Tell(client->connectListeners_, own, otherPort,
-                                                    made != 0);
+        if (auto client = weak.lock())
+            client->Tell(client->connectListeners_, own, otherPort, made != 0);
     });
 }
 

@@ -69,9 +69,12 @@ void LookAgain();
 // Runs `work` on the JACK thread after everything posted before it, with the client of the run
 // at that moment (null when there is none).
 void Post(std::function<void(JackClient* client)> work);
-// Waits until everything posted so far has run, up to `timeout` (the program's end: what a
-// closing output sent goes out).
+// Waits until everything posted so far has run, up to `timeout`.
 bool Settle(std::chrono::milliseconds timeout);
+// The program's end: what was posted runs (what a closing output sent goes out), then the client
+// leaves the server, within `timeout` (a server that hangs is left as it is). A client that just
+// vanished would hold a synchronous server's periods up until it gave up on it.
+void Leave(std::chrono::milliseconds timeout);
 // Runs `work` on the application's main thread, soon.
 void OnMainThread(std::function<void()> work);
 // Whether a client is open, in or out of its server: one whose server stopped is closed once
@@ -196,6 +199,8 @@ class JackClient {
     static void OnConnect(jack_port_id_t a, jack_port_id_t b, int made, void* self);
     static void OnRegistration(jack_port_id_t port, int registered, void* self);
     void ServerStopped(const std::string& reason);
+    // Closes the client (the end of the process, or of the object).
+    void Leave();
     // The short name of one of Vornic's registered ports; empty for any other port.
     std::string OwnShortName(jack_port_t* port) const;
     template <typename Listeners, typename... Args>
@@ -204,6 +209,7 @@ class JackClient {
     jack_client_t* client_;
     std::string name_;
     std::atomic<bool> alive_{true};
+    std::atomic<bool> closed_{false};
     std::atomic<jack_nframes_t> sampleRate_{0};
     std::atomic<jack_nframes_t> bufferSize_{0};
     // The processors, in the order they run. A place is emptied before its processor goes.

@@ -1,6 +1,6 @@
 #include "platform/midi/DeviceMonitor.h"
 
-#include "platform/midi/FluidSynthOut.h"
+#include "platform/midi/synth/SoundFontCatalogue.h"
 
 namespace vornic::midi {
 

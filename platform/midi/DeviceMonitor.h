@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/jack/JackClient.h"
-#include "platform/midi/AlsaSeqOut.h"
+#include "platform/midi/alsa/AlsaSeqOut.h"
 
 namespace vornic::midi {
 
@@ -26,7 +26,7 @@ class DeviceMonitor {
         std::vector<std::filesystem::path> soundFontFolders;
     };
     struct Snapshot {
-        std::shared_ptr<AlsaSequencer> seq;  // null: no sequencer (or not asked)
+        std::shared_ptr<AlsaSequencer> seq;            // null: no sequencer (or not asked)
         std::vector<AlsaSequencer::Port> alsaOutputs;  // ports that take MIDI
         std::vector<AlsaSequencer::Port> alsaInputs;   // ports that play it
         std::filesystem::path soundFont;  // the first SoundFont of the folders; empty: none

@@ -103,10 +103,10 @@ class JackMidiTest : public testing::Test {
         in.SetReceiver([&](uint32_t) { arrived = true; });
         const bool live =
             peer.Connect(peer.OutName(), Registered(in)) && UntilLive(
-                                                               [&] {
-                                                                   peer.Send({kProbe, 0, 0});
-                                                               },
-                                                               [&] { return arrived; });
+                                                                [&] {
+                                                                    peer.Send({kProbe, 0, 0});
+                                                                },
+                                                                [&] { return arrived; });
         in.SetReceiver(nullptr);
         return live;
     }
@@ -306,6 +306,131 @@ TEST_F(JackMidiTest, WhatWasSentJustBeforeTheCloseStillGoesOut) {
     ASSERT_TRUE(out.Reset());
     out.Close();
     EXPECT_EQ(Receive(peer, kResetMessageCount).size(), static_cast<size_t>(kResetMessageCount));
+}
+
+}  // namespace
+}  // namespace vornic::midi
+
+namespace vornic::midi {
+namespace {
+
+bool ConnectedTo(jack_client_t* client, const std::string& port, const std::string& other) {
+    const auto all = Connections(client, port);
+    return std::find(all.begin(), all.end(), other) != all.end();
+}
+
+// What Vornic's port was connected to comes back by itself: when the port is registered again
+// (the output chosen again), and when the other program's port comes back; what the user
+// removed does not.
+TEST_F(JackMidiTest, ConnectionsAreRememberedByNameAndMadeAgainWhenBothEndsAreThere) {
+    auto peer = std::make_unique<JackPeer>("synth");
+    ASSERT_TRUE(peer->Ok());
+    const std::string synthIn = peer->InName();
+    auto out = std::make_unique<JackMidiOut>();
+    ASSERT_TRUE(out->Open());
+    ASSERT_TRUE(peer->Connect(Registered(*out), synthIn));
+    ASSERT_TRUE(WaitFor([&] { return jack::Remembered("midi_out").size() == 1; }));
+    EXPECT_EQ(jack::Remembered("midi_out"), std::vector<std::string>{synthIn});
+
+    // Away and back.
+    out.reset();
+    ASSERT_TRUE(WaitFor([&] { return !jack_port_by_name(peer->Client(), "vornic:midi_out"); }));
+    EXPECT_EQ(jack::Remembered("midi_out"), std::vector<std::string>{synthIn})
+        << "our own port going takes no connection from the memory";
+    out = std::make_unique<JackMidiOut>();
+    ASSERT_TRUE(out->Open());
+    EXPECT_TRUE(WaitFor([&] { return ConnectedTo(peer->Client(), "vornic:midi_out", synthIn); }));
+
+    // The other program quits and starts again.
+    peer.reset();
+    JackPeer watcher("watcher");
+    ASSERT_TRUE(watcher.Ok());
+    ASSERT_TRUE(WaitFor([&] { return Connections(watcher.Client(), "vornic:midi_out").empty(); }));
+    peer = std::make_unique<JackPeer>("synth");
+    ASSERT_TRUE(peer->Ok());
+    EXPECT_TRUE(WaitFor([&] { return ConnectedTo(peer->Client(), "vornic:midi_out", synthIn); }))
+        << "connected again once the other end is back";
+    EXPECT_TRUE(UntilLive([&] { out->Send(kProbe); }, [&] { return !peer->Take().empty(); }))
+        << "and what is sent reaches it";
+
+    // The user removes it: it is forgotten and stays removed.
+    ASSERT_TRUE(peer->Disconnect("vornic:midi_out", synthIn));
+    EXPECT_TRUE(WaitFor([&] { return jack::Remembered("midi_out").empty(); }));
+    out = std::make_unique<JackMidiOut>();
+    ASSERT_TRUE(out->Open());
+    Registered(*out);
+    ASSERT_TRUE(jack::Settle(std::chrono::seconds(5)));
+    EXPECT_TRUE(Connections(peer->Client(), "vornic:midi_out").empty());
+}
+
+// A port that is not there yet, or is not a MIDI port of the other direction: one line each, and
+// the first connects once it appears.
+TEST_F(JackMidiTest, AConnectionAskedForAPortThatIsNotThereOrDoesNotFitIsOneLine) {
+    JackMidiOut out;
+    ASSERT_TRUE(out.Open());
+    Registered(out);
+    test::LogCapture log;
+    JackPeer other("other");
+    ASSERT_TRUE(other.Ok());
+    const std::string later = "late-" + server_.Name() + ":in";
+    jack::Connect("midi_out", later);
+    jack::Connect("midi_out", other.OutName());      // an output, as ours
+    jack::Connect("midi_out", "system:playback_1");  // audio
+    ASSERT_TRUE(jack::Settle(std::chrono::seconds(5)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.Warnings("vornic.midi", "there is no JACK port"), 1);
+    EXPECT_EQ(log.Warnings("vornic.midi", "is no MIDI input"), 2);
+    EXPECT_EQ(log.Warnings("vornic.midi"), 3);
+    EXPECT_TRUE(Connections(other.Client(), "vornic:midi_out").empty());
+
+    JackPeer late("late");
+    ASSERT_TRUE(late.Ok());
+    EXPECT_TRUE(WaitFor([&] { return ConnectedTo(late.Client(), "vornic:midi_out", later); }));
+    EXPECT_EQ(log.Warnings("vornic.midi"), 3);
+}
+
+// Two sources play into the input: one that is unplugged takes nothing from the other; the
+// last one going is the loss.
+TEST_F(JackMidiTest, OnlyTheLastConnectionRemovedFromTheInputIsALoss) {
+    JackMidiIn in;
+    ASSERT_TRUE(in.Open());
+    JackPeer first("first"), second("second");
+    ASSERT_TRUE(first.Ok() && second.Ok());
+    ASSERT_TRUE(Linked(first, in));
+    ASSERT_TRUE(Linked(second, in));
+    int losses = 0;
+    in.SetLossHandler([&](Loss) { ++losses; });
+    ASSERT_TRUE(first.Disconnect(first.OutName(), in.PortName()));
+    uint32_t heard = 0;
+    in.SetReceiver([&](uint32_t word) { heard = word; });
+    EXPECT_TRUE(UntilLive([&] { second.Send({0x90, 60, 100}); }, [&] { return heard != 0; }));
+    EXPECT_EQ(losses, 0) << "the second source plays on";
+    ASSERT_TRUE(second.Disconnect(second.OutName(), in.PortName()));
+    EXPECT_TRUE(WaitFor([&] { return losses > 0; }));
+    EXPECT_EQ(losses, 1);
+}
+
+// A server that is stopped (SIGSTOP) hangs every call into it: the lists answer at once without
+// it and show it as not answering; once it goes on, JACK MIDI is there again.
+TEST_F(JackMidiTest, AServerThatHangsIsNotAnsweringAndNothingWaitsForIt) {
+    registry::Registry reg(dir_ / "registry.db");
+    server_.Signal(SIGSTOP);
+    MidiSystem midi(reg, JackOnly());
+    ASSERT_TRUE(WaitFor([] { return jack::State() == jack::ServerState::NotAnswering; }));
+    EXPECT_TRUE(midi.DeviceNames().empty());
+    EXPECT_TRUE(midi.InputNames().empty());
+    EXPECT_EQ(midi.Unavailable(), std::vector<std::string>{"JACK (not answering)"});
+    HMIDIOUT h = 0;
+    EXPECT_NE(midi.OpenDevice("JACK MIDI", &h), MMSYSERR_NOERROR);
+
+    server_.Signal(SIGCONT);
+    ASSERT_TRUE(WaitFor([&] {
+        midi.Refresh();
+        return midi.DeviceNames() == std::vector<std::string>{"JACK MIDI"};
+    }));
+    EXPECT_TRUE(midi.Unavailable().empty());
+    EXPECT_EQ(midi.OpenDevice("JACK MIDI", &h), MMSYSERR_NOERROR);
+    EXPECT_TRUE(WaitFor([&] { return midi.Started(h); }));
 }
 
 }  // namespace

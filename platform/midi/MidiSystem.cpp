@@ -40,8 +40,8 @@ MidiSystem::MidiSystem(registry::Registry& reg) : MidiSystem(reg, Options{}) {}
 MidiSystem::MidiSystem(registry::Registry& reg, Options options)
     : reg_(reg), options_(std::move(options)) {
     if (options_.soundFontFolders.empty()) options_.soundFontFolders = DefaultSoundFontFolders();
-    const bool jackWanted = options_.thisRunDevice == kJackMidiName ||
-                            StoredChoice().value_or("") == kJackMidiName;
+    const bool jackWanted =
+        options_.thisRunDevice == kJackMidiName || StoredChoice().value_or("") == kJackMidiName;
     monitor_ = std::make_unique<DeviceMonitor>(
         DeviceMonitor::Options{options_.alsa, options_.jack, options_.soundFontFolders},
         JackWait(options_.jack && jackWanted));
@@ -118,9 +118,10 @@ std::vector<MidiSystem::Entry> MidiSystem::Devices() {
     }
     if (found.seq) {
         for (auto& port : found.alsaOutputs)
-            list.push_back({port.name,
-                            [seq = found.seq, port] { return std::make_shared<AlsaSeqOut>(seq, port); },
-                            Entry::Alsa});
+            list.push_back(
+                {port.name,
+                 [seq = found.seq, port] { return std::make_shared<AlsaSeqOut>(seq, port); },
+                 Entry::Alsa});
     }
     if (found.jack == jack::ServerState::Running)
         list.push_back({std::string(kJackMidiName), [] { return std::make_shared<JackMidiOut>(); },

@@ -65,9 +65,9 @@ int main(int argc, char** argv) {
     // saved. What was written is already in the store, and the MIDI output is closed.
     // A close exits with status 0, a start refused by a check (its message box shown) with 1.
     options.endProgram = [](int status) {
-        // What the closing JACK output sent goes out before the process ends, unless its server
-        // hangs.
-        vornic::jack::Settle(std::chrono::seconds(1));
+        // What the closing JACK output sent goes out, and the JACK client leaves, before the
+        // process ends, unless the server hangs.
+        vornic::jack::Leave(std::chrono::seconds(1));
         std::fflush(nullptr);
         std::_Exit(status);
     };

@@ -6,9 +6,11 @@
 // stop with the test process whatever ends it.
 //
 // Its name comes from a small pool ("vornic-jack-0" to "-5") shared by every test on the
-// machine, each name taken under a lock file in /tmp for as long as the test holds it: JACK keeps
-// room for eight servers only, and a server that was killed keeps its room until a server of the
-// same name starts again. So a name in use is never taken twice, and a killed one is reused.
+// machine, each name taken under a lock file in /tmp for as long as the test's process lives:
+// JACK keeps room for eight servers only, and a server that was killed keeps its room until a
+// server of the same name starts again. So a name in use is never taken twice, and a killed one
+// is reused. A process keeps its name for all its tests: libjack keeps one view of its servers in
+// a process, and closing a client of a server that went after another server came can hang it.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,8 +25,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -48,14 +50,15 @@ class JackServer {
         setenv("JACK_NO_START_SERVER", "1", 1);
         Start();
     }
-    ~JackServer() {
-        Stop();
-        if (lock_ >= 0) close(lock_);
-    }
+    ~JackServer() { Stop(); }
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
 
     const std::string& Name() const { return name_; }
+    // SIGSTOP: the server hangs, as one held up in a debugger or swapped out; SIGCONT: it goes on.
+    void Signal(int signal) const {
+        if (pid_ > 0) kill(pid_, signal);
+    }
     bool Running() const { return pid_ > 0; }
 
     // Starts jackd and returns once it answers; false when it did not.
@@ -103,6 +106,7 @@ class JackServer {
     // Stops jackd (as a user would) and waits for it to end.
     void Stop() {
         if (pid_ <= 0) return;
+        kill(pid_, SIGCONT);  // one that was stopped would not end
         kill(pid_, SIGTERM);
         int status;
         waitpid(pid_, &status, 0);
@@ -114,8 +118,14 @@ class JackServer {
     }
 
   private:
-    // The first name of the pool that no other test holds; waits for one to come free.
+    // The name this process took before, else the first name of the pool that no other test
+    // holds; waits for one to come free.
     void TakeName() {
+        static std::string taken;
+        if (!taken.empty()) {
+            name_ = taken;
+            return;
+        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         while (std::chrono::steady_clock::now() < deadline) {
             for (int i = 0; i < kNames; ++i) {
@@ -124,8 +134,7 @@ class JackServer {
                     open(("/tmp/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
                 if (fd < 0) continue;
                 if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                    name_ = name;
-                    lock_ = fd;
+                    name_ = taken = name;  // the lock stays with the process
                     return;
                 }
                 close(fd);
@@ -134,9 +143,13 @@ class JackServer {
         }
     }
 
-    // Whether the server of this name answers (jack_wait says "running").
+    // Whether the server of this name answers (jack_wait says "running"). jack_wait's client is
+    // "wait" in every test: it asks under the lock of that name that Vornic's clients take too
+    // (see JackClient), so two tests never let theirs in at once.
     bool Answers() const {
-        const std::string check = "jack_wait -c -s '" + name_ + "' 2>/dev/null";
+        const std::string lock = "/dev/shm/jack_wait_" + std::to_string(getuid()) + "_0.lock";
+        const std::string check =
+            "flock -w 10 '" + lock + "' jack_wait -c -s '" + name_ + "' 2>/dev/null";
         FILE* out = popen(check.c_str(), "r");
         if (!out) return false;
         char line[64] = {};
@@ -147,7 +160,6 @@ class JackServer {
 
     bool synchronous_;
     std::string name_;
-    int lock_ = -1;
     pid_t pid_ = -1;
 };
 

@@ -51,6 +51,7 @@ class JackMidiIn::Port final : public jack::JackClient::Processor {
     const std::shared_ptr<jack::JackClient> client;
     const int wakeFd;
     std::atomic<jack_port_t*> port{nullptr};
+    std::string name;  // the port's full name, set before `port`
     NoteQueue<Event> queue{4096};
     std::atomic<uint32_t> dropped{0};
 };
@@ -81,15 +82,15 @@ bool JackMidiIn::Open() {
     wake_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     QObject::connect(wake_.get(), &QSocketNotifier::activated, [this] { HandOn(); });
     stopListener_ = client->WhenServerStops([this] { ServerStopped(); });
-    connectListener_ = client->WhenConnectionsChange(
-        [this](const std::string& own, const std::string&, bool made) {
-            ConnectionChanged(own, made);
-        });
+    connectListener_ =
+        client->WhenConnectionsChange([this](const std::string& own, const std::string&,
+                                             bool made) { ConnectionChanged(own, made); });
     jack::Post([port, link = link_](jack::JackClient* current) {
         jack_port_t* own =
             current == port->client.get() && current->Alive()
                 ? current->RegisterPort(kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)
                 : nullptr;
+        if (own) port->name = jack_port_name(own);
         port->port.store(own, std::memory_order_release);
         jack::OnMainThread([weak = std::weak_ptr(port), link, ok = own != nullptr] {
             const auto alive = weak.lock();
@@ -105,8 +106,8 @@ bool JackMidiIn::Open() {
 }
 
 std::string JackMidiIn::PortName() const {
-    jack_port_t* own = port_ ? port_->port.load(std::memory_order_acquire) : nullptr;
-    return own ? jack_port_name(own) : std::string();
+    // Kept from the registration: libjack is not asked from this thread.
+    return port_ && port_->port.load(std::memory_order_acquire) ? port_->name : std::string();
 }
 
 void JackMidiIn::HandOn() {

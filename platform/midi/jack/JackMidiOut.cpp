@@ -80,6 +80,7 @@ class JackMidiOut::Port final : public jack::JackClient::Processor {
 
     const std::shared_ptr<jack::JackClient> client;
     std::atomic<jack_port_t*> port{nullptr};
+    std::string name;  // the port's full name, set before `port`
     NoteQueue<Event> queue{4096};
 };
 
@@ -103,10 +104,11 @@ bool JackMidiOut::Open() {
     overflowTold_ = false;
     stopListener_ = client->WhenServerStops([this] { ServerStopped(); });
     jack::Post([port, link = link_](jack::JackClient* current) {
-        jack_port_t* own = current == port->client.get() && current->Alive()
-                               ? current->RegisterPort(kPortName, JACK_DEFAULT_MIDI_TYPE,
-                                                       JackPortIsOutput)
-                               : nullptr;
+        jack_port_t* own =
+            current == port->client.get() && current->Alive()
+                ? current->RegisterPort(kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput)
+                : nullptr;
+        if (own) port->name = jack_port_name(own);
         port->port.store(own, std::memory_order_release);
         jack::OnMainThread([weak = std::weak_ptr(port), link, ok = own != nullptr] {
             const auto alive = weak.lock();
@@ -127,8 +129,8 @@ bool JackMidiOut::Started() const {
 }
 
 std::string JackMidiOut::PortName() const {
-    jack_port_t* own = port_ ? port_->port.load(std::memory_order_acquire) : nullptr;
-    return own ? jack_port_name(own) : std::string();
+    // Kept from the registration: libjack is not asked from this thread.
+    return port_ && port_->port.load(std::memory_order_acquire) ? port_->name : std::string();
 }
 
 std::shared_ptr<jack::JackClient> JackMidiOut::Client() const {
