@@ -35,10 +35,10 @@ std::chrono::milliseconds JackWait(bool wanted) {
 
 }  // namespace
 
-MidiSystem::MidiSystem(registry::Registry& reg) : MidiSystem(reg, Options{}) {}
+MidiSystem::MidiSystem(MidiSettings& settings) : MidiSystem(settings, Options{}) {}
 
-MidiSystem::MidiSystem(registry::Registry& reg, Options options)
-    : reg_(reg), options_(std::move(options)) {
+MidiSystem::MidiSystem(MidiSettings& settings, Options options)
+    : settings_(settings), options_(std::move(options)) {
     if (options_.soundFontFolders.empty()) options_.soundFontFolders = DefaultSoundFontFolders();
     const bool jackWanted =
         options_.thisRunDevice == kJackMidiName || StoredChoice().value_or("") == kJackMidiName;
@@ -78,8 +78,7 @@ MidiSystem::MidiSystem(registry::Registry& reg, Options options)
                   stored->c_str(), list[*choice].name.c_str());
     else
         qCInfo(lcMidi, "no stored choice: the mapper plays on \"%s\"", list[*choice].name.c_str());
-    reg_.SetString(registry::HKEY_CURRENT_USER, kMidiMapperKey, kMidiMapperValue,
-                   list[*choice].name);
+    settings_.SetMapperDevice(list[*choice].name);
 }
 
 MidiSystem::~MidiSystem() {
@@ -101,7 +100,7 @@ void MidiSystem::DeviceFailed(HMIDIOUT handle) {
 }
 
 std::optional<std::string> MidiSystem::StoredChoice() {
-    return reg_.GetString(registry::HKEY_CURRENT_USER, kMidiMapperKey, kMidiMapperValue);
+    return settings_.MapperDevice();
 }
 
 std::vector<MidiSystem::Entry> MidiSystem::Devices() {
@@ -110,7 +109,8 @@ std::vector<MidiSystem::Entry> MidiSystem::Devices() {
     if (options_.builtInSynth) {
         // Read afresh each time, so a SoundFont set with vornic-reg counts at once; the folders
         // are the monitor's to search.
-        SynthSettings settings = SynthSettings::ReadSearched(reg_, found.soundFont);
+        SynthSettings settings = settings_.Synth({});
+        if (settings.soundFont.empty()) settings.soundFont = found.soundFont;
         if (!settings.soundFont.empty())
             list.push_back({std::string(kSynthDeviceName),
                             [settings] { return std::make_shared<FluidSynthOut>(settings); },

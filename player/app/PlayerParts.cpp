@@ -49,15 +49,22 @@ midi::MidiSystem::Options WithThisRunDevice(midi::MidiSystem::Options midi,
 PlayerParts::PlayerParts(Options options)
     : startChoices(std::move(options.startChoices)),
       reg(options.reg ? *options.reg : registry::Registry::User()),
+      settings(reg),
       boxes(options.boxes ? *options.boxes : windowBoxes),
       lock(options.lockFile),
-      midi(reg, WithThisRunDevice(std::move(options.midi), startChoices)),
+      midi(settings.devices, WithThisRunDevice(std::move(options.midi), startChoices)),
       panelReadout(pl),
       timer(clock),
       bendTimer(options.clock ? *options.clock : clock),
       out(state, midi),
-      engine{state, out, panelReadout, options.timer ? *options.timer : timer,
-             options.clock ? *options.clock : clock},
+      timed(out, options.clock ? *options.clock : clock),
+      timing(options.clock ? nullptr : std::make_unique<TimingThread>(timed)),
+      engine{state,
+             out,
+             panelReadout,
+             options.timer ? *options.timer : timer,
+             options.clock ? *options.clock : clock,
+             &timed},
       port(state, midi, engine, lock, boxes),
       sliders(pl, reg),
       sound(state, pl, out, port, sliders),
@@ -77,14 +84,27 @@ PlayerParts::PlayerParts(Options options)
                  }),
       lifecycle(pl, state, reg, port, sound, options.endProgram),
       chrome(pl, reg, port, std::move(options.addresses)),
-      choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, midiInput,
-               keyLabels, chrome, boxes, keyMaps, keyMapEditor},
-              std::move(options.dialogs)) {
+      heldNotes(keyboard, mouseKeys, midiInput),
+      outputChoice({state, pl, midi, port, sound, heldNotes, chrome, boxes, settings.devices}),
+      inputChoice({midiInput, boxes, settings.options}),
+      soundFontChoice({state, pl, midi, sound, boxes, settings.synth},
+                      std::move(options.dialogs.soundFont)),
+      recordingChoice({state, pl, midi, out, boxes}, std::move(options.dialogs.recording)),
+      channelChoice({state, out, engine, sound, heldNotes, settings.options}),
+      keyChoices({keyboard, keyLabels, mouseKeys, keyMaps, keyMapEditor, boxes, settings.options}),
+      // Restored and saved in this order: the channel, the input, the keys.
+      choices(chrome, {&outputChoice, &soundFontChoice, &recordingChoice, &channelChoice,
+                       &inputChoice, &keyChoices}) {
+    // What the timed playing changes at the output is told on the window's thread.
+    out.SetPoster([this](std::function<void()> call) {
+        QMetaObject::invokeMethod(&pl, std::move(call), Qt::QueuedConnection);
+    });
     sound.Connect();
     keyboard.Connect();
     mouseKeys.Connect();
     chrome.Connect();
     choices.Connect();
+    outputChoice.ConnectLabel();
     // The mode buttons put mode I or II in use again; the key labels follow the map and the
     // key mapping, and the keys' names for screen readers follow these, the octave and the
     // transposition.
@@ -109,8 +129,12 @@ PlayerParts::PlayerParts(Options options)
     keyboard.UseExpression(&expression);
     port.WhenReset([this] { expression.AfterReset(); });
     sound.WhenProgramSent([this] { expression.AfterProgramChange(); });
-    choices.onChannelChanging = [this] { expression.BeforeChannelChange(); };
-    choices.onStateChanged = [this] { expression.ShowState(); };
+    channelChoice.onChannelChanging = [this] {
+        StopTimedPlaying(engine);
+        expression.BeforeChannelChange();
+    };
+    channelChoice.onStateChanged = [this] { expression.ShowState(); };
+    recordingChoice.onStateChanged = [this] { expression.ShowState(); };
     mouseKeys.onStruck = [this](int velocity) { expression.ShowStruck(velocity); };
     // Panic lets go of the notes the MIDI input holds: their note offs would find nothing.
     sound.WhenPanic([this] { midiInput.ReleaseAll(); });
@@ -119,10 +143,10 @@ PlayerParts::PlayerParts(Options options)
     // that does not open does; the one of the start ends the program as a failed open does,
     // with the same box and status, and nothing saved. The one of the start that played and
     // then lost its server (JACK stopped) leaves the player running without an output.
-    midi.SetStartedHandler([this](midi::HMIDIOUT h) { choices.SwitchedOutputStarted(h); });
+    midi.SetStartedHandler([this](midi::HMIDIOUT h) { outputChoice.SwitchedOutputStarted(h); });
     midi.SetFailureHandler([this, end = std::move(options.endProgram)](midi::HMIDIOUT h) {
-        if (h != state.hMidiOut || choices.SwitchedOutputFailed(h)) return;
-        if (midi.Lost(h)) return choices.OutputLost(h);
+        if (h != state.hMidiOut || outputChoice.SwitchedOutputFailed(h)) return;
+        if (midi.Lost(h)) return outputChoice.OutputLost(h);
         boxes.Show(std::string(ML::kOpenFailedText), std::string(ML::kErrorTitle), MsgIcon::Stop);
         if (end) end(Lifecycle::kRefusedToStart);
     });

@@ -15,10 +15,20 @@
 #include "platform/midi/MidiSystem.h"
 #include "platform/registry/Registry.h"
 #include "player/app/CommandLine.h"
+#include "player/choices/ChannelChoice.h"
+#include "player/choices/HeldNotes.h"
+#include "player/choices/InputChoice.h"
+#include "player/choices/KeyChoices.h"
+#include "player/choices/OutputChoice.h"
+#include "player/choices/PlayerChoices.h"
+#include "player/choices/RecordingChoice.h"
+#include "player/choices/SoundFontChoice.h"
 #include "player/engine/MessageBoxes.h"
 #include "player/engine/MidiPort.h"
 #include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
+#include "player/engine/TimedPlayer.h"
+#include "player/engine/TimingThread.h"
 #include "player/handlers/AccessibleKeys.h"
 #include "player/handlers/Chrome.h"
 #include "player/handlers/Expression.h"
@@ -28,11 +38,11 @@
 #include "player/handlers/Keyboard.h"
 #include "player/handlers/MidiInput.h"
 #include "player/handlers/MouseKeys.h"
-#include "player/handlers/PlayerChoices.h"
 #include "player/handlers/Sliders.h"
 #include "player/handlers/SoundControls.h"
 #include "player/handlers/SoundingKeys.h"
 #include "player/lifecycle/Lifecycle.h"
+#include "player/settings/PlayerSettings.h"
 #include "player/window/PL.h"
 
 namespace vornic {
@@ -69,7 +79,8 @@ struct PlayerParts {
         // What the command line chose for this run: --record, --output and --input.
         StartChoices startChoices;
         // The releases' clock and timer; null: the steady clock and the window system's timer
-        // (a test moves time by hand).
+        // (a test moves time by hand). With a clock of the test's, the timed playing has no
+        // thread either: the test runs it (timed.RunDue()).
         MonotonicClock* clock = nullptr;
         ReleaseTimer* timer = nullptr;
         // The pitch bend's timer, on that clock; null: the window system's.
@@ -86,6 +97,8 @@ struct PlayerParts {
     const StartChoices startChoices;
     PlayerState state;
     registry::Registry& reg;
+    // Every settings area, over the store; each part gets the areas it uses.
+    PlayerSettings settings;
     WindowMessageBoxes windowBoxes;
     MessageBoxes& boxes;
     instance::InstanceLock lock;
@@ -96,6 +109,9 @@ struct PlayerParts {
     WindowTimer timer;
     WindowTimer bendTimer;
     Output out;
+    TimedPlayer timed;
+    // Plays the strums and the arpeggiator in time; none when a test moves the clock.
+    std::unique_ptr<TimingThread> timing;
     NoteEngine engine;
     MapperPort port;
     Sliders sliders;
@@ -111,6 +127,14 @@ struct PlayerParts {
     Expression expression;
     Lifecycle lifecycle;
     Chrome chrome;
+    // The menu's own choices, one concern each, and the whole of them.
+    HeldNotes heldNotes;
+    OutputChoice outputChoice;
+    InputChoice inputChoice;
+    SoundFontChoice soundFontChoice;
+    RecordingChoice recordingChoice;
+    ChannelChoice channelChoice;
+    KeyChoices keyChoices;
     PlayerChoices choices;
 };
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
+#include <functional>
 
 #include "platform/forms/Twips.h"
 #include "player/handlers/Expression.h"
@@ -180,9 +182,9 @@ TEST_F(ExpressionTest, TheModulationIsSentAgainAfterEveryProgramChange) {
     p.TakeSent();
     Tap(kDownArrow);
     EXPECT_EQ(p.TakeSent(), (Words{ProgramChangeMessage(2), ModulationMessage(16)}));
-    p.parts.choices.SelectChannel(3);
+    p.parts.channelChoice.SelectChannel(3);
     EXPECT_EQ(p.TakeSent(), (Words{0x02C2, 0x1001B2}));
-    p.parts.choices.SwitchOutput("Second");
+    p.parts.outputChoice.SwitchOutput("Second");
     EXPECT_EQ(p.second->messages, (Words{0x02C2, 0x1001B2}));
 }
 
@@ -212,6 +214,21 @@ TEST_F(ExpressionTest, F11AndF12StepTheVelocitySlider) {
              for (int i = 0; i < 5; ++i) Tap(kF12);
          },
          127},
+        // At 0 every note on is a note off to a synthesizer, and the keyboard would seem dead.
+        {"F11 held to the bottom stops at the lowest step above 0",
+         [&] {
+             for (int i = 0; i < 20; ++i) Down(kF11);
+             Up(kF11);
+         },
+         8},
+        {"F11 below that step leaves a velocity dragged there",
+         [&] {
+             p.sound.mVOL().ASetValue(Variant::Int32(5000));
+             p.sound.TakeVelocity();
+             Tap(kF11);
+         },
+         5},
+        {"F12 from there", [&] { Tap(kF12); }, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,17 +319,17 @@ TEST_F(ExpressionTest, ResetsAndChannelChangesLeaveTheBendCentredAndThePedalUp) 
         std::function<Words()> sent;
     } cases[] = {
         {"panic", [&] { p.sound.Panic(); }, [&] { return Cat(ResetWords(), {centre}); }},
-        {"an output switch", [&] { p.parts.choices.SwitchOutput("Second"); },
+        {"an output switch", [&] { p.parts.outputChoice.SwitchOutput("Second"); },
          [&] { return Cat(ResetWords(), {centre}); }},
-        {"a channel change", [&] { p.parts.choices.SelectChannel(5); },
+        {"a channel change", [&] { p.parts.channelChoice.SelectChannel(5); },
          [&] {
              return Words{centre, kPedalUp, ProgramChangeMessage(0) | 4};
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        p.parts.choices.SwitchOutput("Test");
-        p.parts.choices.SelectChannel(1);
+        p.parts.outputChoice.SwitchOutput("Test");
+        p.parts.channelChoice.SelectChannel(1);
         if (!p.state.PedalLatched) Tap(kCapsLock);
         Down(kEnd);
         UntilBendRests();
@@ -337,7 +354,7 @@ TEST_F(ExpressionTest, ResetsAndChannelChangesLeaveTheBendCentredAndThePedalUp) 
 TEST_F(ExpressionTest, AChannelChangeLiftsAHeldPedalOnceAndOnlyOnTheOldChannel) {
     Down(kLeftShift);
     EXPECT_EQ(p.TakeSent(), Words{kPedalDown});
-    p.parts.choices.SelectChannel(5);
+    p.parts.channelChoice.SelectChannel(5);
     EXPECT_EQ(p.TakeSent(), (Words{kPedalUp, ProgramChangeMessage(0) | 4}));
     Up(kLeftShift);
     EXPECT_TRUE(p.TakeSent().empty());
@@ -407,15 +424,15 @@ TEST_F(ExpressionTest, TheWheelOverTheKeysBendsAndSpringsBack) {
 // The channel when it is not 1, a recording and the latch are shown; nothing else ever.
 TEST_F(ExpressionTest, TheStateThatChangesWhatIsHeardIsShown) {
     EXPECT_TRUE(e().Badges()->isHidden());
-    p.parts.choices.SelectChannel(10);
+    p.parts.channelChoice.SelectChannel(10);
     EXPECT_EQ(e().Badges()->Texts(), QStringList{"CH 10"});
     EXPECT_FALSE(e().Badges()->isHidden());
-    ASSERT_TRUE(p.parts.choices.StartRecording(p.dir / "take.mid"));
+    ASSERT_TRUE(p.parts.recordingChoice.StartRecording(p.dir / "take.mid"));
     Tap(kCapsLock);
     EXPECT_EQ(e().Badges()->Texts(),
               (QStringList{"CH 10", QString::fromUtf8("\u25CF REC"), "PEDAL"}));
-    p.parts.choices.StopRecording();
-    p.parts.choices.SelectChannel(1);  // lifts the latch too
+    p.parts.recordingChoice.StopRecording();
+    p.parts.channelChoice.SelectChannel(1);  // lifts the latch too
     EXPECT_TRUE(e().Badges()->Texts().isEmpty());
     EXPECT_TRUE(e().Badges()->isHidden());
 }
@@ -453,6 +470,92 @@ TEST_F(ExpressionTest, F1ShowsTheKeysAndAnyKeyOrClickClosesIt) {
     QCoreApplication::sendEvent(&sheet, &press);
     EXPECT_FALSE(sheet.IsOpen());
     EXPECT_TRUE(p.TakeSent().empty()) << "the closing click plays nothing";
+    p.pl.hide();
+}
+
+// The key or click that closes the sheet does nothing else, however long it is held; the keys
+// held from before (the one that opened it among them) neither close it nor play while it is
+// open, and their releases do what they always do.
+TEST_F(ExpressionTest, WhatClosesTheSheetDoesNothingElseHoweverLongItIsHeld) {
+    p.pl.show();
+    QApplication::setActiveWindow(&p.pl);
+    p.pl.Picture1->SetFocus();
+    HelpSheet& sheet = *e().Sheet();
+    auto key = [&](QEvent::Type type, Qt::Key qtKey) {
+        QKeyEvent event(type, qtKey, Qt::NoModifier);
+        QCoreApplication::sendEvent(p.pl.Picture1, &event);
+    };
+    auto mouse = [&](QEvent::Type type, int onKey, Qt::MouseButtons buttons) {
+        const QPointF at = OnKey(onKey);
+        QMouseEvent event(type, at, p.pl.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&p.pl, &event);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> play;
+        Words sent;
+        bool openAfter;
+    } cases[] = {
+        {"the closing key held: its repeats and its release play nothing",
+         [&] {
+             key(QEvent::KeyPress, Qt::Key_F1);
+             key(QEvent::KeyRelease, Qt::Key_F1);
+             key(QEvent::KeyPress, Qt::Key_A);  // closes it
+             for (int i = 0; i < 3; ++i) key(QEvent::KeyPress, Qt::Key_A);
+             key(QEvent::KeyRelease, Qt::Key_A);
+         },
+         {},
+         false},
+        {"a note key held from before: its repeats and its release leave the sheet open",
+         [&] {
+             key(QEvent::KeyPress, Qt::Key_A);
+             key(QEvent::KeyPress, Qt::Key_F1);
+             key(QEvent::KeyPress, Qt::Key_A);  // its repeat
+             key(QEvent::KeyRelease, Qt::Key_A);
+             key(QEvent::KeyPress, Qt::Key_F1);  // the opening key's repeat
+             key(QEvent::KeyRelease, Qt::Key_F1);
+         },
+         {NoteOnMessage(48, 100), NoteOffMessage(48)},
+         true},
+        {"a control key held from before does not step while the sheet is open",
+         [&] {
+             key(QEvent::KeyPress, Qt::Key_PageUp);
+             key(QEvent::KeyPress, Qt::Key_F1);
+             key(QEvent::KeyRelease, Qt::Key_F1);
+             key(QEvent::KeyPress, Qt::Key_PageUp);
+             key(QEvent::KeyPress, Qt::Key_PageUp);
+             key(QEvent::KeyRelease, Qt::Key_PageUp);
+             key(QEvent::KeyPress, Qt::Key_A);  // closes it
+             key(QEvent::KeyRelease, Qt::Key_A);
+             key(QEvent::KeyPress, Qt::Key_S);  // plays, one semitone up
+             key(QEvent::KeyRelease, Qt::Key_S);
+         },
+         {NoteOnMessage(51, 100), NoteOffMessage(51)},
+         false},
+        {"the closing click held and dragged across the keys plays nothing",
+         [&] {
+             key(QEvent::KeyPress, Qt::Key_F1);
+             key(QEvent::KeyRelease, Qt::Key_F1);
+             mouse(QEvent::MouseButtonPress, 0, Qt::LeftButton);
+             mouse(QEvent::MouseMove, 2, Qt::LeftButton);
+             mouse(QEvent::MouseMove, 4, Qt::LeftButton);
+             mouse(QEvent::MouseButtonRelease, 4, Qt::NoButton);
+         },
+         {},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.TakeSent();
+        c.play();
+        EXPECT_EQ(p.TakeSent(), c.sent);
+        EXPECT_EQ(sheet.IsOpen(), c.openAfter);
+        sheet.Close();
+        p.pl.Label3->SetCaption("0");
+        // The keys play again.
+        Tap('A');
+        EXPECT_EQ(p.TakeSent(), (Words{NoteOnMessage(48, 100), NoteOffMessage(48)}));
+    }
     p.pl.hide();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/midi/MidiSystem.h"
 #include "platform/midi/memory/MemoryMidiOut.h"
 #include "player/engine/NoteEngine.h"
+#include "player/engine/TimedPlayer.h"
 #include "tests/support/TempDir.h"
 
 namespace vornic::test {
@@ -50,11 +51,12 @@ struct ManualTimer : ReleaseTimer {
     }
 };
 
-// The note engine alone, playing through a MIDI service of its own (a store in a folder of its
-// own, a memory device opened as the mapper), with a panel, a clock and a timer the test drives.
+// The note engine alone, playing through a MIDI service of its own (its settings in memory, a
+// memory device opened as the mapper, a folder of its own), with a panel, a clock and a timer the
+// test drives.
 struct EnginePlayer {
     TempDir dir{"vornic-engine"};
-    registry::Registry reg{dir / "registry.db"};
+    midi::MemoryMidiSettings settings;
     std::shared_ptr<midi::MemoryMidiOut> device = std::make_shared<midi::MemoryMidiOut>("Test");
     std::unique_ptr<midi::MidiSystem> midi = MakeService();
     PlayerState state;
@@ -62,10 +64,23 @@ struct EnginePlayer {
     ManualClock clock;
     ManualTimer timer;
     Output out{state, *midi};
-    NoteEngine engine{state, out, panel, timer, clock};
+    TimedPlayer timed{out, clock};
+    NoteEngine engine{state, out, panel, timer, clock, &timed};
 
     explicit EnginePlayer(const std::string& = {}) {
         midi->midiOutOpen(&state.hMidiOut, midi::MIDI_MAPPER, 0, 0, midi::CALLBACK_NULL);
+    }
+
+    // Moves the clock to `t`, stopping at each time something timed falls due on the way and
+    // letting the timed player send it, as its thread would.
+    void RunTimedUntil(std::chrono::nanoseconds t) {
+        for (;;) {
+            const auto next = timed.NextDue();
+            if (!next || *next > t) break;
+            clock.now = std::max(clock.now, *next);
+            timed.RunDue();
+        }
+        clock.now = std::max(clock.now, t);
     }
 
   private:
@@ -75,7 +90,7 @@ struct EnginePlayer {
         o.alsa = false;
         o.jack = false;
         o.extraDevices = {device};
-        return std::make_unique<midi::MidiSystem>(reg, o);
+        return std::make_unique<midi::MidiSystem>(settings, o);
     }
 };
 
