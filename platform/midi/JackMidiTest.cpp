@@ -413,9 +413,9 @@ TEST_F(JackMidiTest, OnlyTheLastConnectionRemovedFromTheInputIsALoss) {
 // A server that is stopped (SIGSTOP) hangs every call into it: the lists answer at once without
 // it and show it as not answering; once it goes on, JACK MIDI is there again.
 TEST_F(JackMidiTest, AServerThatHangsIsNotAnsweringAndNothingWaitsForIt) {
-    registry::Registry reg(dir_ / "registry.db");
+    MemoryMidiSettings settings;
     server_.Signal(SIGSTOP);
-    MidiSystem midi(reg, JackOnly());
+    MidiSystem midi(settings, JackOnly());
     ASSERT_TRUE(WaitFor([] { return jack::State() == jack::ServerState::NotAnswering; }));
     EXPECT_TRUE(midi.DeviceNames().empty());
     EXPECT_TRUE(midi.InputNames().empty());

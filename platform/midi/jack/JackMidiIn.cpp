@@ -10,20 +10,21 @@
 
 #include "platform/logging/Log.h"
 #include "platform/midi/jack/JackMidiOut.h"
+#include "platform/midi/jack/JackPortPart.h"
 #include "platform/midi/jack/NoteQueue.h"
 
 namespace vornic::midi {
 
 // The part the process callback runs, shared with the JACK thread, which registers its port and
 // lets it go.
-class JackMidiIn::Port final : public jack::JackClient::Processor {
+class JackMidiIn::Port final : public JackPortPart {
   public:
     struct Event {
         jack_nframes_t time;  // the frame it came at
         uint32_t word;
     };
 
-    Port(std::shared_ptr<jack::JackClient> c, int fd) : client(std::move(c)), wakeFd(fd) {}
+    Port(std::shared_ptr<jack::JackClient> c, int fd) : JackPortPart(std::move(c)), wakeFd(fd) {}
     ~Port() override { ::close(wakeFd); }
 
     // JACK's process thread.
@@ -48,10 +49,7 @@ class JackMidiIn::Port final : public jack::JackClient::Processor {
         }
     }
 
-    const std::shared_ptr<jack::JackClient> client;
     const int wakeFd;
-    std::atomic<jack_port_t*> port{nullptr};
-    std::string name;  // the port's full name, set before `port`
     NoteQueue<Event> queue{4096};
     std::atomic<uint32_t> dropped{0};
 };
@@ -85,29 +83,21 @@ bool JackMidiIn::Open() {
     connectListener_ =
         client->WhenConnectionsChange([this](const std::string& own, const std::string&,
                                              bool made) { ConnectionChanged(own, made); });
-    jack::Post([port, link = link_](jack::JackClient* current) {
-        jack_port_t* own =
-            current == port->client.get() && current->Alive()
-                ? current->RegisterPort(kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)
-                : nullptr;
-        if (own) port->name = jack_port_name(own);
-        port->port.store(own, std::memory_order_release);
-        jack::OnMainThread([weak = std::weak_ptr(port), link, ok = own != nullptr] {
-            const auto alive = weak.lock();
-            JackMidiIn* self = *link;
-            if (!alive || !self || self->port_ != alive) return;
-            // A server that stopped meanwhile has ended the input already.
-            if (!ok && alive->client->Alive()) return self->ReportLoss(Loss::Gone);
-            if (!ok) return;
-            qCInfo(lcMidi, "JACK MIDI input %s", self->PortName().c_str());
-        });
-    });
+    JackPortPart::Register<Port>(port, kPortName, JackPortIsInput,
+                                 [link = link_](const std::shared_ptr<Port>& registered, bool ok) {
+                                     JackMidiIn* self = *link;
+                                     if (!self || self->port_ != registered) return;
+                                     // A server that stopped meanwhile has ended the input already.
+                                     if (!ok && registered->client->Alive())
+                                         return self->ReportLoss(Loss::Gone);
+                                     if (!ok) return;
+                                     qCInfo(lcMidi, "JACK MIDI input %s", self->PortName().c_str());
+                                 });
     return true;
 }
 
 std::string JackMidiIn::PortName() const {
-    // Kept from the registration: libjack is not asked from this thread.
-    return port_ && port_->port.load(std::memory_order_acquire) ? port_->name : std::string();
+    return port_ ? port_->Name() : std::string();
 }
 
 void JackMidiIn::HandOn() {
@@ -150,10 +140,7 @@ void JackMidiIn::Close() {
     port_->client->Forget(stopListener_);
     port_->client->Forget(connectListener_);
     wake_.reset();
-    jack::Post([port = std::move(port_)](jack::JackClient*) {
-        port->client->Detach(*port);
-        port->client->UnregisterPort(port->port.exchange(nullptr));
-    });
+    JackPortPart::LetGo<Port>(std::move(port_));
     port_.reset();
 }
 

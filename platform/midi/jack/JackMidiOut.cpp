@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/logging/Log.h"
+#include "platform/midi/jack/JackPortPart.h"
 #include "platform/midi/jack/NoteQueue.h"
 
 namespace vornic::midi {
@@ -24,14 +25,14 @@ size_t MessageSize(uint8_t status) {
 
 // The part the process callback runs, shared with the JACK thread, which registers its port and
 // lets it go.
-class JackMidiOut::Port final : public jack::JackClient::Processor {
+class JackMidiOut::Port final : public JackPortPart {
   public:
     struct Event {
         jack_nframes_t time;  // the frame it was sent at
         uint32_t word;
     };
 
-    explicit Port(std::shared_ptr<jack::JackClient> c) : client(std::move(c)) {}
+    using JackPortPart::JackPortPart;
 
     // JACK's process thread. A message stamped in the period before this one goes out at its
     // own place in this period; one stamped in this period waits for the next. Messages go out
@@ -78,9 +79,6 @@ class JackMidiOut::Port final : public jack::JackClient::Processor {
         waitUntil([&] { return client->Times().periods > period + 1; });
     }
 
-    const std::shared_ptr<jack::JackClient> client;
-    std::atomic<jack_port_t*> port{nullptr};
-    std::string name;  // the port's full name, set before `port`
     NoteQueue<Event> queue{4096};
 };
 
@@ -103,24 +101,19 @@ bool JackMidiOut::Open() {
     port_ = port;
     overflowTold_ = false;
     stopListener_ = client->WhenServerStops([this] { ServerStopped(); });
-    jack::Post([port, link = link_](jack::JackClient* current) {
-        jack_port_t* own =
-            current == port->client.get() && current->Alive()
-                ? current->RegisterPort(kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput)
-                : nullptr;
-        if (own) port->name = jack_port_name(own);
-        port->port.store(own, std::memory_order_release);
-        jack::OnMainThread([weak = std::weak_ptr(port), link, ok = own != nullptr] {
-            const auto alive = weak.lock();
-            JackMidiOut* self = *link;
-            if (!alive || !self || self->port_ != alive) return;
-            // A server that stopped meanwhile has failed the device already.
-            if (!ok && alive->client->Alive()) return self->ReportFailure();
-            if (!ok) return;
-            qCInfo(lcMidi, "JACK MIDI output %s", self->PortName().c_str());
-            self->ReportStarted();
-        });
-    });
+    JackPortPart::Register<Port>(port, kPortName, JackPortIsOutput,
+                                 [link = link_](const std::shared_ptr<Port>& registered, bool ok) {
+                                     JackMidiOut* self = *link;
+                                     if (!self || self->port_ != registered) return;
+                                     // A server that stopped meanwhile has failed the device
+                                     // already.
+                                     if (!ok && registered->client->Alive())
+                                         return self->ReportFailure();
+                                     if (!ok) return;
+                                     qCInfo(lcMidi, "JACK MIDI output %s",
+                                            self->PortName().c_str());
+                                     self->ReportStarted();
+                                 });
     return true;
 }
 
@@ -129,8 +122,7 @@ bool JackMidiOut::Started() const {
 }
 
 std::string JackMidiOut::PortName() const {
-    // Kept from the registration: libjack is not asked from this thread.
-    return port_ && port_->port.load(std::memory_order_acquire) ? port_->name : std::string();
+    return port_ ? port_->Name() : std::string();
 }
 
 std::shared_ptr<jack::JackClient> JackMidiOut::Client() const {
@@ -157,10 +149,8 @@ void JackMidiOut::ServerStopped() {
 void JackMidiOut::Close() {
     if (!port_) return;
     port_->client->Forget(stopListener_);
-    jack::Post([port = std::move(port_)](jack::JackClient*) {
-        if (port->client->Alive()) port->WaitUntilSent();
-        port->client->Detach(*port);
-        port->client->UnregisterPort(port->port.exchange(nullptr));
+    JackPortPart::LetGo<Port>(std::move(port_), [](Port& port) {
+        if (port.client->Alive()) port.WaitUntilSent();
     });
     port_.reset();
 }

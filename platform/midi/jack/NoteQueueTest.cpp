@@ -1,12 +1,12 @@
 // The queue between the window's thread and JACK's process thread keeps room for the note offs
 // of the notes it let through, however full the rest makes it.
 
-#include "platform/midi/jack/NoteQueue.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
+
+#include "platform/midi/jack/NoteQueue.h"
 
 namespace vornic::midi {
 namespace {
