@@ -71,7 +71,7 @@ PlayerParts::PlayerParts(Options options)
       keyboard(state, pl, engine, sound),
       mouseKeys(state, pl, engine),
       midiInput(state, pl, midi, engine),
-      keyLabels(pl, state, keyboard),
+      keyLabels(pl, state, panelReadout, keyboard),
       keyMaps(keyboard, sound),
       keyMapEditor({pl, keyboard, mouseKeys, keyLabels, keyMaps, boxes}),
       soundingKeys(pl, state, panelReadout, out),
@@ -124,6 +124,7 @@ PlayerParts::PlayerParts(Options options)
     sound.WhenNotesMoved([this] {
         soundingKeys.Refresh();
         scaleKeys.Refresh();
+        keyLabels.Refresh();  // the keys of notes of their own label other on-screen keys now
         accessibleKeys.Renamed();
     });
     // Mode I and mode II play from their files, read like any key map.

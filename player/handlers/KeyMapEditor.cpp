@@ -5,11 +5,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
 #include "platform/forms/Twips.h"
 #include "platform/keypositions/KeyPositions.h"
+#include "player/handlers/Expression.h"
 #include "player/handlers/KeyLabels.h"
 #include "player/handlers/KeyMaps.h"
 #include "player/handlers/Keyboard.h"
@@ -45,6 +47,8 @@ constexpr int kNothing = -2;
 QString ActionInWords(const std::optional<KeyAction>& action) {
     if (!action) return QStringLiteral("nothing");
     switch (action->kind) {
+        case KeyAction::Kind::Nothing:
+            return QStringLiteral("nothing");
         case KeyAction::Kind::Key:
             return QStringLiteral("on-screen key %1 (%2)")
                 .arg(action->index)
@@ -67,6 +71,15 @@ QString ActionInWords(const std::optional<KeyAction>& action) {
         }
     }
     return {};
+}
+
+// What a key does in a map that does not name it: the expression control it runs, if any.
+std::optional<KeyAction> DefaultOf(int16_t keyCode) {
+    for (const ExpressionKey& key : ExpressionKeys())
+        if (key.keyCode == keyCode)
+            return KeyAction::Control(static_cast<ControlAction>(
+                static_cast<int>(ControlAction::BendUp) + static_cast<int>(key.control)));
+    return std::nullopt;
 }
 
 }  // namespace
@@ -96,6 +109,7 @@ void KeyMapEditor::Open() {
     originalText_ = std::move(load.text);
     chosen_.reset();
     message_.clear();
+    changed_ = false;
     open_ = true;
     p_.keyboard.Capture([this](int16_t keyCode) { KeyPressed(keyCode); });
     p_.mouseKeys.Capture([this](int index) { OnScreenKeyClicked(index); });
@@ -138,11 +152,18 @@ void KeyMapEditor::ControlChosen(ControlAction control, int16_t argument) {
 }
 
 void KeyMapEditor::PlaysNothing() {
-    if (open_ && chosen_) Assign(std::nullopt);
+    if (!open_ || !chosen_) return;
+    // A key that runs a control of its own where the map is silent, or that the file names,
+    // gets the word; any other key is simply left out.
+    if (DefaultOf(*chosen_) || ReadKeyMap(originalText_).map.Find(*chosen_))
+        Assign(KeyAction::Nothing());
+    else
+        Assign(std::nullopt);
 }
 
 void KeyMapEditor::Assign(std::optional<KeyAction> action) {
     map_.Set(*chosen_, std::move(action));
+    changed_ = true;
     message_.clear();
     p_.keyLabels.Refresh();
     LightChosenKey();
@@ -151,6 +172,11 @@ void KeyMapEditor::Assign(std::optional<KeyAction> action) {
 
 bool KeyMapEditor::Save() {
     if (!open_) return false;
+    // Nothing changed: nothing is written (a map that came with the program gets no copy).
+    if (!changed_) {
+        Close();
+        return true;
+    }
     const std::string why = p_.keyMaps.Save(map_, originalText_);
     if (!why.empty()) {
         p_.boxes.Show("Unable to save the key map \"" + map_.name + "\":\n" + why, "Vornic",
@@ -175,21 +201,30 @@ QString KeyMapEditor::Describe(int16_t keyCode) const {
 
 QString KeyMapEditor::Prompt() const {
     if (!chosen_) return message_ + QStringLiteral("Press the computer key to change.");
+    // What the key does now: its line, or what it runs where the map is silent about it.
     const KeyMapEntry* entry = map_.Find(*chosen_);
-    return message_ + QStringLiteral("%1 plays %2. Click an on-screen key, or choose:")
-                          .arg(Describe(*chosen_),
-                               ActionInWords(entry ? std::optional(entry->action) : std::nullopt));
+    return message_ +
+           QStringLiteral("%1 plays %2. Click an on-screen key, or choose:")
+               .arg(Describe(*chosen_),
+                    ActionInWords(entry ? std::optional(entry->action) : DefaultOf(*chosen_)));
 }
 
-// The on-screen key that the chosen computer key plays is lit, and no other.
+// The on-screen keys that the chosen computer key plays are lit (for a note or a chord of its
+// own, those that sound its notes now), and no other.
 void KeyMapEditor::LightChosenKey() {
-    int lit = -1;
-    if (open_ && chosen_)
-        if (const KeyMapEntry* entry = map_.Find(*chosen_);
-            entry && entry->action.kind == KeyAction::Kind::Key)
-            lit = entry->action.index;
+    std::vector<int> lit;
+    if (open_ && chosen_) {
+        if (const KeyMapEntry* entry = map_.Find(*chosen_)) {
+            if (entry->action.kind == KeyAction::Kind::Key)
+                lit.push_back(entry->action.index);
+            else if (entry->action.kind == KeyAction::Kind::Note ||
+                     entry->action.kind == KeyAction::Kind::Chord)
+                lit = p_.keyLabels.KeysOfNotes(entry->action.notes);
+        }
+    }
     for (int i = 0; i < kIndicators; ++i)
-        if (forms::Shape* indicator = p_.pl.SD(i)) indicator->setVisible(i == lit);
+        if (forms::Shape* indicator = p_.pl.SD(i))
+            indicator->setVisible(std::ranges::find(lit, i) != lit.end());
 }
 
 void KeyMapEditor::Show() {
