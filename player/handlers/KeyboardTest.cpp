@@ -145,7 +145,8 @@ TEST_F(KeyboardTest, ListEndsStopTheArrowKeys) {
         {"Up with no instrument selected", p.pl.List1, -1, kUp, -1, {}},
         {"Down with no instrument selected", p.pl.List1, -1, kDown, 0, {ProgramChangeMessage(0)}},
         {"Left at Note", p.pl.List2, 0, kLeft, 0, {}},
-        {"Right at Octave", p.pl.List2, 10, kRight, 10, {}},
+        {"Right at Octave goes on to the diatonic types", p.pl.List2, 10, kRight, 11, {}},
+        {"Right at Diatonic 7th", p.pl.List2, 12, kRight, 12, {}},
         {"Right with no chord type", p.pl.List2, -1, kRight, 0, {}},
     };
     for (const Case& c : cases) {
@@ -583,8 +584,10 @@ TEST_F(KeyboardTest, ControllerPedalProgramAndBankKeys) {
               (QStringList{"Home / End: pitch bend up / down", "Ins / Del: modulation up / down",
                            "F11 / F12: velocity down / up", "Caps Lock: sustain pedal latch",
                            "1: sostenuto pedal, held", "2: soft pedal, held", "F1: these keys",
-                           "3: controller 91 to 100, held", "4: controller 91 to 40, held",
-                           "5: controller 64 on / off", "6: program 40", "7: bank 8"}));
+                           "Tab: arpeggiator on / off", "Backspace: arpeggiator latch",
+                           "Enter: tap tempo", "3: controller 91 to 100, held",
+                           "4: controller 91 to 40, held", "5: controller 64 on / off",
+                           "6: program 40", "7: bank 8"}));
 }
 
 TEST_F(KeyboardTest, OnlyPicture1KeepsTheKeyboardFocus) {

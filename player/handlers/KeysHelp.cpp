@@ -40,6 +40,9 @@ constexpr std::pair<int16_t, const char*> kNamedKeys[] = {
     {vk::kInsert, "Ins"},
     {vk::kDelete, "Del"},
     {vk::kCapsLock, "Caps Lock"},
+    {vk::kTab, "Tab"},
+    {vk::kBackspace, "Backspace"},
+    {vk::kReturn, "Enter"},
 };
 
 // The controls, two to a line where they go together, in the order the sheet lists them.
@@ -65,6 +68,9 @@ constexpr ControlLine kControlLines[] = {
     {A::SostenutoPedal, std::nullopt, "sostenuto pedal, held"},
     {A::SoftPedal, std::nullopt, "soft pedal, held"},
     {A::Help, std::nullopt, "these keys"},
+    {A::Arpeggiator, std::nullopt, "arpeggiator on / off"},
+    {A::ArpLatch, std::nullopt, "arpeggiator latch"},
+    {A::TapTempo, std::nullopt, "tap tempo"},
 };
 
 // The controls whose numbers say what each key does: a line for each key.
