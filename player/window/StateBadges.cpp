@@ -30,6 +30,8 @@ std::vector<Badge> BadgesOf(const StateBadges::State& s) {
             {QStringLiteral("\u25CF REC"), QColor(255, 240, 240), QColor(196, 40, 40)});
     if (s.pedalLatched)
         badges.push_back({QStringLiteral("PEDAL"), QColor(6, 22, 30), QColor(108, 200, 236)});
+    if (!s.arpeggiator.isEmpty())
+        badges.push_back({s.arpeggiator, QColor(8, 28, 10), QColor(132, 214, 120)});
     return badges;
 }
 
