@@ -72,8 +72,9 @@ namespace vk = keyboard::vk;
 using Time = std::chrono::nanoseconds;
 
 // The chords as the chord list orders them, each as the semitones it adds to its root: written
-// out here, apart from the engine's table, so that a wrong row there shows.
-const std::array<std::vector<int>, 11> kChords = {{
+// out here, apart from the engine's table, so that a wrong row there shows. The diatonic types
+// play the root alone without a scale, and the steps choose none.
+const std::array<std::vector<int>, 13> kChords = {{
     {0},                // Note
     {0, 4, 7, 12},      // Major
     {0, 3, 7, 12},      // Minor
@@ -85,7 +86,10 @@ const std::array<std::vector<int>, 11> kChords = {{
     {0, 4, 7, 11, 14},  // Major 9th
     {0, 3, 7, 10, 14},  // Minor 9th
     {0, 12},            // Octave
+    {0},                // Diatonic triad, without a scale
+    {0},                // Diatonic 7th, without a scale
 }};
+constexpr int kLastChord = static_cast<int>(kChords.size()) - 1;
 
 // What the model knows of the sound: the notes each holder holds, and what still rings after
 // its holder let go, on the test's clock.
@@ -394,7 +398,7 @@ class Model {
                 if (chord - 1 >= 0) --chord;
                 return;
             case A::NextChord:
-                if (chord + 1 <= 10) ++chord;
+                if (chord + 1 <= kLastChord) ++chord;
                 return;
             case A::PitchUp:
                 ++transposition;
@@ -519,7 +523,13 @@ class RandomPlayer {
         }
         for (int16_t code : {vk::kSpace, vk::kEscape, vk::kLeftShift, vk::kRightShift})
             keys_.insert(code);
-        for (const ExpressionKey& key : ExpressionKeys()) keys_.insert(key.keyCode);
+        // The keys of timed playing (the arpeggiator, its latch and the tap tempo) wait for the
+        // model to know timed notes (see the top of this file).
+        for (const ExpressionKey& key : ExpressionKeys())
+            if (key.control != ExpressionControl::Arpeggiator &&
+                key.control != ExpressionControl::ArpLatch &&
+                key.control != ExpressionControl::TapTempo)
+                keys_.insert(key.keyCode);
         if (everyMap_)
             for (const KeyMapFile& file : p_.parts.keyMaps.List()) {
                 mapIds_.push_back(file.id);
@@ -740,7 +750,7 @@ class RandomPlayer {
             return "octave button " + std::to_string(octave);
         }
         if (roll < 900) {
-            const int chord = Pick(12) - 1;
+            const int chord = Pick(kLastChord + 2) - 1;
             model_.chord = chord;
             p_.pl.List2->SetListIndex(chord);
             sound.List2_MouseUp();
