@@ -426,13 +426,19 @@ TEST_F(KeyboardTest, APopupADialogOrTheFocusGoingReleasesTheKeysHeld) {
         p.pl.Picture1->SetFocus();
         QCoreApplication::processEvents();
         p.TakeSent();
+        // The bend glides back to the centre on the window system's timer meanwhile: only the
+        // notes are looked at.
+        const auto notes = [](Words words) {
+            std::erase_if(words, [](uint32_t w) { return (w & 0xE0) != 0x80; });
+            return words;
+        };
         p.keyboard.Picture1_KeyDown('A');
-        EXPECT_EQ(p.TakeSent(), NoteOns({48}));
+        EXPECT_EQ(notes(p.TakeSent()), NoteOns({48}));
         p.keyboard.Picture1_KeyUp('A');
         p.keyboard.Picture1_KeyUp('S');
         p.keyboard.Picture1_KeyUp(kHome);
         p.keyboard.Picture1_KeyUp(kLeftShift);
-        EXPECT_EQ(p.TakeSent(), NoteOffs({48})) << "S was released already";
+        EXPECT_EQ(notes(p.TakeSent()), NoteOffs({48})) << "S was released already";
     }
 }
 
