@@ -6,6 +6,7 @@
 #include "player/handlers/KeyMaps.h"
 #include "player/handlers/Keyboard.h"
 #include "player/handlers/MouseKeys.h"
+#include "player/handlers/NoteNames.h"
 #include "player/resources/MnuDescription.h"
 #include "player/window/Mnu.h"
 
@@ -18,6 +19,8 @@ void KeyChoices::Connect(Mnu& mnu) {
             [this] { p_.keyboard.SetKeyMapping(keyboard::KeyMapping::ByLetter); });
     connect(mnu.keyLabelsItem, &forms::MenuItem::Click, this,
             [this] { p_.keyLabels.SetShown(!p_.keyLabels.Shown()); });
+    connect(mnu.noteNamesItem, &forms::MenuItem::Click, this,
+            [this] { p_.noteNames.SetShown(!p_.noteNames.Shown()); });
     connect(mnu.velocityFromMouseItem, &forms::MenuItem::Click, this,
             [this] { p_.mouseKeys.SetVelocityFromPosition(!p_.mouseKeys.VelocityFromPosition()); });
     connect(mnu.keysMenu, &forms::Menu::Opening, this, [this, &mnu] { FillKeyMapsMenu(mnu); });
@@ -29,6 +32,7 @@ void KeyChoices::ShowChoices(Mnu& mnu) {
     mnu.byPositionItem->SetChecked(byPosition);
     mnu.byLetterItem->SetChecked(!byPosition);
     mnu.keyLabelsItem->SetChecked(p_.keyLabels.Shown());
+    mnu.noteNamesItem->SetChecked(p_.noteNames.Shown());
     mnu.velocityFromMouseItem->SetChecked(p_.mouseKeys.VelocityFromPosition());
 }
 
@@ -62,6 +66,7 @@ void KeyChoices::Restore() {
     const KeyOptions keys = p_.kept.Keys();
     p_.keyboard.SetKeyMapping(keys.mapping);
     p_.keyLabels.SetShown(keys.labelsShown);
+    p_.noteNames.SetShown(keys.noteNamesShown);
     p_.mouseKeys.SetVelocityFromPosition(keys.velocityFromMouse);
     storedKeyMap_ = keys.map;
 }
@@ -77,6 +82,7 @@ void KeyChoices::Save() {
     KeyOptions keys;
     keys.mapping = p_.keyboard.Mapping();
     keys.labelsShown = p_.keyLabels.Shown();
+    keys.noteNamesShown = p_.noteNames.Shown();
     keys.velocityFromMouse = p_.mouseKeys.VelocityFromPosition();
     keys.map = p_.keyMaps.ChoiceToKeep();
     p_.kept.SetKeys(keys);
