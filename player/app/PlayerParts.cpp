@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/forms/MessageBox.h"
+#include "player/engine/Hands.h"
 #include "player/engine/ML.h"
 #include "player/handlers/KeysHelp.h"
 
@@ -76,6 +77,7 @@ PlayerParts::PlayerParts(Options options)
       keyMaps(keyboard, sound),
       keyMapEditor({pl, keyboard, mouseKeys, keyLabels, keyMaps, boxes}),
       soundingKeys(pl, state, panelReadout, out),
+      splitKeys(pl, state),
       scaleKeys(pl, state, panelReadout),
       accessibleKeys(pl, state, panelReadout, keyLabels, soundingKeys),
       expression({state, pl, out, engine, sound, options.clock ? *options.clock : clock,
@@ -100,11 +102,12 @@ PlayerParts::PlayerParts(Options options)
       playingChoices({pl, playingStyle, settings.playing}, std::move(options.dialogs.tempo)),
       soundsChoice({state, pl, midi, sound, settings.options}),
       controllersChoice({pl, out, settings.options}),
+      handsChoice({state, out, keyboard, mouseKeys, soundsChoice, expression, settings.options}),
       // Restored and saved in this order: the channel, the input, the keys, how they play, the
       // sounds.
       choices(chrome,
               {&outputChoice, &soundFontChoice, &recordingChoice, &channelChoice, &inputChoice,
-               &keyChoices, &playingChoices, &soundsChoice, &controllersChoice}) {
+               &keyChoices, &playingChoices, &soundsChoice, &controllersChoice, &handsChoice}) {
     // What the timed playing changes at the output is told on the window's thread.
     out.SetPoster([this](std::function<void()> call) {
         QMetaObject::invokeMethod(&pl, std::move(call), Qt::QueuedConnection);
@@ -143,17 +146,39 @@ PlayerParts::PlayerParts(Options options)
     // Tab, Backspace and Enter: the arpeggiator, its latch and the tap.
     expression.UseTimedControls(&playingStyle);
     port.WhenReset([this] { expression.AfterReset(); });
-    sound.WhenProgramSent([this] {
+    // What a new program starts without goes out again: the modulation, the knobs.
+    auto afterProgram = [this] {
         expression.AfterProgramChange();
         controllersChoice.AfterProgramChange();
+    };
+    sound.WhenProgramSent([this, afterProgram] {
+        afterProgram();
         soundsChoice.ProgramSent();
         noteNames.Refresh();  // a drum kit names its keys' sounds
+    });
+    // The two hands: what shows them follows each change, and a part's new sound is followed by
+    // the modulation and the knobs on its channel too.
+    handsChoice.onSoundSent = afterProgram;
+    handsChoice.onChanged = [this] {
+        splitKeys.Refresh();
+        soundingKeys.Refresh();
+        noteNames.Refresh();
+        accessibleKeys.Renamed();
+        expression.ShowState();
+        soundsChoice.ProgramSent();
+    };
+    keyboard.WhenHands([this](ControlAction action) {
+        if (action == ControlAction::Split) handsChoice.ToggleSplit();
+        if (action == ControlAction::Layer) handsChoice.ToggleLayer();
     });
     channelChoice.onChannelChanging = [this] {
         StopTimedPlaying(engine);
         expression.BeforeChannelChange();
     };
     channelChoice.onStateChanged = [this] {
+        // The parts beside the upper part's channel are others now.
+        TellOutputOfParts(out, state);
+        soundingKeys.Refresh();
         expression.ShowState();
         soundsChoice.SoundsChanged();
         noteNames.Refresh();
@@ -161,14 +186,19 @@ PlayerParts::PlayerParts(Options options)
     // The keys' names: their notes, and where drums play (channel 10, a drum kit), their sounds;
     // screen readers hear them in the keys' names.
     noteNames.Connect();
-    noteNames.SetDrumsPlay([this](int) {
-        return state.Channel == 9 || soundsChoice.PlaysDrumKit(sound.CurrentSound());
+    noteNames.SetDrumsPlay([this](int index) {
+        const uint8_t channel = ChannelOfKey(state, index);
+        const Sound plays = LowerKey(state, index) ? LowerSound(state) : sound.CurrentSound();
+        return channel == 9 || soundsChoice.PlaysDrumKit(plays, channel);
     });
     noteNames.WhenRenamed([this] { accessibleKeys.Renamed(); });
     playingStyle.onScaleChanged = [this] { noteNames.Refresh(); };
     accessibleKeys.UseNoteNames(&noteNames);
     // The sounds on offer follow the output and its SoundFont.
-    outputChoice.onOpened = [this] { soundsChoice.SoundsChanged(); };
+    outputChoice.onOpened = [this] {
+        handsChoice.SendSounds();
+        soundsChoice.SoundsChanged();
+    };
     soundFontChoice.onChanged = [this] { soundsChoice.SoundsChanged(); };
     recordingChoice.onStateChanged = [this] { expression.ShowState(); };
     mouseKeys.onStruck = [this](int velocity) { expression.ShowStruck(velocity); };

@@ -17,6 +17,7 @@
 #include "player/app/CommandLine.h"
 #include "player/choices/ChannelChoice.h"
 #include "player/choices/ControllersChoice.h"
+#include "player/choices/HandsChoice.h"
 #include "player/choices/HeldNotes.h"
 #include "player/choices/InputChoice.h"
 #include "player/choices/KeyChoices.h"
@@ -47,6 +48,7 @@
 #include "player/handlers/Sliders.h"
 #include "player/handlers/SoundControls.h"
 #include "player/handlers/SoundingKeys.h"
+#include "player/handlers/SplitKeys.h"
 #include "player/lifecycle/Lifecycle.h"
 #include "player/settings/PlayerSettings.h"
 #include "player/window/PL.h"
@@ -130,6 +132,7 @@ struct PlayerParts {
     KeyMaps keyMaps;
     KeyMapEditor keyMapEditor;
     SoundingKeys soundingKeys;
+    SplitKeys splitKeys;
     ScaleKeys scaleKeys;
     AccessibleKeys accessibleKeys;
     Expression expression;
@@ -147,6 +150,7 @@ struct PlayerParts {
     PlayingChoices playingChoices;
     SoundsChoice soundsChoice;
     ControllersChoice controllersChoice;
+    HandsChoice handsChoice;
     PlayerChoices choices;
 };
 

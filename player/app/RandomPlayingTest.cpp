@@ -5,16 +5,17 @@
 // map that comes with the program, in the second run), the key sheet (F1) and the expression
 // keys, the mouse on the on-screen keys (real mouse events, so the key sheet takes its clicks),
 // a MIDI keyboard on the input on any of the sixteen channels, the release slider, the layout,
-// octave, chord, transposition, channel, output and key mapping, panic, popups and the window
-// losing the keyboard. After every step:
-//   (a) the device in use sounds exactly the notes the model says, on the chosen channel, and
-//       nothing else; the other device sounds nothing;
+// octave, chord, transposition, channel, output and key mapping, the split and the layer (on
+// from the start on every other seed), panic, popups and the window losing the keyboard. After
+// every step:
+//   (a) the device in use sounds exactly the notes the model says, on the chosen channel and
+//       the parts' channels, and nothing else; the other device sounds nothing;
 //   (b) no device hears a second note on of a (channel, note) before its note off;
 //   (c) once everything is let go and the longest release has passed, nothing sounds, and
 //       nothing is bent;
 //   (d) a bend off the centre or a pedal down is heard only on the device in use, on the chosen
-//       channel, and there as the player has them; a panic, a switch of output or of channel
-//       leaves neither; the modulation, once moved, is heard there as it was put.
+//       channel and the parts', and there as the player has them; a panic, a switch of output or of
+//       channel leaves neither; the modulation, once moved, is heard there as it was put.
 //
 // The model (Model below) works out what sounds from what was done: which keys, mouse button
 // and input notes are held and what each of them struck, from its own table of the chords, the
@@ -95,18 +96,30 @@ constexpr int kLastChord = static_cast<int>(kChords.size()) - 1;
 // its holder let go, on the test's clock.
 class Sound {
   public:
-    // A note struck, sounding from `from` (a strike's notes sound at once; a strum's would not).
+    // A note struck on a channel, sounding from `from` (a strike's notes sound at once; a
+    // strum's would not).
     struct Heard {
+        int channel;
         int note;
         Time from;
+    };
+    struct Note {
+        int channel;
+        int note;
     };
 
     // `holder` strikes `notes` (0-127; others are never sent): its own release still ringing
     // ends first, so it cannot cut the new notes.
-    void Strike(int holder, const std::vector<int>& notes, Time now) {
+    void Strike(int holder, const std::vector<Note>& notes, Time now) {
         std::erase_if(rings_, [holder](const Ring& r) { return r.holder == holder; });
-        for (int note : notes)
-            if (note >= 0 && note <= 127) holds_[holder].push_back({note, now});
+        for (const Note& n : notes)
+            if (n.note >= 0 && n.note <= 127) holds_[holder].push_back({n.channel, n.note, now});
+    }
+    // Everything on `channel` stops now (a layer switched off there), whoever holds it.
+    void SilenceChannel(int channel) {
+        auto off = [channel](const Heard& h) { return h.channel == channel; };
+        for (auto& [holder, heard] : holds_) std::erase_if(heard, off);
+        for (Ring& ring : rings_) std::erase_if(ring.heard, off);
     }
     // `holder` lets go: what it struck rings on for `delay`, then stops.
     void Release(int holder, Time now, Time delay) {
@@ -130,14 +143,14 @@ class Sound {
             what();
         }
     }
-    std::bitset<128> Sounding(Time now) const {
-        std::bitset<128> on;
+    std::array<std::bitset<128>, 16> Sounding(Time now) const {
+        std::array<std::bitset<128>, 16> on{};
         for (const auto& [holder, heard] : holds_)
             for (const Heard& h : heard)
-                if (h.from <= now) on[h.note] = true;
+                if (h.from <= now) on[static_cast<size_t>(h.channel)][h.note] = true;
         for (const Ring& ring : rings_)
             for (const Heard& h : ring.heard)
-                if (h.from <= now) on[h.note] = true;
+                if (h.from <= now) on[static_cast<size_t>(h.channel)][h.note] = true;
         return on;
     }
     bool Rings() const { return !rings_.empty(); }
@@ -179,16 +192,67 @@ class Model {
     int sheetPage = 0;
     std::function<int()> sheetPages;
 
+    // The two hands: below the split key (an on-screen key), the lower part plays on its own
+    // channel, its own chord and its own octave; the layer doubles the upper part on its channel.
+    bool split = false;
+    int splitKey = 12;
+    int lowerChannel = 1;
+    int lowerOctaves = 0;
+    int lowerChord = 0;
+    bool layer = false;
+    int layerChannel = 2;
+
     Sound sound;
     Time now = 0ns;
 
-    // The notes a strike of on-screen key `index`, or of a MIDI note `root` as it stands, sends.
-    std::vector<int> NotesOf(int root) const {
-        std::vector<int> notes;
-        if (chord < 0) return notes;
-        for (int interval : kChords[static_cast<size_t>(chord)])
-            notes.push_back(root + interval + transposition);
-        return notes;
+    // The notes a strike of on-screen key `index`, or of a MIDI note `root` as it stands, sends,
+    // each on its channel.
+    std::vector<Sound::Note> NotesOf(int root) const {
+        if (split && root < RootOfKey(splitKey)) {
+            std::vector<Sound::Note> notes;
+            for (int interval : kChords[static_cast<size_t>(lowerChord)])
+                notes.push_back(
+                    {lowerChannel, root + 12 * lowerOctaves + interval + transposition});
+            return notes;
+        }
+        std::vector<int> upper;
+        if (chord >= 0)
+            for (int interval : kChords[static_cast<size_t>(chord)])
+                upper.push_back(root + interval + transposition);
+        return Upper(upper);
+    }
+    // Whether a strike from `root` happens at all: the upper part with no chord type strikes
+    // nothing (and ends no release still ringing).
+    bool Strikes(int root) const { return chord >= 0 || (split && root < RootOfKey(splitKey)); }
+    // Notes of a map's own (a note, a chord): the lower part's below the split, by their lowest.
+    std::vector<Sound::Note> NotesOfTheirOwn(std::vector<int> notes) const {
+        if (split && !notes.empty() && *std::ranges::min_element(notes) < RootOfKey(splitKey)) {
+            std::vector<Sound::Note> lower;
+            for (int note : notes) lower.push_back({lowerChannel, note + 12 * lowerOctaves});
+            return lower;
+        }
+        return Upper(notes);
+    }
+    // The upper part's notes on the channel, and the layer's on its own.
+    std::vector<Sound::Note> Upper(const std::vector<int>& notes) const {
+        std::vector<Sound::Note> out;
+        for (int note : notes) out.push_back({channel, note});
+        if (layer && layerChannel != channel)
+            for (int note : notes)
+                if (note >= 0 && note <= 127) out.push_back({layerChannel, note});
+        return out;
+    }
+    // The layer goes (or moves): what it held stops on its channel.
+    void LayerGoes() {
+        if (layer && layerChannel != channel) sound.SilenceChannel(layerChannel);
+    }
+    // The channels the parts play on beside the chosen one.
+    std::set<int> PartChannels() const {
+        std::set<int> parts;
+        if (split) parts.insert(lowerChannel);
+        if (layer) parts.insert(layerChannel);
+        parts.erase(channel);
+        return parts;
     }
     int RootOfKey(int index) const { return index + 36 + (octaveButton - 3) * 12; }
 
@@ -231,8 +295,8 @@ class Model {
                 if (!slot.held.insert(code).second) return;  // a repeat of a key held here
                 if (action.kind != KeyAction::Kind::Key) {
                     std::vector<int> notes(action.notes.begin(), action.notes.end());
-                    sound.Strike(code, notes, now);
-                } else if (chord >= 0) {
+                    sound.Strike(code, NotesOfTheirOwn(notes), now);
+                } else if (Strikes(RootOfKey(action.index))) {
                     sound.Strike(code, NotesOf(RootOfKey(action.index)), now);
                 }
                 return;
@@ -317,7 +381,7 @@ class Model {
     // The MIDI input: every channel's note is the one note.
     void InputNoteOn(int note) {
         inputHeld_[static_cast<size_t>(note)] = true;
-        if (chord >= 0) sound.Strike(kInput + note, NotesOf(note), now);
+        if (Strikes(note)) sound.Strike(kInput + note, NotesOf(note), now);
     }
     void InputNoteOff(int note) {
         if (!inputHeld_[static_cast<size_t>(note)]) return;
@@ -436,7 +500,7 @@ class Model {
 
     void MousePress(int key) {
         mouseKey_ = key;
-        if (chord >= 0) sound.Strike(kMouse + key, NotesOf(RootOfKey(key)), now);
+        if (Strikes(RootOfKey(key))) sound.Strike(kMouse + key, NotesOf(RootOfKey(key)), now);
     }
     void MouseLetGoOfKey() {
         if (mouseKey_ < 0) return;
@@ -548,6 +612,15 @@ class RandomPlayer {
         model_.chord = p_.pl.List2->ListIndex();
         model_.sheetPages = [this] { return p_.parts.expression.Sheet()->Pages(); };
         model_.now = clock_.now;
+        // Two hands from the start on every other seed: a split at C4 with its lower part on
+        // channel 2 an octave down, and a layer on channel 3.
+        if (seed % 2 == 0) {
+            model_.split = model_.layer = true;
+            model_.lowerOctaves = -1;
+            p_.parts.handsChoice.SetLowerOctaves(-1);
+            p_.parts.handsChoice.SetSplitKey(12);
+            p_.parts.handsChoice.SetLayer(true);
+        }
     }
 
     bool Ready() const { return p_.sliders.Sus.IsCreated() && inputOpen_; }
@@ -811,12 +884,68 @@ class RandomPlayer {
             QCoreApplication::sendEvent(&p_.pl, &activate);
             return "another window has the keyboard for a while";
         }
+        if (roll < 985) return PlayTheHands();
         // The key mapping: a change releases the held keys (they ring on for their release).
         const bool toLetter = keyboard.Mapping() == keyboard::KeyMapping::ByPosition;
         model_.ReleaseHeldKeys();
         keyboard.SetKeyMapping(toLetter ? keyboard::KeyMapping::ByLetter
                                         : keyboard::KeyMapping::ByPosition);
         return toLetter ? "keys by letter" : "keys by position";
+    }
+
+    // The split and the layer, from the menu's choice: held keys keep what they struck, on its
+    // channel; a layer that goes (or moves) stops what it held.
+    std::string PlayTheHands() {
+        HandsChoice& hands = p_.parts.handsChoice;
+        const int what = Pick(8);
+        switch (what) {
+            case 0:
+                model_.split = !model_.split;
+                hands.SetSplit(model_.split);
+                return model_.split ? "split on" : "split off";
+            case 1: {
+                const int key = 1 + Pick(29);
+                model_.split = true;
+                model_.splitKey = key;
+                hands.SetSplitKey(key);
+                return "split at key " + std::to_string(key);
+            }
+            case 2: {
+                const int channel = Pick(16);
+                model_.lowerChannel = channel;
+                hands.SetLowerChannel(channel + 1);
+                return "the lower part on channel " + std::to_string(channel + 1);
+            }
+            case 3: {
+                const int octaves = Pick(7) - 3;
+                model_.lowerOctaves = octaves;
+                hands.SetLowerOctaves(octaves);
+                return "the lower part " + std::to_string(octaves) + " octaves";
+            }
+            case 4: {
+                const int chord = Pick(kLastChord + 1);
+                model_.lowerChord = chord;
+                hands.SetLowerChord(chord);
+                return "the lower part's chord " + std::to_string(chord);
+            }
+            case 5:
+                if (model_.layer) model_.LayerGoes();
+                model_.layer = !model_.layer;
+                hands.SetLayer(model_.layer);
+                return model_.layer ? "layer on" : "layer off";
+            case 6: {
+                const int channel = Pick(16);
+                if (model_.layer && channel != model_.layerChannel) model_.LayerGoes();
+                model_.layerChannel = channel;
+                hands.SetLayerChannel(channel + 1);
+                return "the layer on channel " + std::to_string(channel + 1);
+            }
+            default: {
+                const int percent = 10 + Pick(191);
+                hands.SetLayerVelocity(percent);
+                return "the layer at " + std::to_string(percent) + "%";
+            }
+        }
     }
 
     void LetGoOfEverything() {
@@ -871,11 +1000,11 @@ class RandomPlayer {
             return Broken("the player plays on channel " + std::to_string(p_.state.Channel + 1) +
                           ", the model on " + std::to_string(model_.channel + 1));
         const Heard& inUse = InUse();
-        const std::bitset<128> expected = model_.sound.Sounding(model_.now);
+        const std::array<std::bitset<128>, 16> expected = model_.sound.Sounding(model_.now);
         for (const Heard& h : heard_)
             for (int channel = 0; channel < 16; ++channel) {
-                const bool playing = &h == &inUse && channel == model_.channel;
-                const std::bitset<128> want = playing ? expected : std::bitset<128>();
+                const std::bitset<128> want =
+                    &h == &inUse ? expected[static_cast<size_t>(channel)] : std::bitset<128>();
                 if (h.on[channel] == want) continue;
                 return Broken("(a) on channel " + std::to_string(channel + 1) + " of " +
                               h.device->Name() + " sound " + NotesIn(h.on[channel]) +
@@ -891,11 +1020,13 @@ class RandomPlayer {
         const bool mustRest = std::exchange(mustRest_, false);
         const Heard& inUse = InUse();
         const int chosen = p_.state.Channel;
+        // What the hands do is heard on the chosen channel and on each part's.
+        const std::set<int> parts = model_.PartChannels();
         for (const Heard& h : heard_)
             for (int channel = 0; channel < 16; ++channel) {
                 const std::string where =
                     " on channel " + std::to_string(channel + 1) + " of " + h.device->Name();
-                const bool playing = &h == &inUse && channel == chosen;
+                const bool playing = &h == &inUse && (channel == chosen || parts.contains(channel));
                 const int bend =
                     playing && !mustRest ? p_.parts.expression.Bend().Sent() : kPitchBendCentre;
                 if (h.bend[channel] != bend)
@@ -918,7 +1049,16 @@ class RandomPlayer {
     bool Broken(const std::string& rule) {
         std::ostringstream text;
         text << "seed " << seed_ << " (VORNIC_PLAYING_SEED=" << seed_ << " plays it again), step "
-             << step_ << ": " << rule << "\nthe steps before:\n";
+             << step_ << ": " << rule << "\nthe model plays on channel " << model_.channel + 1
+             << (model_.split ? ", split at key " + std::to_string(model_.splitKey) +
+                                    " (the lower part on channel " +
+                                    std::to_string(model_.lowerChannel + 1) + ", " +
+                                    std::to_string(model_.lowerOctaves) + " octaves, chord " +
+                                    std::to_string(model_.lowerChord) + ")"
+                              : std::string())
+             << (model_.layer ? ", layered on channel " + std::to_string(model_.layerChannel + 1)
+                              : std::string())
+             << "\nthe steps before:\n";
         for (const std::string& line : recent_) text << "  " << line << "\n";
         text << "the last words each device heard:\n";
         for (const Heard& h : heard_) {

@@ -9,6 +9,7 @@
 #include "platform/forms/Menu.h"
 #include "platform/logging/Log.h"
 #include "platform/midi/file/MidiFileOut.h"
+#include "player/engine/Hands.h"
 #include "player/engine/MidiMessages.h"
 #include "player/engine/Sound.h"
 #include "player/window/Mnu.h"
@@ -59,11 +60,15 @@ bool RecordingChoice::StartRecording(const std::filesystem::path& file, bool wit
         return false;
     }
     const int instrument = withInstrument && p_.pl.List1 ? p_.pl.List1->ListIndex() : -1;
-    // A new file plays from bank 0: the bank select goes first only for another bank.
-    const std::vector<uint32_t> first =
-        instrument >= 0 && instrument <= 127
-            ? SoundMessages({p_.state.Bank, static_cast<uint8_t>(instrument)}, p_.state.Bank != 0)
-            : std::vector<uint32_t>{};
+    // A new file plays from bank 0: the bank select goes first only for another bank. The
+    // parts' sounds follow, each on its channel.
+    std::vector<uint32_t> first;
+    if (instrument >= 0 && instrument <= 127)
+        for (uint32_t word :
+             SoundMessages({p_.state.Bank, static_cast<uint8_t>(instrument)}, p_.state.Bank != 0))
+            first.push_back((word & ~0x0Fu) | (p_.state.Channel & 0x0Fu));
+    if (withInstrument)
+        for (uint32_t word : PartSoundMessages(p_.state)) first.push_back(word);
     std::string problem;
     if (!p_.out.StartRecording(file, first, &problem)) {
         qCWarning(lcMidi, "cannot write the recording %s: %s", file.c_str(), problem.c_str());

@@ -15,7 +15,7 @@ constexpr uint8_t kDrumChannel = 9;
 
 }  // namespace
 
-SoundsChoice::SoundsChoice(Parts parts) : p_(parts) {
+SoundsChoice::SoundsChoice(Parts parts) : p_(parts), target_(Instrument()) {
     p_.sound.NameSoundsWith([this](Sound sound) { return NameOf(sound); });
 }
 
@@ -32,15 +32,19 @@ midi::Presets SoundsChoice::SynthPresets() const {
     return synth ? synth->SoundFontPresets() : nullptr;
 }
 
-bool SoundsChoice::DrumChannel() const {
-    return p_.state.Channel == kDrumChannel;
+bool SoundsChoice::DrumChannel(uint8_t channel) {
+    return (channel & 0x0F) == kDrumChannel;
 }
 
 std::optional<SoundControls::NamedSound> SoundsChoice::NameOf(Sound sound) const {
+    return NameOn(sound, p_.state.Channel);
+}
+
+std::optional<SoundControls::NamedSound> SoundsChoice::NameOn(Sound sound, uint8_t channel) const {
     const midi::Presets presets = SynthPresets();
     if (!presets) return std::nullopt;
     // On the drum channel the synthesizer counts banks from its first bank of drum kits.
-    const int offset = DrumChannel() ? midi::kFirstDrumBank : 0;
+    const int offset = DrumChannel(channel) ? midi::kFirstDrumBank : 0;
     const midi::SoundFontPreset* preset = FindPreset(*presets, sound.bank + offset, sound.program);
     Sound plays = sound;
     if (!preset) {
@@ -51,22 +55,35 @@ std::optional<SoundControls::NamedSound> SoundsChoice::NameOf(Sound sound) const
     return SoundControls::NamedSound{plays, QString::fromStdString(preset->name)};
 }
 
-bool SoundsChoice::PlaysDrumKit(Sound sound) const {
-    if (DrumChannel()) return false;
-    const auto plays = NameOf(sound);
+bool SoundsChoice::PlaysDrumKit(Sound sound, uint8_t channel) const {
+    if (DrumChannel(channel)) return false;
+    const auto plays = NameOn(sound, channel);
     return plays && plays->sound.bank >= midi::kFirstDrumBank;
 }
 
+SoundsChoice::Target SoundsChoice::Instrument() {
+    return {QStringLiteral("Sounds"), [this] { return p_.sound.CurrentSound(); },
+            [this] { return static_cast<uint8_t>(p_.state.Channel); },
+            [this](Sound sound) { p_.sound.ChooseSound(sound); },
+            [this](uint16_t bank) { p_.sound.SetBank(bank); }};
+}
+
 void SoundsChoice::Open() {
+    Open(Instrument());
+}
+
+void SoundsChoice::Open(Target target) {
+    target_ = std::move(target);
     if (!dialog_) {
         dialog_ = new SoundsDialog(&p_.pl);
         dialog_->onChosen = [this](int bank, int program) {
-            const int offset = DrumChannel() && SynthPresets() ? midi::kFirstDrumBank : 0;
-            p_.sound.ChooseSound(
-                {static_cast<uint16_t>(bank - offset), static_cast<uint8_t>(program)});
+            const int offset =
+                DrumChannel(target_.channel()) && SynthPresets() ? midi::kFirstDrumBank : 0;
+            target_.choose({static_cast<uint16_t>(bank - offset), static_cast<uint8_t>(program)});
+            ProgramSent();
         };
         dialog_->onBank = [this](int bank) {
-            p_.sound.SetBank(static_cast<uint16_t>(bank));
+            target_.setBank(static_cast<uint16_t>(bank));
             Fill();
         };
     }
@@ -80,25 +97,28 @@ bool SoundsChoice::IsOpen() const {
     return dialog_ && dialog_->isVisible();
 }
 
+SoundsDialog::Entry SoundsChoice::Checked() const {
+    const Sound now = target_.current();
+    const uint8_t channel = target_.channel();
+    const auto plays = NameOn(now, channel);
+    const Sound checked = plays ? plays->sound : now;
+    const int offset = DrumChannel(channel) && SynthPresets() ? midi::kFirstDrumBank : 0;
+    return {checked.bank + offset, checked.program, {}};
+}
+
 void SoundsChoice::Fill() {
     if (!dialog_) return;
-    const Sound now = p_.sound.CurrentSound();
+    const Sound now = target_.current();
+    const bool drums = DrumChannel(target_.channel());
     std::vector<SoundsDialog::Entry> entries;
-    const bool synth = p_.midi.SynthOf(p_.state.hMidiOut) != nullptr;
-    if (synth) {
-        const midi::Presets presets = SynthPresets();
-        const int offset = DrumChannel() ? midi::kFirstDrumBank : 0;
-        if (presets)
+    if (const midi::FluidSynthOut* synth = p_.midi.SynthOf(p_.state.hMidiOut)) {
+        if (const midi::Presets presets = SynthPresets())
             for (const midi::SoundFontPreset& p : *presets)
-                if (!DrumChannel() || p.bank >= midi::kFirstDrumBank)
+                if (!drums || p.bank >= midi::kFirstDrumBank)
                     entries.push_back({p.bank, p.program, QString::fromStdString(p.name)});
-        const auto plays = NameOf(now);
-        const Sound checked = plays ? plays->sound : now;
-        dialog_->List(QStringLiteral("Sounds of %1")
-                          .arg(QString::fromStdString(
-                              p_.midi.SynthOf(p_.state.hMidiOut)->SoundFont().filename().string())),
-                      std::move(entries),
-                      SoundsDialog::Entry{checked.bank + offset, checked.program, {}}, std::nullopt,
+        dialog_->List(target_.title + QStringLiteral(" of ") +
+                          QString::fromStdString(synth->SoundFont().filename().string()),
+                      std::move(entries), Checked(), std::nullopt,
                       QStringLiteral("The synthesizer is still loading its SoundFont: its sounds "
                                      "are listed once it plays."));
         return;
@@ -111,9 +131,9 @@ void SoundsChoice::Fill() {
                 name = name.mid(dash + 3);
             entries.push_back({now.bank, program, name});
         }
-    dialog_->List(QStringLiteral("Sounds of %1")
-                      .arg(QString::fromStdString(p_.midi.NameOf(p_.state.hMidiOut))),
-                  std::move(entries), SoundsDialog::Entry{now.bank, now.program, {}}, now.bank);
+    dialog_->List(target_.title + QStringLiteral(" of ") +
+                      QString::fromStdString(p_.midi.NameOf(p_.state.hMidiOut)),
+                  std::move(entries), Checked(), now.bank);
 }
 
 void SoundsChoice::SoundsChanged() {
@@ -122,12 +142,7 @@ void SoundsChoice::SoundsChanged() {
 }
 
 void SoundsChoice::ProgramSent() {
-    if (!IsOpen()) return;
-    const Sound now = p_.sound.CurrentSound();
-    const auto plays = NameOf(now);
-    const Sound checked = plays ? plays->sound : now;
-    const int offset = DrumChannel() && SynthPresets() ? midi::kFirstDrumBank : 0;
-    dialog_->Check(SoundsDialog::Entry{checked.bank + offset, checked.program, {}});
+    if (IsOpen()) dialog_->Check(Checked());
 }
 
 void SoundsChoice::Restore() {
@@ -144,7 +159,9 @@ void SoundsChoice::AfterFirstActivation() {
 }
 
 void SoundsChoice::Save() {
-    p_.kept.SetSounds({p_.sound.CurrentSound()});
+    SoundOptions options;
+    options.sound = p_.sound.CurrentSound();
+    p_.kept.SetSounds(options);
 }
 
 }  // namespace vornic

@@ -11,6 +11,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <functional>
 #include <optional>
 
 #include "platform/midi/MidiSystem.h"
@@ -43,8 +45,17 @@ class SoundsChoice : public QObject, public MenuChoice {
     void AfterFirstActivation() override;
     void Save() override;
 
-    // The Sounds window, on the sounds of the output in use.
+    // Whose sound the window chooses: the instrument in use, or a part's (Hands.h).
+    struct Target {
+        QString title;  // "Sounds", "Lower part's sound"
+        std::function<Sound()> current;
+        std::function<uint8_t()> channel;  // where it plays: on channel 10, drum kits
+        std::function<void(Sound)> choose;
+        std::function<void(uint16_t)> setBank;  // the bank number of other outputs
+    };
+    // The Sounds window, on the sounds of the output in use, for the instrument or a part.
     void Open();
+    void Open(Target target);
     bool IsOpen() const;
     SoundsDialog* Dialog() const { return dialog_; }
 
@@ -57,15 +68,22 @@ class SoundsChoice : public QObject, public MenuChoice {
     // The name the output gives a sound, and the sound that plays for it: the SoundFont's preset
     // there, or bank 0's program where it has none. Nothing without a list of presets.
     std::optional<SoundControls::NamedSound> NameOf(Sound sound) const;
-    // Whether `sound` plays a drum kit of the synthesizer's SoundFont (on a melodic channel).
-    bool PlaysDrumKit(Sound sound) const;
+    // The same on `channel` (a part's).
+    std::optional<SoundControls::NamedSound> NameOn(Sound sound, uint8_t channel) const;
+    // Whether `sound` plays a drum kit of the synthesizer's SoundFont on `channel` (a melodic
+    // one).
+    bool PlaysDrumKit(Sound sound, uint8_t channel) const;
 
   private:
     midi::Presets SynthPresets() const;
-    bool DrumChannel() const;
+    static bool DrumChannel(uint8_t channel);
+    Target Instrument();
+    // The entry of the sound the target plays.
+    SoundsDialog::Entry Checked() const;
     void Fill();
 
     Parts p_;
+    Target target_;
     QPointer<SoundsDialog> dialog_;
     std::optional<Sound> stored_;  // read by Restore, for AfterFirstActivation
 };

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/variant/Variant.h"
+#include "player/engine/Hands.h"
 #include "player/engine/MidiMessages.h"
 #include "player/engine/TimedPlayer.h"
 
@@ -69,8 +70,10 @@ std::vector<uint8_t> StrumOrder(PlayerState& s, std::vector<uint8_t> notes) {
 }
 
 // The strike of a key: its notes within 0-127 go out, each once, and the key's release will
-// stop them.
-void Strike(NoteEngine& engine, int keyCode, std::span<const int64_t> notes, uint8_t velocity) {
+// stop them. A lower part's (`channel`) go out together on its channel: the strum and the
+// arpeggiator play the upper part.
+void Strike(NoteEngine& engine, int keyCode, std::span<const int64_t> notes, uint8_t velocity,
+            std::optional<uint8_t> channel = std::nullopt) {
     PlayerState& s = engine.state;
     // The key's own release, if it still rings, ends now: its timer must not cut these notes.
     SendPendingReleasesOf(engine, keyCode);
@@ -84,7 +87,7 @@ void Strike(NoteEngine& engine, int keyCode, std::span<const int64_t> notes, uin
             playable.push_back(note);
     }
     if (playable.empty()) return;
-    TimedPlayer* timed = engine.timed;
+    TimedPlayer* timed = channel ? nullptr : engine.timed;
     if (timed && timed->ArpOn()) {
         timed->Hold(keyCode, playable, velocity);
         return;
@@ -96,7 +99,7 @@ void Strike(NoteEngine& engine, int keyCode, std::span<const int64_t> notes, uin
         timed->Strum(keyCode, playable, velocity,
                      std::chrono::nanoseconds(spread) / static_cast<int64_t>(playable.size() - 1));
     } else {
-        for (uint8_t note : playable) engine.out.NoteOn(keyCode, note, velocity);
+        for (uint8_t note : playable) engine.out.NoteOn(keyCode, note, velocity, channel);
     }
     // Added to what the key may still have on (a press whose release never came, say after a
     // layout switch), so one release stops it all. A strum's notes count from the strike: those
@@ -111,8 +114,9 @@ std::optional<int> NoteOfOnScreenKey(const PlayerState& state, const PanelReadou
                                      int index) {
     const auto t = ReadTransposition(panel);
     if (!t) return std::nullopt;
-    // Locked to the scale in use, as a strike locks it.
-    const int64_t note = state.KeyAndScale.Lock(BaseNote(state, index) + *t);
+    // In the lower part, its octaves; locked to the scale in use, as a strike locks it.
+    const int octaves = LowerKey(state, index) ? state.Hands.lower.octaves : 0;
+    const int64_t note = state.KeyAndScale.Lock(BaseNote(state, index) + 12 * octaves + *t);
     if (note < 0 || note > 127) return std::nullopt;
     return static_cast<int>(note);
 }
@@ -126,7 +130,10 @@ void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode, std::optional
 
 void SendChordOn(NoteEngine& engine, int base, uint8_t velocity, int keyCode) {
     PlayerState& s = engine.state;
-    const int type = engine.panel.ChordType();
+    // Below the split the lower part plays: its chord type, its octaves, its channel.
+    const bool lower = InLowerPart(s, base);
+    const int type = lower ? s.Hands.lower.chordType : engine.panel.ChordType();
+    if (lower) base += 12 * s.Hands.lower.octaves;
     if (type < 0 || type >= static_cast<int>(ChordIntervals.size())) return;
     const Chord& chord = ChordIntervals[type];
     const MusicalKey& key = s.KeyAndScale;
@@ -152,13 +159,20 @@ void SendChordOn(NoteEngine& engine, int base, uint8_t velocity, int keyCode) {
                             &s.ChordNote5};
     for (size_t j = 0; j < notes.size() && j < std::size(registers); ++j)
         *registers[j] = RegisterOf(notes[j]);
-    Strike(engine, keyCode, notes, velocity);
+    Strike(engine, keyCode, notes, velocity,
+           lower ? std::optional<uint8_t>(s.Hands.lower.channel & 0x0F) : std::nullopt);
 }
 
 void SendNotesOn(NoteEngine& engine, std::span<const uint8_t> notes, int keyCode) {
-    const uint8_t velocity = static_cast<uint8_t>(std::clamp<int>(engine.state.Velocity, 0, 127));
-    const std::vector<int64_t> wide(notes.begin(), notes.end());
-    Strike(engine, keyCode, wide, velocity);
+    const PlayerState& s = engine.state;
+    const uint8_t velocity = static_cast<uint8_t>(std::clamp<int>(s.Velocity, 0, 127));
+    std::vector<int64_t> wide(notes.begin(), notes.end());
+    // Notes of their own fall to the lower part by the lowest of them.
+    const bool lower = !wide.empty() && InLowerPart(s, *std::ranges::min_element(wide));
+    if (lower)
+        for (int64_t& note : wide) note += 12 * s.Hands.lower.octaves;
+    Strike(engine, keyCode, wide, velocity,
+           lower ? std::optional<uint8_t>(s.Hands.lower.channel & 0x0F) : std::nullopt);
 }
 
 void SendNoteOff(NoteEngine& engine, int16_t keyIndex, int keyCode) {

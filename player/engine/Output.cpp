@@ -1,6 +1,7 @@
 #include "player/engine/Output.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "player/engine/MidiMessages.h"
 
@@ -52,18 +53,32 @@ void Output::SendOn(uint32_t word, uint8_t channel) {
         if (controller == kBankSelectLowController)
             bank = static_cast<uint16_t>((bank & ~0x7F) | value);
     }
+    if ((sent & 0xF0) == kPitchBendStatus)
+        bent_[sent & 0x0F] = static_cast<int>(((sent >> 8) & 0x7F) | ((sent >> 16) & 0x7F) << 7);
     midi_.midiOutShortMsg(state_.hMidiOut, sent);
     if (recorder_) recorder_->Send(sent);
 }
 
-void Output::NoteOn(Holder holder, uint8_t note, uint8_t velocity) {
+void Output::NoteOn(Holder holder, uint8_t note, uint8_t velocity, std::optional<uint8_t> channel) {
     Locked lock(*this);
-    NoteOnLocked(holder, note, velocity);
+    NoteOnLocked(holder, note, velocity, channel);
 }
 
-void Output::NoteOnLocked(Holder holder, uint8_t note, uint8_t velocity) {
+void Output::NoteOnLocked(Holder holder, uint8_t note, uint8_t velocity,
+                          std::optional<uint8_t> channel) {
     if (note > 127) return;
-    const uint8_t channel = state_.Channel & 0x0F;
+    const uint8_t main = state_.Channel & 0x0F;
+    HoldOn(holder, note, velocity, channel ? *channel & 0x0F : main);
+    // The layer doubles what plays on the upper part's channel.
+    if (!channel && layer_ && layer_->channel != main) {
+        const long scaled = std::lround(velocity * layer_->velocityPercent / 100.0);
+        HoldOn(holder + kLayerHolder, note,
+               static_cast<uint8_t>(velocity == 0 ? 0 : std::clamp<long>(scaled, 1, 127)),
+               layer_->channel);
+    }
+}
+
+void Output::HoldOn(Holder holder, uint8_t note, uint8_t velocity, uint8_t channel) {
     Holders& holders = held_[KeyOf(channel, note)];
     const bool sounded = !holders.empty();
     holders.push_back(holder);
@@ -84,9 +99,19 @@ void Output::NoteOff(Holder holder, uint8_t note) {
 
 void Output::NoteOffLocked(Holder holder, uint8_t note) {
     if (note > 127) return;
+    // What the layer doubled of it lets go with it; nothing when the layer came later.
+    if (layer_) LetGo(holder + kLayerHolder, note);
+    if (LetGo(holder, note)) return;
+    // A release whose hold was forgotten: the note off does no harm unless somebody holds the
+    // note now.
     const uint8_t current = state_.Channel & 0x0F;
-    // The hold is looked for on the current channel first; one made before the channel was
-    // set behind this object's back lies on another.
+    if (!held_.contains(KeyOf(current, note))) SendOn(NoteOffMessage(note), current);
+}
+
+bool Output::LetGo(Holder holder, uint8_t note) {
+    const uint8_t current = state_.Channel & 0x0F;
+    // The hold is looked for on the current channel first; a part's, or one made before the
+    // channel was set behind this object's back, lies on another.
     for (int i = 0; i < 16; ++i) {
         const auto channel = static_cast<uint8_t>((current + i) % 16);
         auto it = held_.find(KeyOf(channel, note));
@@ -95,7 +120,7 @@ void Output::NoteOffLocked(Holder holder, uint8_t note) {
         auto own = std::find(holders.begin(), holders.end(), holder);
         if (own == holders.end()) continue;
         holders.erase(own);
-        if (!holders.empty()) return;
+        if (!holders.empty()) return true;
         held_.erase(it);
         SendOn(NoteOffMessage(note), channel);
         // Under the pedal the note off is taken, and the note rings on until the pedal lifts.
@@ -103,18 +128,23 @@ void Output::NoteOffLocked(Holder holder, uint8_t note) {
             sustained_.insert(KeyOf(channel, note));
         else
             SoundsChanged();
-        return;
+        return true;
     }
-    // A release whose hold was forgotten: the note off does no harm unless somebody holds the
-    // note now.
-    if (!held_.contains(KeyOf(current, note))) SendOn(NoteOffMessage(note), current);
+    return false;
 }
 
-bool Output::Sounds(uint8_t note) const {
+bool Output::Sounds(uint8_t note, std::optional<uint8_t> channel) const {
     if (note > 127) return false;
     std::lock_guard lock(mutex_);
-    const int key = KeyOf(state_.Channel & 0x0F, note);
+    const int key = KeyOf(channel ? *channel & 0x0F : state_.Channel & 0x0F, note);
     return held_.contains(key) || sustained_.contains(key);
+}
+
+std::vector<uint8_t> Output::Targets() const {
+    std::vector<uint8_t> channels{static_cast<uint8_t>(state_.Channel & 0x0F)};
+    for (uint8_t c : partChannels_)
+        if (std::ranges::find(channels, c) == channels.end()) channels.push_back(c);
+    return channels;
 }
 
 void Output::WhenSoundsChange(std::function<void()> listener) {
@@ -137,15 +167,33 @@ void Output::Send(uint32_t word) {
             NoteOffLocked(kNoHolder, note);
         return;
     }
-    if (kind == kControlChangeStatus && ((word >> 8) & 0x7F) == kSustainController) {
-        SendPedal(word);
+    const uint32_t controller = (word >> 8) & 0x7F;
+    if (kind == kControlChangeStatus && controller == kSustainController) {
+        for (uint8_t channel : Targets()) SendPedal(word, channel);
         return;
     }
-    SendOn(word, state_.Channel);
+    // A sound is the upper part's own; what the hands do goes to every part.
+    const bool sound = kind == kProgramChangeStatus ||
+                       (kind == kControlChangeStatus && (controller == kBankSelectController ||
+                                                         controller == kBankSelectLowController));
+    if (sound) {
+        SendOn(word, state_.Channel);
+        return;
+    }
+    for (uint8_t channel : Targets()) SendOn(word, channel);
 }
 
-void Output::SendPedal(uint32_t word) {
-    const uint8_t channel = state_.Channel & 0x0F;
+void Output::SendTo(uint8_t channel, uint32_t word) {
+    Locked lock(*this);
+    channel &= 0x0F;
+    const uint32_t kind = word & 0xF0;
+    if (kind == kControlChangeStatus && ((word >> 8) & 0x7F) == kSustainController)
+        SendPedal(word, channel);
+    else if (kind != kNoteOnStatus && kind != kNoteOffStatus)
+        SendOn(word, channel);
+}
+
+void Output::SendPedal(uint32_t word, uint8_t channel) {
     SendOn(word, channel);
     const bool down = ((word >> 16) & 0x7F) >= 64;
     pedalDown_[channel] = down;
@@ -156,9 +204,61 @@ void Output::SendPedal(uint32_t word) {
     if (sustained_.size() != before) SoundsChanged();
 }
 
-uint16_t Output::BankSelected() const {
+uint16_t Output::BankSelected(std::optional<uint8_t> channel) const {
     std::lock_guard lock(mutex_);
-    return bankSelected_[state_.Channel & 0x0F];
+    return bankSelected_[channel ? *channel & 0x0F : state_.Channel & 0x0F];
+}
+
+void Output::SetPartChannels(std::vector<uint8_t> channels) {
+    Locked lock(*this);
+    for (uint8_t& c : channels) c &= 0x0F;
+    // A pedal down lifts, and a bend goes back to the centre, on a channel no part plays on any
+    // more; a new one gets them as the current channel has them.
+    const uint8_t main = state_.Channel & 0x0F;
+    const bool pedal = pedalDown_[main];
+    for (uint8_t c : partChannels_) {
+        if (std::ranges::find(channels, c) != channels.end() || c == main) continue;
+        if (pedalDown_[c]) SendPedalOn(false, c);
+        if (bent_[c] != kPitchBendCentre) SendOn(PitchBendMessage(kPitchBendCentre), c);
+    }
+    for (uint8_t c : channels) {
+        if (c == main) continue;
+        if (pedal && !pedalDown_[c]) SendPedalOn(true, c);
+        if (bent_[c] != bent_[main]) SendOn(PitchBendMessage(bent_[main]), c);
+    }
+    partChannels_ = std::move(channels);
+}
+
+void Output::SetLayer(std::optional<Layer> layer) {
+    Locked lock(*this);
+    if (layer) layer->channel &= 0x0F;
+    const bool same = layer && layer_ && layer->channel == layer_->channel;
+    // What the old layer holds stops there (on the current channel it doubled nothing); the new
+    // one doubles the notes struck from now on.
+    if (layer_ && !same && layer_->channel != (state_.Channel & 0x0F))
+        StopChannelLocked(layer_->channel);
+    layer_ = layer;
+}
+
+void Output::StopChannel(uint8_t channel) {
+    Locked lock(*this);
+    StopChannelLocked(channel & 0x0F);
+}
+
+void Output::StopChannelLocked(uint8_t channel) {
+    bool stopped = false;
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (it->first / 128 != channel) {
+            ++it;
+            continue;
+        }
+        SendOn(NoteOffMessage(static_cast<uint8_t>(it->first % 128)), channel);
+        it = held_.erase(it);
+        stopped = true;
+    }
+    if (std::erase_if(sustained_, [channel](int key) { return key / 128 == channel; }) > 0)
+        stopped = true;
+    if (stopped) SoundsChanged();
 }
 
 void Output::Reset() {
@@ -205,7 +305,7 @@ bool Output::StartRecording(const std::filesystem::path& file, const std::vector
         return false;
     }
     Locked lock(*this);
-    for (uint32_t word : first) recorder->Send(OnChannel(word, state_.Channel));
+    for (uint32_t word : first) recorder->Send(word);
     recorder_ = std::move(recorder);
     recordingFile_ = file;
     return true;

@@ -40,6 +40,7 @@
 
 #include "platform/midi/MidiSystem.h"
 #include "platform/midi/file/MidiFileOut.h"
+#include "player/engine/MidiMessages.h"
 #include "player/engine/PlayerState.h"
 
 namespace vornic {
@@ -58,15 +59,17 @@ class Output {
     // `holder` holds `note` (0-127) on the current channel from now on: the note on goes out;
     // when the note sounds already, after its note off. A note on with velocity 0 stops a note
     // on most devices, so it goes out only when no other holder holds the note.
-    void NoteOn(Holder holder, uint8_t note, uint8_t velocity);
+    // With a `channel`, the note is held there (a part's), and the layer does not double it.
+    void NoteOn(Holder holder, uint8_t note, uint8_t velocity,
+                std::optional<uint8_t> channel = std::nullopt);
     // `holder` lets go of `note`: the note off goes out on the channel the note was held on,
     // once no holder is left. A holder that no longer holds the note (a reset came between)
     // still sends the note off when nobody holds it on the current channel, and nothing when
     // somebody does.
     void NoteOff(Holder holder, uint8_t note);
-    // Whether `note` sounds on the current channel: held, or let go of while the sustain pedal
-    // (controller 64) was down there, until the pedal lifts.
-    bool Sounds(uint8_t note) const;
+    // Whether `note` sounds on the current channel (or on `channel`): held, or let go of while
+    // the sustain pedal (controller 64) was down there, until the pedal lifts.
+    bool Sounds(uint8_t note, std::optional<uint8_t> channel = std::nullopt) const;
     // Each listener added is called after every change of the notes that sound: a note that
     // starts or stops sounding (on any channel), a reset or a change of channel that stopped
     // notes. Listeners only look; they send nothing. Changes made on another thread come
@@ -78,10 +81,32 @@ class Output {
     void SetPoster(Poster poster);
 
     // A channel message as the player forms it (on channel 1), sent on the current channel: a
-    // program change, a controller. A note on or off given here is held by kNoHolder.
+    // program change, a controller. A note on or off given here is held by kNoHolder. What the
+    // hands do (the pedals, any controller but bank select, the bend, pressure) goes to the
+    // parts' channels too; a sound (bank select, program change) is the upper part's alone.
     void Send(uint32_t word);
-    // The bank the last bank select on the current channel chose (0 until one went out).
-    uint16_t BankSelected() const;
+    // A channel message on `channel` alone (a part's sound); notes are not sent so.
+    void SendTo(uint8_t channel, uint32_t word);
+
+    // The channels the other parts play on (Hands.h): what the hands do goes there too. A
+    // sustain pedal down lifts and a bend goes back to the centre on a channel left; one added
+    // gets them as the current channel has them.
+    void SetPartChannels(std::vector<uint8_t> channels);
+    // A layer doubles every note held on the current channel, on its own channel, with this
+    // share of the velocity; its notes are held by the note's holder + kLayerHolder. A new layer
+    // (or none) first stops what the old one held.
+    struct Layer {
+        uint8_t channel;
+        uint8_t velocityPercent;
+    };
+    void SetLayer(std::optional<Layer> layer);
+    static constexpr Holder kLayerHolder = 0x1000000;
+    // Every note held or ringing on `channel` stops there now (a part switched off or moved),
+    // and its holders are forgotten.
+    void StopChannel(uint8_t channel);
+    // The bank the last bank select on the current channel (or `channel`) chose (0 until one
+    // went out).
+    uint16_t BankSelected(std::optional<uint8_t> channel = std::nullopt) const;
     // midiOutReset on the open device, and the same 32 messages into the recording. Every
     // holder is forgotten.
     void Reset();
@@ -91,8 +116,8 @@ class Output {
     void SetChannel(uint8_t channel);
 
     // Starts a Standard MIDI File recording of everything sent from now on, beginning with
-    // `first` (the current sound's bank select and program change, so the file plays back with
-    // the right instrument).
+    // `first`, each word on the channel it goes on (the current sound's bank select and program
+    // change, and the parts', so the file plays back with the right instruments).
     // The file is written anew. False when it cannot be (a folder, a device, a file that cannot
     // be written), with the reason in `problem`; nothing else changes then.
     bool StartRecording(const std::filesystem::path& file, const std::vector<uint32_t>& first,
@@ -118,13 +143,20 @@ class Output {
         Output& out_;
         std::unique_lock<std::mutex> lock_;
     };
-    void NoteOnLocked(Holder holder, uint8_t note, uint8_t velocity);
+    void NoteOnLocked(Holder holder, uint8_t note, uint8_t velocity,
+                      std::optional<uint8_t> channel = std::nullopt);
     void NoteOffLocked(Holder holder, uint8_t note);
+    void HoldOn(Holder holder, uint8_t note, uint8_t velocity, uint8_t channel);
+    // `holder` lets go of `note` wherever it holds it; false when it holds it nowhere.
+    bool LetGo(Holder holder, uint8_t note);
+    // The current channel and the parts', each once.
+    std::vector<uint8_t> Targets() const;
+    void StopChannelLocked(uint8_t channel);
     void TellListeners();
 
     uint32_t OnChannel(uint32_t word, uint8_t channel) const;
     void SendOn(uint32_t word, uint8_t channel);
-    void SendPedal(uint32_t word);
+    void SendPedal(uint32_t word, uint8_t channel);
     void SendPedalOn(bool down, uint8_t channel);
     void ForgetHolders();
     void SoundsChanged();
@@ -137,6 +169,14 @@ class Output {
     std::set<int> sustained_;      // let go of under the pedal: they ring on until it lifts
     std::array<bool, 16> pedalDown_{};
     std::array<uint16_t, 16> bankSelected_{};
+    std::vector<uint8_t> partChannels_;
+    // Where each channel was last bent to, for a part that comes or goes.
+    std::array<int, 16> bent_ = [] {
+        std::array<int, 16> centre{};
+        centre.fill(kPitchBendCentre);
+        return centre;
+    }();
+    std::optional<Layer> layer_;
     std::vector<std::function<void()>> listeners_;
     mutable std::mutex mutex_;
     bool changed_ = false;  // the notes that sound changed under the lock held now

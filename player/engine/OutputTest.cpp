@@ -218,5 +218,133 @@ TEST(Output, ANoteLetGoOfUnderThePedalSoundsUntilThePedalLifts) {
     EXPECT_FALSE(p.out.Sounds(67)) << "the pedal was lifted by the reset";
 }
 
+// The parts of two hands at the output: a part's notes on its own channel, the layer doubling
+// the current channel's notes on its own with its share of the velocity, what the hands do (the
+// pedal, a controller, the bend) on every part's channel, a sound on its own.
+TEST(Output, PartsPlayOnTheirChannelsAndTheLayerDoublesTheUpperPart) {
+    const struct {
+        const char* what;
+        std::function<void(Output&)> play;
+        Words sent;
+    } cases[] = {
+        {"a part's note on its channel, let go of there",
+         [](Output& o) {
+             o.NoteOn(1, 36, 100, 1);
+             o.NoteOff(1, 36);
+         },
+         {On(NoteOnMessage(36, 100), 1), On(NoteOffMessage(36), 1)}},
+        {"the layer doubles a note of the current channel, at its share, and lets go with it",
+         [](Output& o) {
+             o.SetLayer(Output::Layer{2, 50});
+             o.NoteOn(1, 60, 100);
+             o.NoteOff(1, 60);
+         },
+         {NoteOnMessage(60, 100), On(NoteOnMessage(60, 50), 2), On(NoteOffMessage(60), 2),
+          NoteOffMessage(60)}},
+        {"a layer's velocity is at least 1 and at most 127",
+         [](Output& o) {
+             o.SetLayer(Output::Layer{2, 200});
+             o.NoteOn(1, 60, 100);
+             o.SetLayer(Output::Layer{3, 10});
+             o.NoteOn(2, 62, 4);
+         },
+         {NoteOnMessage(60, 100), On(NoteOnMessage(60, 127), 2), On(NoteOffMessage(60), 2),
+          NoteOnMessage(62, 4), On(NoteOnMessage(62, 1), 3)}},
+        {"a part's note is not layered; nor is one held before the layer came",
+         [](Output& o) {
+             o.NoteOn(1, 60, 100);
+             o.SetLayer(Output::Layer{2, 100});
+             o.NoteOn(2, 36, 90, 1);
+             o.NoteOff(1, 60);
+             o.NoteOff(2, 36);
+         },
+         {NoteOnMessage(60, 100), On(NoteOnMessage(36, 90), 1), NoteOffMessage(60),
+          On(NoteOffMessage(36), 1)}},
+        {"a layer switched off stops what it held; the upper note sounds on",
+         [](Output& o) {
+             o.SetLayer(Output::Layer{2, 100});
+             o.NoteOn(1, 60, 100);
+             o.SetLayer(std::nullopt);
+             o.NoteOff(1, 60);
+         },
+         {NoteOnMessage(60, 100), On(NoteOnMessage(60, 100), 2), On(NoteOffMessage(60), 2),
+          NoteOffMessage(60)}},
+        {"the pedal, a controller and the bend go to every part; a sound to the current channel",
+         [](Output& o) {
+             o.SetPartChannels({1, 2});
+             o.Send(SustainPedalMessage(true));
+             o.Send(ControlChangeMessage(91, 100));
+             o.Send(PitchBendMessage(kPitchBendCentre));
+             o.Send(ControlChangeMessage(0, 0));
+             o.Send(ControlChangeMessage(32, 8));
+             o.Send(ProgramChangeMessage(4));
+             o.SendTo(1, ProgramChangeMessage(32));
+         },
+         {SustainPedalMessage(true), On(SustainPedalMessage(true), 1),
+          On(SustainPedalMessage(true), 2), ControlChangeMessage(91, 100),
+          On(ControlChangeMessage(91, 100), 1), On(ControlChangeMessage(91, 100), 2),
+          PitchBendMessage(kPitchBendCentre), On(PitchBendMessage(kPitchBendCentre), 1),
+          On(PitchBendMessage(kPitchBendCentre), 2), ControlChangeMessage(0, 0),
+          ControlChangeMessage(32, 8), ProgramChangeMessage(4), On(ProgramChangeMessage(32), 1)}},
+        {"a part that goes lifts the pedal there; one that comes gets it down",
+         [](Output& o) {
+             o.SetPartChannels({1});
+             o.Send(SustainPedalMessage(true));
+             o.SetPartChannels({2});
+         },
+         {SustainPedalMessage(true), On(SustainPedalMessage(true), 1),
+          On(SustainPedalMessage(false), 1), On(SustainPedalMessage(true), 2)}},
+        {"a channel stopped: its notes and the notes its pedal held",
+         [](Output& o) {
+             o.SetPartChannels({1});
+             o.Send(SustainPedalMessage(true));
+             o.NoteOn(1, 36, 100, 1);
+             o.NoteOn(1, 38, 100, 1);
+             o.NoteOff(1, 38);
+             o.StopChannel(1);
+             o.NoteOff(1, 36);  // its hold was forgotten: nobody holds 36 on channel 1
+         },
+         {SustainPedalMessage(true), On(SustainPedalMessage(true), 1),
+          On(NoteOnMessage(36, 100), 1), On(NoteOnMessage(38, 100), 1), On(NoteOffMessage(38), 1),
+          On(NoteOffMessage(36), 1), NoteOffMessage(36)}},
+        {"a part that comes is bent as the current channel is; one that goes is centred",
+         [](Output& o) {
+             o.Send(PitchBendMessage(10000));
+             o.SetPartChannels({1});
+             o.SetPartChannels({});
+         },
+         {PitchBendMessage(10000), On(PitchBendMessage(10000), 1),
+          On(PitchBendMessage(kPitchBendCentre), 1)}},
+        {"a layer on the current channel doubles nothing, and stops nothing when it goes",
+         [](Output& o) {
+             o.SetLayer(Output::Layer{0, 100});
+             o.NoteOn(1, 60, 100);
+             o.SetLayer(std::nullopt);
+             o.NoteOff(1, 60);
+         },
+         {NoteOnMessage(60, 100), NoteOffMessage(60)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::EnginePlayer p;
+        c.play(p.out);
+        EXPECT_EQ(p.device->messages, c.sent);
+    }
+}
+
+// What sounds on a part's channel can be asked of it.
+TEST(Output, TellsWhatSoundsOnAPartsChannel) {
+    test::EnginePlayer p;
+    p.out.SetLayer(Output::Layer{2, 80});
+    p.out.NoteOn(1, 60, 100);
+    p.out.NoteOn(1, 36, 100, 1);
+    EXPECT_TRUE(p.out.Sounds(60));
+    EXPECT_TRUE(p.out.Sounds(60, 2));
+    EXPECT_FALSE(p.out.Sounds(36));
+    EXPECT_TRUE(p.out.Sounds(36, 1));
+    p.out.NoteOff(1, 60);
+    EXPECT_FALSE(p.out.Sounds(60, 2));
+}
+
 }  // namespace
 }  // namespace vornic

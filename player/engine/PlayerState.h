@@ -14,6 +14,29 @@
 
 namespace vornic {
 
+// The parts of two hands on one keyboard (Hands.h): the lower part of a split, and the layer.
+struct LowerPart {
+    uint8_t channel = 1;   // 0-15: MIDI channel 2
+    uint16_t bank = 0;     // its sound: a program of a bank
+    uint8_t program = 32;  // Acoustic Bass
+    int8_t octaves = 0;    // -3 to +3, added to the notes its keys play
+    int8_t chordType = 0;  // a row of the chord table: Note
+};
+struct LayerPart {
+    uint8_t channel = 2;  // MIDI channel 3
+    uint16_t bank = 0;
+    uint8_t program = 48;          // String Ensemble 1
+    uint8_t velocityPercent = 80;  // of each note it doubles, 10-200
+};
+struct TwoHands {
+    bool split = false;
+    // The on-screen key where the upper part begins: C4 with octave button 4.
+    int16_t splitKey = 12;
+    LowerPart lower;
+    bool layer = false;
+    LayerPart layered;
+};
+
 struct PlayerState {
     // The open MIDI mapper; 0 until opened, and kept after the close (a later reset or close
     // on it is harmless).
@@ -26,6 +49,8 @@ struct PlayerState {
     // The bank of the instrument in use, whose program is the instrument list's index: 0, the
     // General MIDI instruments, unless the Sounds list or the bank number chose another.
     uint16_t Bank = 0;
+    // The split and the layer: the lower part's and the layer's channels, sounds and ways.
+    TwoHands Hands;
     // Note-on velocity, 0-127.
     int16_t Velocity = 0;
     // Release delay in milliseconds.

@@ -229,13 +229,11 @@ QString AccessibleKeys::NoteName(int note) {
 }
 
 QString AccessibleKeys::KeyName(int index) const {
-    const auto transposition = Variant::Text(panel_.Transposition()).ToInt32();
-    // With a scale the key plays the scale's note at or below its own.
-    const long long note =
-        state_.KeyAndScale.Lock(BaseNote(state_, index) +
-                                (transposition ? static_cast<long long>(transposition.value) : 0));
-    if (note < 0 || note > 127) return QStringLiteral("no note");
-    QString name = NoteName(static_cast<int>(note));
+    // With a scale the key plays the scale's note at or below its own; below a split, the lower
+    // part's octave.
+    const std::optional<int> note = NoteOfOnScreenKey(state_, panel_, index);
+    if (!note) return QStringLiteral("no note");
+    QString name = NoteName(*note);
     // Where drums play, with the names shown, the sound the key strikes comes first.
     if (noteNames_ && noteNames_->Shown())
         if (const QString drum = noteNames_->DrumOfKey(index); !drum.isEmpty())

@@ -11,6 +11,7 @@
 #include "platform/keyboard/CapsLock.h"
 #include "platform/keyboard/VirtualKeys.h"
 #include "platform/logging/Log.h"
+#include "player/engine/Hands.h"
 #include "player/engine/MidiMessages.h"
 #include "player/handlers/Panel.h"
 #include "player/resources/PLDescription.h"
@@ -255,8 +256,10 @@ void Expression::BeforeChannelChange() {
 
 void Expression::ShowState() {
     if (!badges_) return;
+    std::vector<int> parts;
+    for (uint8_t channel : PartChannels(p_.state)) parts.push_back(channel + 1);
     badges_->Show({p_.state.Channel + 1, p_.out.Recording(), p_.state.PedalLatched,
-                   timed_ ? timed_->ArpBadge() : QString()});
+                   timed_ ? timed_->ArpBadge() : QString(), std::move(parts)});
 }
 
 void Expression::OpenHelp() {

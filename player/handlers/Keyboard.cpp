@@ -107,6 +107,8 @@ constexpr ControlBehaviour kControls[] = {
      [](const ControlRun& r) { r.keyboard.ToggleController(static_cast<uint8_t>(r.argument)); }},
     {A::Program, [](const ControlRun& r) { r.controls.SelectInstrument(r.argument); }},
     {A::Bank, [](const ControlRun& r) { r.controls.SetBank(static_cast<uint16_t>(r.argument)); }},
+    {A::Split, [](const ControlRun& r) { r.keyboard.RunHands(A::Split); }},
+    {A::Layer, [](const ControlRun& r) { r.keyboard.RunHands(A::Layer); }},
 };
 
 constexpr bool RowsInOrder() {

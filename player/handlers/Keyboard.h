@@ -108,6 +108,11 @@ class Keyboard : public QObject {
     void ControllerDown(int16_t keyCode, uint8_t controller, uint8_t value);
     void ControllerUp(int16_t keyCode, uint8_t controller);
     void ToggleController(uint8_t controller);
+    // A key's split or layer switch, for the hands (the Split and Layer menu's choice).
+    void WhenHands(std::function<void(ControlAction)> hands) { hands_ = std::move(hands); }
+    void RunHands(ControlAction action) {
+        if (hands_) hands_(action);
+    }
 
     // The expression controls (bend, modulation, velocity, pedal latch, help): their keys go
     // there before the layout sees them.
@@ -161,7 +166,8 @@ class Keyboard : public QObject {
     std::map<int16_t, KeyAction> heldControls_;
     std::set<int16_t> pedalKeys_;
     std::map<uint8_t, std::set<int16_t>> controllerKeys_;  // by controller, the keys holding it
-    std::array<bool, 128> toggled_{};                      // a toggling key set it to 127
+    std::array<bool, 128> toggled_{};
+    std::function<void(ControlAction)> hands_;  // a toggling key set it to 127
     std::function<void(int16_t)> capture_;
     std::function<void()> mappingChanged_;
     Expression* expression_ = nullptr;

@@ -67,6 +67,8 @@ constexpr ControlLine kControlLines[] = {
     {A::PedalLatch, std::nullopt, "sustain pedal latch"},
     {A::SostenutoPedal, std::nullopt, "sostenuto pedal, held"},
     {A::SoftPedal, std::nullopt, "soft pedal, held"},
+    {A::Split, std::nullopt, "split keyboard on / off"},
+    {A::Layer, std::nullopt, "layer on / off"},
     {A::Help, std::nullopt, "these keys"},
     {A::Arpeggiator, std::nullopt, "arpeggiator on / off"},
     {A::ArpLatch, std::nullopt, "arpeggiator latch"},

@@ -2,6 +2,7 @@
 
 #include "platform/forms/Accessible.h"
 #include "platform/variant/Variant.h"
+#include "player/engine/Hands.h"
 #include "player/resources/PLDescription.h"
 #include "player/window/PL.h"
 
@@ -12,6 +13,8 @@ namespace {
 // The lit colour of a held key's indicator, as a ring: two pixels on a white key, one on the
 // narrow black key, the key's own art showing inside.
 constexpr QRgb kRingColour = 0xFFD6FAFF;  // RGB(214,250,255)
+// The lower part's keys, in the split's own colour.
+constexpr QRgb kLowerRingColour = 0xFFFFC46A;
 constexpr int kWhiteRing = 2;
 constexpr int kBlackRing = 1;
 
@@ -47,8 +50,17 @@ void SoundingKeys::Refresh() {
     for (int i = 0; i < kKeys; ++i) {
         forms::Shape* ring = rings_[static_cast<size_t>(i)];
         if (!ring) continue;
-        const long long note = BaseNote(state_, i) + shift;
-        const bool sounds = note >= 0 && note <= 127 && out_.Sounds(static_cast<uint8_t>(note));
+        // A key of the lower part rings for its notes on the lower part's channel, in its colour.
+        const bool lower = LowerKey(state_, i);
+        if (lower != lower_[static_cast<size_t>(i)]) {
+            lower_[static_cast<size_t>(i)] = lower;
+            ring->SetBorder(QColor::fromRgb(lower ? kLowerRingColour : kRingColour),
+                            resources::IsBlackKey(i) ? kBlackRing : kWhiteRing);
+        }
+        const long long note =
+            BaseNote(state_, i) + (lower ? 12 * state_.Hands.lower.octaves : 0) + shift;
+        const bool sounds = note >= 0 && note <= 127 &&
+                            out_.Sounds(static_cast<uint8_t>(note), ChannelOfKey(state_, i));
         if (sounds != ring->isVisibleTo(&pl_)) ring->setVisible(sounds);
     }
 }

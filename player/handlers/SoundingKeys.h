@@ -46,6 +46,7 @@ class SoundingKeys {
     const PanelReadout& panel_;
     const Output& out_;
     std::array<QPointer<forms::Shape>, kKeys> rings_;  // owned by PL; deleted with this part
+    std::array<bool, kKeys> lower_{};                  // the ring wears the lower part's colour
     // The output may outlive this part: its listener looks here first.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -51,6 +51,8 @@ enum class ControlAction : uint8_t {
     ControllerToggle,  // controller N between 127 and 0, a press each
     Program,           // the instrument list's program N
     Bank,              // the bank N, the instrument in use from it
+    Split,             // the split keyboard on / off
+    Layer,             // the layer on / off
 };
 
 struct ControlKey {

@@ -53,6 +53,8 @@ constexpr ControlName kControlNames[] = {
     {A::ControllerToggle,   "cc-toggle",           "Controller on / off",   kControllerNumber},
     {A::Program,            "program",             "Program",               kProgramNumber},
     {A::Bank,               "bank",                "Bank",                  kBankNumber},
+    {A::Split,              "split",               "Split keyboard on / off"},
+    {A::Layer,              "layer",               "Layer on / off"},
 };
 // clang-format on
 

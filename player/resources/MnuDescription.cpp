@@ -36,6 +36,18 @@ constexpr MenuItemDescription kMenu[] = {
     {"soundsSeparator",  "-"},
     {"soundsItem",       "So&unds..."},
     {"controllersItem",  "Co&ntrollers..."},
+    {"handsMenu",        "Split an&d Layer",        "",         true},
+    {"splitItem",        "&Split Keyboard",         "handsMenu"},
+    {"splitPointItem",   "Set Split &Point...",     "handsMenu"},
+    {"lowerChannelMenu", "Lower &Channel",          "handsMenu", true},  // filled by the choice
+    {"lowerSoundItem",   "Lower So&und...",         "handsMenu"},
+    {"lowerOctaveMenu",  "Lower &Octave",           "handsMenu", true},
+    {"lowerChordMenu",   "Lower C&hord",            "handsMenu", true},
+    {"layerSeparator",   "-",                       "handsMenu"},
+    {"layerItem",        "&Layer",                  "handsMenu"},
+    {"layerChannelMenu", "Layer Cha&nnel",          "handsMenu", true},
+    {"layerSoundItem",   "Layer Soun&d...",         "handsMenu"},
+    {"layerVelocityMenu", "Layer &Velocity",        "handsMenu", true},
 };
 // clang-format on
 

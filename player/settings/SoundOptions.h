@@ -4,7 +4,10 @@
 // (`Bank`: 0-16383, `Preset`: 0-127), as the Sounds list or the bank number chose them, which
 // the start puts in use after the window's own instrument; and the knobs of the Controllers
 // window, each by its name (`Volume`, `Pan`, `Expression`, `Reverb`, `Chorus`: 0-127), kept once
-// they have been set.
+// they have been set; and the two hands: `Split` (1 or 0), `SplitKey` (the on-screen key where
+// the upper part begins, 1-127), `LowerChannel` (1-16), `LowerBank`, `LowerPreset`,
+// `LowerOctave` (-3 to 3), `LowerChord` (a chord list index), `Layer` (1 or 0), `LayerChannel`,
+// `LayerBank`, `LayerPreset` and `LayerVelocity` (10-200, percent).
 
 #include <array>
 #include <optional>
@@ -12,6 +15,7 @@
 
 #include "platform/registry/Registry.h"
 #include "player/engine/ControllerKnobs.h"
+#include "player/engine/PlayerState.h"
 #include "player/engine/Sound.h"
 
 namespace vornic {
@@ -24,10 +28,13 @@ struct SoundOptions {
     std::optional<Sound> sound;
     // The knobs of kControllerKnobs, in its order; nothing for one never set (or not 0-127).
     std::array<std::optional<uint8_t>, kControllerKnobs.size()> controllers{};
+    // Each value missing or out of its range keeps the default of TwoHands. Written when set.
+    std::optional<TwoHands> hands;
 };
 
 SoundOptions ReadSoundOptions(registry::Registry& reg);
-// Writes what `options` holds: the sound when there is one, each knob that was set.
+// Writes what `options` holds: the sound when there is one, each knob that was set, the hands
+// when they are there.
 void WriteSoundOptions(registry::Registry& reg, const SoundOptions& options);
 
 }  // namespace vornic

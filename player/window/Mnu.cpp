@@ -149,6 +149,7 @@ Mnu::Mnu(const QString& contact, QWidget* parent) : Form(parent) {
     scaleMenu = m_mnu->Submenu(QStringLiteral("scaleMenu"));
     soundsItem = m_mnu->Item(QStringLiteral("soundsItem"));
     controllersItem = m_mnu->Item(QStringLiteral("controllersItem"));
+    handsMenu = m_mnu->Submenu(QStringLiteral("handsMenu"));
     Picture1 = findChild<forms::PictureBox*>(QStringLiteral("Picture1"));
     Label1 = findChild<forms::Label*>(QStringLiteral("Label1"));
     Line2 = findChild<forms::Line*>(QStringLiteral("Line2"));

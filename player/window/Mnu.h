@@ -45,6 +45,7 @@ class Mnu : public forms::Form {
     forms::Menu* scaleMenu = nullptr;
     forms::MenuItem* soundsItem = nullptr;  // the sounds of the output in use
     forms::MenuItem* controllersItem = nullptr;
+    forms::Menu* handsMenu = nullptr;  // Split and Layer: the items of HandsChoice
 
     // The About window's controls.
     forms::PictureBox* Picture1 = nullptr;

@@ -22,9 +22,11 @@ struct Badge {
 
 std::vector<Badge> BadgesOf(const StateBadges::State& s) {
     std::vector<Badge> badges;
-    if (s.channel != 1)
-        badges.push_back(
-            {QStringLiteral("CH %1").arg(s.channel), QColor(20, 16, 4), QColor(236, 184, 72)});
+    if (s.channel != 1 || !s.partChannels.empty()) {
+        QString text = QStringLiteral("CH %1").arg(s.channel);
+        for (int channel : s.partChannels) text += QStringLiteral("+%1").arg(channel);
+        badges.push_back({text, QColor(20, 16, 4), QColor(236, 184, 72)});
+    }
     if (s.recording)
         badges.push_back(
             {QStringLiteral("\u25CF REC"), QColor(255, 240, 240), QColor(196, 40, 40)});

@@ -23,6 +23,8 @@ APP = "vornic"
 # and names (their indicators: left 2280 + ..., top 2955, 165 x 405 twips), and a black key.
 KEY_CENTRES = {0: (157, 210), 2: (176, 210), 11: (277, 210)}
 NAME_INK = (0x3A, 0x4A, 0x78)
+# The upper part of a white key's face, between the black keys and the label: its art alone.
+LOWER_WASH_AT = {0: (152, 190), 12: (292, 190)}
 
 
 def harmonic_share(x, note):
@@ -163,6 +165,44 @@ class Sounds(World):
                       "the main window in the tree")
         self.assertEqual(self.tooltip(bus, vornic, 11), "H3")
         self.assertEqual(vornic.stop(), 0)
+
+    def test_a_split_and_a_layer_play_each_part_on_its_channel(self):
+        for name, value in (("Split", "1"), ("SplitKey", "12"), ("LowerChannel", "2"),
+                            ("LowerOctave", "-1"), ("Layer", "1"), ("LayerChannel", "3"),
+                            ("LayerVelocity", "50")):
+            self.reg_add(OPTIONS_KEY, name, value)
+        self.reg_add(SETUP_KEY, "Chord", "1")  # Major
+        self.reg_add(SETUP_KEY, "Sus", "0")
+        vornic = self.start()
+        wait_for(lambda: len([e for e in self.events() if e.msg.type == "program_change"]) >= 3,
+                 10, what="the parts' sounds")
+        for key in ("a", "k"):  # C3 below the split, C4 above it
+            self.play(key, 0.1)
+        wait_for(lambda: len([e for e in self.events() if e.msg.type == "note_off"]) >= 9, 10,
+                 what="the note offs")
+        shot = os.path.join(self.tmp, "split.png")
+        self.screenshot(shot, vornic.window)
+        self.assertEqual(vornic.stop(), 0)
+
+        events = [e.msg for e in self.events()]
+        programs = [(m.channel + 1, m.program) for m in events if m.type == "program_change"]
+        self.assertEqual(programs[:3], [(1, 0), (2, 32), (3, 48)], "each part's sound")
+        ons = [(m.channel + 1, m.note, m.velocity) for m in events if m.type == "note_on"]
+        upper = [60, 64, 67, 72]
+        self.assertEqual(ons, [(2, 36, 127)] + [x for n in upper for x in ((1, n, 127), (3, n, 64))])
+        offs = sorted((m.channel + 1, m.note) for m in events if m.type == "note_off")
+        self.assertEqual(offs, sorted([(2, 36)] + [(c, n) for n in upper for c in (1, 3)]))
+
+        # The lower part's keys wear their own colour: amber over key 0, not over key 12.
+        lower, upper_key = self.colour(shot, LOWER_WASH_AT[0]), self.colour(shot, LOWER_WASH_AT[12])
+        self.assertGreater(lower[0] - lower[2], upper_key[0] - upper_key[2] + 30,
+                           "%s against %s" % (lower, upper_key))
+
+    def colour(self, png, at):
+        x, y = at
+        out = subprocess.run(["convert", png, "-crop", "1x1+%d+%d" % (x, y), "txt:-"],
+                             capture_output=True, text=True, check=True).stdout
+        return tuple(int(v) for v in re.search(r"\((\d+),(\d+),(\d+)", out.split("\n", 1)[1]).groups())
 
     def ink(self, png, centre, colour, radius=6):
         """How many pixels near `centre`, in the lower half of a white key, are close to
