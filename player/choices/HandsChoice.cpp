@@ -163,17 +163,33 @@ void HandsChoice::EndAsking() {
         Qt::QueuedConnection);
 }
 
-void HandsChoice::SetLowerChannel(int channel) {
-    if (channel < 1 || channel > resources::kMidiChannels) return;
-    p_.state.Hands.lower.channel = static_cast<uint8_t>(channel - 1);
-    Changed();
-    if (p_.state.Hands.split) SendSound(true);
+// The channel and the sound of the lower part or of the layer.
+struct HandsChoice::PartOf {
+    uint8_t& channel;
+    uint16_t& bank;
+    uint8_t& program;
+    bool on;
+};
+
+HandsChoice::PartOf HandsChoice::Part(bool lower) {
+    TwoHands& h = p_.state.Hands;
+    if (lower) return {h.lower.channel, h.lower.bank, h.lower.program, h.split};
+    return {h.layered.channel, h.layered.bank, h.layered.program, h.layer};
 }
 
-void HandsChoice::SetLowerSound(Sound sound) {
-    p_.state.Hands.lower.bank = std::min<uint16_t>(sound.bank, kHighestBank);
-    p_.state.Hands.lower.program = sound.program & 0x7F;
-    if (p_.state.Hands.split) SendSound(true);
+void HandsChoice::SetChannelOf(bool lower, int channel) {
+    if (channel < 1 || channel > resources::kMidiChannels) return;
+    const PartOf part = Part(lower);
+    part.channel = static_cast<uint8_t>(channel - 1);
+    Changed();
+    if (part.on) SendSound(lower);
+}
+
+void HandsChoice::SetSoundOf(bool lower, Sound sound) {
+    const PartOf part = Part(lower);
+    part.bank = std::min<uint16_t>(sound.bank, kHighestBank);
+    part.program = sound.program & 0x7F;
+    if (part.on) SendSound(lower);
     if (onChanged) onChanged();
 }
 
@@ -196,20 +212,6 @@ void HandsChoice::SetLayer(bool on) {
     if (on) SendSound(false);
     if (ValueFlash* flash = p_.expression.Flash())
         flash->Flash(QStringLiteral("Layer"), on ? QStringLiteral("On") : QStringLiteral("Off"));
-}
-
-void HandsChoice::SetLayerChannel(int channel) {
-    if (channel < 1 || channel > resources::kMidiChannels) return;
-    p_.state.Hands.layered.channel = static_cast<uint8_t>(channel - 1);
-    Changed();
-    if (p_.state.Hands.layer) SendSound(false);
-}
-
-void HandsChoice::SetLayerSound(Sound sound) {
-    p_.state.Hands.layered.bank = std::min<uint16_t>(sound.bank, kHighestBank);
-    p_.state.Hands.layered.program = sound.program & 0x7F;
-    if (p_.state.Hands.layer) SendSound(false);
-    if (onChanged) onChanged();
 }
 
 void HandsChoice::SetLayerVelocity(int percent) {

@@ -63,14 +63,14 @@ class HandsChoice : public QObject, public MenuChoice {
     // plays no on-screen key, leaves it as it was.
     void AskSplitPoint();
     bool AskingSplitPoint() const { return asking_; }
-    void SetLowerChannel(int channel);  // 1-16
-    void SetLowerSound(Sound sound);
+    void SetLowerChannel(int channel) { SetChannelOf(true, channel); }  // 1-16
+    void SetLowerSound(Sound sound) { SetSoundOf(true, sound); }
     void SetLowerOctaves(int octaves);  // -3 to +3
     void SetLowerChord(int type);       // a row of the chord table
     void SetLayer(bool on);
     void ToggleLayer() { SetLayer(!p_.state.Hands.layer); }
-    void SetLayerChannel(int channel);  // 1-16
-    void SetLayerSound(Sound sound);
+    void SetLayerChannel(int channel) { SetChannelOf(false, channel); }  // 1-16
+    void SetLayerSound(Sound sound) { SetSoundOf(false, sound); }
     void SetLayerVelocity(int percent);  // 10-200
 
     // The parts' sounds again, on their channels: a new output starts without them.
@@ -83,6 +83,10 @@ class HandsChoice : public QObject, public MenuChoice {
     std::function<void()> onSoundSent;
 
   private:
+    struct PartOf;
+    PartOf Part(bool lower);
+    void SetChannelOf(bool lower, int channel);
+    void SetSoundOf(bool lower, Sound sound);
     void Changed();
     void SendSound(bool lower);
     void EndAsking();
