@@ -2,7 +2,9 @@
 
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
+#include <array>
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
@@ -91,12 +93,8 @@ class ControlAccessible : public FilteredAccessible {
     QString text(QAccessible::Text t) const override {
         if (!control_) return {};
         switch (t) {
-            case QAccessible::Name: {
-                const QString name = control_->AccessibleName();
-                const QString news = control_->Announcement();
-                if (news.isEmpty()) return name;
-                return name.isEmpty() ? news : name + QStringLiteral(": ") + news;
-            }
+            case QAccessible::Name:
+                return control_->AccessibleName();
             case QAccessible::Description: {
                 if (!control_->accessibleDescription().isEmpty())
                     return control_->accessibleDescription();
@@ -133,6 +131,71 @@ class ControlAccessible : public FilteredAccessible {
   private:
     QPointer<Control> control_;
 };
+
+constexpr const char* kStatusLineName = "vornicStatusLine";
+constexpr const char* kStatusPlaceProperty = "vornicStatusLinePlace";
+constexpr const char* kHeldProperty = "vornicAnnouncementsHeld";
+
+std::function<void(const QString&)>& Hearer() {
+    static std::function<void(const QString&)> heard;
+    return heard;
+}
+
+// A window's status line: a status bar that draws nothing and takes no input, holding the
+// notifications that tell a screen reader the news. Each announcement shows a notification of
+// its own (the last few are kept in turn), hiding the one before: a screen reader that reads
+// one a moment later still finds its own text, even when the next has come meanwhile. The
+// notification that shows is the last news, for a screen reader that reads the status bar again.
+class StatusLine : public QWidget {
+  public:
+    explicit StatusLine(QWidget* window) : QWidget(window) {
+        setObjectName(QLatin1String(kStatusLineName));
+        SetAccessibleRole(*this, QAccessible::StatusBar);
+        setAccessibleName(QStringLiteral("Status"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        for (QWidget*& note : notes_) {
+            note = new QWidget(this);
+            SetAccessibleRole(*note, QAccessible::Notification);
+            note->setAttribute(Qt::WA_TransparentForMouseEvents);
+            note->setFocusPolicy(Qt::NoFocus);
+            note->hide();
+        }
+        Place();
+        lower();
+        show();
+    }
+
+    void Place() {
+        const QVariant place = parentWidget()->property(kStatusPlaceProperty);
+        if (place.isValid()) {
+            const QRectF r = place.toRectF();
+            PlaceInTwips(*this,
+                         {float(r.left()), float(r.top()), float(r.width()), float(r.height())});
+        } else {
+            setGeometry(parentWidget()->rect());
+        }
+        for (QWidget* note : notes_) note->setGeometry(rect());
+    }
+
+    void Tell(const QString& text) {
+        notes_[shown_]->hide();
+        shown_ = (shown_ + 1) % notes_.size();
+        QWidget* note = notes_[shown_];
+        note->setAccessibleName(text);
+        // Showing is what a screen reader speaks.
+        note->show();
+    }
+
+  private:
+    std::array<QWidget*, 4> notes_{};
+    size_t shown_ = 0;
+};
+
+StatusLine* StatusLineOf(QWidget& window) {
+    return dynamic_cast<StatusLine*>(
+        window.findChild<QWidget*>(QLatin1String(kStatusLineName), Qt::FindDirectChildrenOnly));
+}
 
 QAccessibleInterface* Factory(const QString&, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
@@ -186,15 +249,29 @@ void TellStateChanged(QWidget& widget, QAccessible::State changed) {
     QAccessible::updateAccessibility(&event);
 }
 
-void Announce(QWidget* window, const QString& text) {
-    if (!window || !AccessibilityActive()) return;
-    QWidget* focus = window->focusWidget();
-    if (auto* control = qobject_cast<Control*>(focus)) {
-        control->SetAnnouncement(text);
-        return;
-    }
-    // Another kind of widget, or none: its description carries the news.
-    (focus ? focus : window)->setAccessibleDescription(text);
+void SetStatusLinePlace(QWidget& window, const TwipsRect& place) {
+    window.setProperty(kStatusPlaceProperty,
+                       QRectF(place.left, place.top, place.width, place.height));
+    if (StatusLine* line = StatusLineOf(window)) line->Place();
+}
+
+void HoldAnnouncements(QWidget& window, bool held) {
+    window.setProperty(kHeldProperty, held);
+}
+
+void HearAnnouncements(std::function<void(const QString&)> heard) {
+    Hearer() = std::move(heard);
+}
+
+void Announce(QWidget* widget, const QString& text) {
+    if (!widget || text.isEmpty()) return;
+    QWidget* window = widget->window();
+    if (window->property(kHeldProperty).toBool()) return;
+    if (Hearer()) Hearer()(text);
+    if (!AccessibilityActive()) return;
+    StatusLine* line = StatusLineOf(*window);
+    if (!line) line = new StatusLine(window);
+    line->Tell(text);
 }
 
 }  // namespace vornic::forms
