@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/midi/FluidSynthOut.h"
+#include "platform/midi/synth/FluidSynthOut.h"
+#include "platform/midi/synth/SoundFontCatalogue.h"
+#include "platform/midi/synth/SynthProbe.h"
 #include "tests/support/MemoryPlayer.h"
 
 namespace {
@@ -76,13 +78,13 @@ void BM_StepTwentyInstrumentsWhilePlaying(benchmark::State& state) {
     std::vector<double> stalls;
     for (auto _ : state) {
         midi::FluidSynthOut* synth = parts.midi.SynthOf(parts.state.hMidiOut);
-        if (!synth || !synth->WaitUntilReady(std::chrono::seconds(30))) {
+        if (!synth || !midi::SynthProbe(*synth).WaitUntilReady(std::chrono::seconds(30))) {
             state.SkipWithError("the synthesizer did not start");
             break;
         }
         parts.pl.List1->SetListIndex(0);
         parts.sound.SendCurrentInstrument();
-        synth->ActiveVoices();  // the piano has loaded
+        midi::SynthProbe(*synth).ActiveVoices();  // the piano has loaded
         const auto start = Clock::now();
         for (int step = 0; step < 20; ++step) {
             const auto stepStart = Clock::now();
@@ -96,11 +98,12 @@ void BM_StepTwentyInstrumentsWhilePlaying(benchmark::State& state) {
                 waits += c.waits;
             }
             // Until the note has been played: the samples of the new instrument have loaded.
-            synth->ActiveVoices();
+            midi::SynthProbe(*synth).ActiveVoices();
             longestWait = std::max(longestWait, Ms(Clock::now() - stepStart));
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        if (synth->ChannelProgram(0) != 20) state.SkipWithError("the instrument did not step");
+        if (midi::SynthProbe(*synth).ChannelProgram(0) != 20)
+            state.SkipWithError("the instrument did not step");
         // The next round starts from the piano again; the samples of the instruments passed
         // were let go with them, and load again.
     }

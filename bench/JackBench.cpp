@@ -34,9 +34,11 @@
 #include <thread>
 
 #include "platform/jack/JackClient.h"
-#include "platform/midi/FluidSynthOut.h"
-#include "platform/midi/JackMidiIn.h"
-#include "platform/midi/JackMidiOut.h"
+#include "platform/midi/jack/JackMidiIn.h"
+#include "platform/midi/jack/JackMidiOut.h"
+#include "platform/midi/synth/FluidSynthOut.h"
+#include "platform/midi/synth/SoundFontCatalogue.h"
+#include "platform/midi/synth/SynthProbe.h"
 #include "tests/support/JackPeer.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/MemoryPlayer.h"
@@ -373,7 +375,7 @@ void BM_SynthProcessCallback(benchmark::State& state) {
                       : midi::FindSoundFont(midi::DefaultSoundFontFolders());
     s.audioDrivers = {"jack"};
     midi::FluidSynthOut synth(s);
-    if (!synth.Open() || !synth.WaitUntilReady(std::chrono::seconds(30))) {
+    if (!synth.Open() || !midi::SynthProbe(synth).WaitUntilReady(std::chrono::seconds(30))) {
         state.SkipWithError("the synthesizer did not start on JACK");
         return;
     }

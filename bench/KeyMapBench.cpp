@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/keyboard/KeyPositions.h"
-#include "player/engine/KeyMapFiles.h"
+#include "platform/keypositions/KeyPositions.h"
+#include "player/keymaps/KeyMapFiles.h"
 #include "tests/support/MemoryPlayer.h"
 
 namespace {

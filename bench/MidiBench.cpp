@@ -4,8 +4,10 @@
 
 #include <fstream>
 
-#include "platform/midi/FluidSynthOut.h"
-#include "platform/midi/MidiFileOut.h"
+#include "platform/midi/file/MidiFileOut.h"
+#include "platform/midi/synth/FluidSynthOut.h"
+#include "platform/midi/synth/SoundFontCatalogue.h"
+#include "platform/midi/synth/SynthProbe.h"
 #include "tests/support/EnginePlayer.h"
 
 namespace {
@@ -71,12 +73,12 @@ void BM_SynthStart(benchmark::State& state) {
     for (auto _ : state) {
         const double before = ResidentMegabytes();
         midi::FluidSynthOut synth(s);
-        if (!synth.Open() || !synth.WaitUntilReady(std::chrono::seconds(20))) {
+        if (!synth.Open() || !midi::SynthProbe(synth).WaitUntilReady(std::chrono::seconds(20))) {
             state.SkipWithError("the SoundFont does not load");
             break;
         }
-        synth.Send(0x0000C0);     // the first program change loads its samples
-        synth.ChannelProgram(0);  // once it has been played
+        synth.Send(0x0000C0);                       // the first program change loads its samples
+        midi::SynthProbe(synth).ChannelProgram(0);  // once it has been played
         grown = ResidentMegabytes() - before;
         synth.Close();
     }
@@ -98,7 +100,7 @@ void BM_SynthOpenCall(benchmark::State& state) {
             break;
         }
         state.PauseTiming();
-        synth.WaitUntilReady(std::chrono::seconds(20));
+        midi::SynthProbe(synth).WaitUntilReady(std::chrono::seconds(20));
         synth.Close();
         state.ResumeTiming();
     }
@@ -113,8 +115,8 @@ void BM_SynthConfiguredLatency(benchmark::State& state) {
     std::string driver = "none started";
     for (auto _ : state) {
         midi::FluidSynthOut synth(real);
-        if (synth.Open() && synth.WaitUntilReady(std::chrono::seconds(20)))
-            driver = synth.AudioDriver();
+        if (synth.Open() && midi::SynthProbe(synth).WaitUntilReady(std::chrono::seconds(20)))
+            driver = midi::SynthProbe(synth).AudioDriver();
     }
     state.SetLabel("driver: " + driver);
     state.counters["latency_ms"] = s.LatencyMs();

@@ -7,7 +7,9 @@
 
 #include <chrono>
 
-#include "platform/midi/FluidSynthOut.h"
+#include "platform/midi/synth/FluidSynthOut.h"
+#include "platform/midi/synth/SoundFontCatalogue.h"
+#include "platform/midi/synth/SynthProbe.h"
 #include "tests/support/MemoryPlayer.h"
 
 namespace {
@@ -41,7 +43,7 @@ void BM_SwitchToTheSynthesizer(benchmark::State& state) {
         const auto switched = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(switched - start).count());
         midi::FluidSynthOut* synth = parts.midi.SynthOf(parts.state.hMidiOut);
-        if (!synth || !synth->WaitUntilReady(std::chrono::seconds(30))) {
+        if (!synth || !midi::SynthProbe(*synth).WaitUntilReady(std::chrono::seconds(30))) {
             state.SkipWithError("the synthesizer did not start");
             break;
         }

@@ -7,8 +7,8 @@
 
 #include "platform/keyboard/AutoRepeat.h"
 #include "platform/keyboard/KeyLegends.h"
-#include "platform/keyboard/KeyPositions.h"
 #include "platform/keyboard/VirtualKeys.h"
+#include "platform/keypositions/KeyPositions.h"
 
 namespace vornic::keyboard {
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/keyboard/KeyPositions.h"
+#include "platform/keypositions/KeyPositions.h"
 
 namespace vornic::keyboard {
 

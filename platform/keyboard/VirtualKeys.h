@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/keyboard/KeyCodes.h"
-#include "platform/keyboard/KeyPositions.h"
+#include "platform/keypositions/KeyCodes.h"
+#include "platform/keypositions/KeyPositions.h"
 
 class QKeyEvent;
 

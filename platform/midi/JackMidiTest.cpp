@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "platform/jack/JackClient.h"
-#include "platform/midi/JackMidiIn.h"
-#include "platform/midi/JackMidiOut.h"
 #include "platform/midi/MidiSystem.h"
+#include "platform/midi/jack/JackMidiIn.h"
+#include "platform/midi/jack/JackMidiOut.h"
 #include "tests/support/JackPeer.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/LogCapture.h"

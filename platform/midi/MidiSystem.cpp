@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "platform/logging/Log.h"
-#include "platform/midi/AlsaSeqIn.h"
-#include "platform/midi/AlsaSeqOut.h"
-#include "platform/midi/FluidSynthOut.h"
-#include "platform/midi/JackMidiIn.h"
-#include "platform/midi/JackMidiOut.h"
-#include "platform/midi/MidiFileOut.h"
+#include "platform/midi/alsa/AlsaSeqIn.h"
+#include "platform/midi/alsa/AlsaSeqOut.h"
+#include "platform/midi/file/MidiFileOut.h"
+#include "platform/midi/jack/JackMidiIn.h"
+#include "platform/midi/jack/JackMidiOut.h"
+#include "platform/midi/synth/FluidSynthOut.h"
+#include "platform/midi/synth/SoundFontCatalogue.h"
 
 namespace vornic::midi {
 

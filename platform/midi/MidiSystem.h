@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/midi/MidiOutDevice.h"
+#include "platform/midi/device/MidiOutDevice.h"
 #include "platform/registry/Registry.h"
 
 namespace vornic::midi {

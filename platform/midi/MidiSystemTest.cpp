@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/midi/FluidSynthOut.h"
-#include "platform/midi/MemoryMidiIn.h"
-#include "platform/midi/MemoryMidiOut.h"
 #include "platform/midi/MidiSystem.h"
+#include "platform/midi/memory/MemoryMidiIn.h"
+#include "platform/midi/memory/MemoryMidiOut.h"
+#include "platform/midi/synth/FluidSynthOut.h"
 
 namespace vornic::midi {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/midi/MidiFileOut.h"
+#include "platform/midi/file/MidiFileOut.h"
 
 #ifndef VORNIC_VERSION
 #error "VORNIC_VERSION is set by the build"

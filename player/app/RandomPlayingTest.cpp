@@ -28,9 +28,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/keyboard/KeyPositions.h"
 #include "platform/keyboard/VirtualKeys.h"
-#include "player/engine/KeyLayouts.h"
+#include "platform/keypositions/KeyPositions.h"
+#include "player/keylayouts/KeyLayouts.h"
 #include "player/resources/PLDescription.h"
 #include "tests/support/EnginePlayer.h"
 #include "tests/support/LogCapture.h"

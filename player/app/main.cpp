@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/logging/Log.h"
-#include "platform/midi/MidiFileOut.h"
+#include "platform/midi/file/MidiFileOut.h"
 #include "platform/registry/Registry.h"
 #include "platform/session/CloseRequests.h"
 #include "player/app/CommandLine.h"

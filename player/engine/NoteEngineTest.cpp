@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "player/engine/MidiMessages.h"
@@ -267,21 +268,11 @@ TEST_F(NoteEngineTest, PendingReleasesGoOutAtOnceBeforeAReset) {
     EXPECT_EQ(Sent(), Words{}) << "nothing is sent twice";
 }
 
-// Follows the notes as the device hears them: each note that went on (once, or struck again
-// while it sounded) goes off once, and nothing goes off that does not sound.
+// Follows the notes as the device hears them: each note that went on goes off once before it
+// goes on again, and nothing goes off that does not sound.
 void ExpectEveryNoteOffExactlyOnce(const Words& words) {
-    std::map<int, bool> sounding;
-    int ons = 0;
-    for (uint32_t w : words) {
-        const int note = (w >> 8) & 0x7F;
-        if ((w & 0xF0) == 0x90) sounding[note] = true, ++ons;
-        if ((w & 0xF0) == 0x80) {
-            EXPECT_TRUE(sounding[note]) << "note " << note << " went off twice";
-            sounding[note] = false;
-        }
-    }
-    EXPECT_GT(ons, 0);
-    for (auto [note, on] : sounding) EXPECT_FALSE(on) << "note " << note << " still sounds";
+    EXPECT_TRUE(std::ranges::any_of(words, [](uint32_t w) { return (w & 0xF0) == 0x90; }));
+    test::ExpectBalancedStream(words);
 }
 
 TEST_F(NoteEngineTest, NoStuckNotesWhateverChangesWhileKeysAreHeld) {
@@ -360,7 +351,8 @@ TEST_F(NoteEngineTest, NoStuckNotesWhateverChangesWhileKeysAreHeld) {
 }
 
 // A note that two keys hold sounds until both have let go, whichever lets go first and however
-// long its release rings; the second press strikes it again.
+// long its release rings; the second press strikes it again: its note off first, then its note
+// on, so the stream never holds two note ons of one note.
 TEST_F(NoteEngineTest, ANoteThatAnotherKeyStillHoldsSoundsOn) {
     const struct {
         const char* what;
@@ -376,8 +368,20 @@ TEST_F(NoteEngineTest, ANoteThatAnotherKeyStillHoldsSoundsOn) {
              t.Release(0, 'A');
              t.Release(4, 'G');
          },
-         Cat(Cat(Cat(On({48, 52, 55, 60}, 100), On({52, 56, 59, 64}, 100)), Off({48, 55, 60})),
+         Cat(Cat(Cat(Cat(On({48, 52, 55, 60}, 100), Off({52})), On({52, 56, 59, 64}, 100)),
+                 Off({48, 55, 60})),
              Off({52, 56, 59, 64}))},
+        {"the chords of A and F share note 60", 0,
+         [](NoteEngineTest& t) {
+             t.p.panel.chordType = 1;
+             t.Press(0, 'A');  // 48 52 55 60
+             t.Press(5, 'F');  // 53 57 60 65
+             t.Release(0, 'A');
+             t.Release(5, 'F');
+         },
+         Cat(Cat(Cat(Cat(On({48, 52, 55, 60, 53, 57}, 100), Off({60})), On({60, 65}, 100)),
+                 Off({48, 52, 55})),
+             Off({53, 57, 60, 65}))},
         {"the release of the first rings while the second strikes the note", 2000,
          [](NoteEngineTest& t) {
              t.Press(0, 'A');
@@ -389,7 +393,7 @@ TEST_F(NoteEngineTest, ANoteThatAnotherKeyStillHoldsSoundsOn) {
              while (t.p.timer.Fire(t.p.clock)) {
              }
          },
-         Cat(On({48, 48}, 100), Off({48}))},
+         Cat(Cat(Cat(On({48}, 100), Off({48})), On({48}, 100)), Off({48}))},
         {"the second let go first, the first rings on", 2000,
          [](NoteEngineTest& t) {
              t.Press(0, 'A');
@@ -398,10 +402,11 @@ TEST_F(NoteEngineTest, ANoteThatAnotherKeyStillHoldsSoundsOn) {
              t.p.clock.now += std::chrono::milliseconds(500);
              t.Release(0, 'A');
              ASSERT_TRUE(t.p.timer.Fire(t.p.clock));
-             EXPECT_EQ(t.Sent(), On({48, 48}, 100)) << "K's release leaves A's note";
+             EXPECT_EQ(t.Sent(), Cat(Cat(On({48}, 100), Off({48})), On({48}, 100)))
+                 << "K's release leaves A's note";
              ASSERT_TRUE(t.p.timer.Fire(t.p.clock));
          },
-         Cat(On({48, 48}, 100), Off({48}))},
+         Cat(Cat(Cat(On({48}, 100), Off({48})), On({48}, 100)), Off({48}))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -410,6 +415,7 @@ TEST_F(NoteEngineTest, ANoteThatAnotherKeyStillHoldsSoundsOn) {
         p.state.SustainTime = c.sustain;
         c.play(*this);
         EXPECT_EQ(Sent(), c.sent);
+        test::ExpectBalancedStream(Sent());
         EXPECT_FALSE(p.out.Sounds(48));
     }
 }

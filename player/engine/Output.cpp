@@ -28,6 +28,10 @@ void Output::NoteOn(Holder holder, uint8_t note, uint8_t velocity) {
     Holders& holders = held_[KeyOf(channel, note)];
     const bool sounded = !holders.empty();
     holders.push_back(holder);
+    // Struck again: its note off goes first, so no (channel, note) ever has two note ons
+    // without a note off between them (a sequencer reading the stream would see a note that
+    // never ends, and a synthesizer that stacks voices would keep one).
+    if (sounded && velocity > 0) SendOn(NoteOffMessage(note), channel);
     if (velocity > 0 || !sounded) SendOn(NoteOnMessage(note, velocity), channel);
     // A note the pedal rang on is held again: it sounded all along.
     const bool rang = sustained_.erase(KeyOf(channel, note)) > 0;

@@ -6,7 +6,9 @@
 //
 // Notes are held. Each source plays a note as its holder, and the holders of every (channel,
 // note) are counted here, so one source never cuts a note that another still holds:
-// - a note on for a note that already sounds strikes it again (the note on goes out again);
+// - a note on for a note that already sounds strikes it again: its note off goes out, then the
+//   note on, so the stream never has two note ons of a (channel, note) without a note off
+//   between them;
 // - its note off goes out only when the last of its holders lets go;
 // - a reset, and a change of channel, stop every note at once and forget every holder.
 //
@@ -26,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi/MidiFileOut.h"
 #include "platform/midi/MidiSystem.h"
+#include "platform/midi/file/MidiFileOut.h"
 #include "player/engine/PlayerState.h"
 
 namespace vornic {
@@ -43,9 +45,9 @@ class Output {
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    // `holder` holds `note` (0-127) on the current channel from now on: the note on goes out,
-    // again when the note sounds already. A note on with velocity 0 stops a note on most
-    // devices, so it goes out only when no other holder holds the note.
+    // `holder` holds `note` (0-127) on the current channel from now on: the note on goes out;
+    // when the note sounds already, after its note off. A note on with velocity 0 stops a note
+    // on most devices, so it goes out only when no other holder holds the note.
     void NoteOn(Holder holder, uint8_t note, uint8_t velocity);
     // `holder` lets go of `note`: the note off goes out on the channel the note was held on,
     // once no holder is left. A holder that no longer holds the note (a reset came between)

@@ -26,6 +26,9 @@ TEST(Output, ANoteGoesOffWhenItsLastHolderLetsGo) {
         const char* what;
         std::function<void(Output&, PlayerState&)> play;
         Words sent;
+        // What the device heard is a stream a sequencer reads: no note on twice before its
+        // note off (a note on of velocity 0 alone is the source's own note off).
+        bool balanced = true;
     } cases[] = {
         {"one holder",
          [](Output& o, PlayerState&) {
@@ -33,14 +36,14 @@ TEST(Output, ANoteGoesOffWhenItsLastHolderLetsGo) {
              o.NoteOff(1, 48);
          },
          {on48, off48}},
-        {"two holders: struck again, off after the second lets go",
+        {"two holders: struck again (its note off first), off after the second lets go",
          [](Output& o, PlayerState&) {
              o.NoteOn(1, 48, 100);
              o.NoteOn(2, 48, 100);
              o.NoteOff(1, 48);
              o.NoteOff(2, 48);
          },
-         {on48, on48, off48}},
+         {on48, off48, on48, off48}},
         {"one holder that struck it twice lets go twice",
          [](Output& o, PlayerState&) {
              o.NoteOn(1, 48, 100);
@@ -48,7 +51,17 @@ TEST(Output, ANoteGoesOffWhenItsLastHolderLetsGo) {
              o.NoteOff(1, 48);
              o.NoteOff(1, 48);
          },
-         {on48, on48, off48}},
+         {on48, off48, on48, off48}},
+        {"three holders strike it in turn, and let go in another order",
+         [](Output& o, PlayerState&) {
+             o.NoteOn(1, 48, 100);
+             o.NoteOn(2, 48, 90);
+             o.NoteOff(1, 48);
+             o.NoteOn(3, 48, 80);
+             o.NoteOff(3, 48);
+             o.NoteOff(2, 48);
+         },
+         {on48, off48, NoteOnMessage(48, 90), off48, NoteOnMessage(48, 80), off48}},
         {"a release by one that does not hold the note",
          [](Output& o, PlayerState&) {
              o.NoteOn(1, 48, 100);
@@ -65,7 +78,8 @@ TEST(Output, ANoteGoesOffWhenItsLastHolderLetsGo) {
              o.NoteOff(1, 48);
              o.NoteOff(2, 48);
          },
-         {NoteOnMessage(48, 0), off48, on48, off48}},
+         {NoteOnMessage(48, 0), off48, on48, off48},
+         false},
         {"a release after a reset still goes out, unless the note is held again",
          [](Output& o, PlayerState&) {
              o.NoteOn(1, 48, 100);
@@ -86,7 +100,7 @@ TEST(Output, ANoteGoesOffWhenItsLastHolderLetsGo) {
              o.NoteOn(1, 50, 100);
              o.NoteOff(1, 50);
          },
-         {on48, on48, off48, On(NoteOnMessage(50, 100), 9), On(NoteOffMessage(50), 9)}},
+         {on48, off48, on48, off48, On(NoteOnMessage(50, 100), 9), On(NoteOffMessage(50), 9)}},
         {"a change of channel lifts the pedal on the old one and puts it down on the new",
          [](Output& o, PlayerState&) {
              o.Send(SustainPedalMessage(true));
@@ -111,13 +125,24 @@ TEST(Output, ANoteGoesOffWhenItsLastHolderLetsGo) {
              o.NoteOff(1, 48);
              o.Send(NoteOnMessage(48, 0));  // a note off by another name
          },
-         {on48, NoteOnMessage(48, 90), off48}},
+         {on48, off48, NoteOnMessage(48, 90), off48}},
+        {"a note the pedal rings on is struck again without a note off: it had one",
+         [](Output& o, PlayerState&) {
+             o.Send(SustainPedalMessage(true));
+             o.NoteOn(1, 48, 100);
+             o.NoteOff(1, 48);
+             o.NoteOn(1, 48, 100);
+             o.NoteOff(1, 48);
+             o.Send(SustainPedalMessage(false));
+         },
+         {SustainPedalMessage(true), on48, off48, on48, off48, SustainPedalMessage(false)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::EnginePlayer p;
         c.play(p.out, p.state);
         EXPECT_EQ(p.device->messages, c.sent);
+        if (c.balanced) test::ExpectBalancedStream(p.device->messages);
         for (int note = 0; note < 128; ++note)
             EXPECT_FALSE(p.out.Sounds(static_cast<uint8_t>(note))) << note;
     }

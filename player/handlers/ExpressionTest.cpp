@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "platform/forms/Twips.h"
-#include "player/engine/KeyMap.h"
 #include "player/handlers/Expression.h"
 #include "player/handlers/KeysHelp.h"
+#include "player/keymaps/KeyMap.h"
 #include "player/resources/PLDescription.h"
 #include "player/window/HelpSheet.h"
 #include "player/window/StateBadges.h"

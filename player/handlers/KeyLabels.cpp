@@ -8,7 +8,7 @@
 
 #include "platform/forms/Accessible.h"
 #include "platform/forms/Twips.h"
-#include "platform/keyboard/KeyPositions.h"
+#include "platform/keypositions/KeyPositions.h"
 #include "player/handlers/Keyboard.h"
 #include "player/resources/PLDescription.h"
 #include "player/window/PL.h"

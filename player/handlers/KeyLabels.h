@@ -20,8 +20,8 @@
 
 #include "platform/forms/Twips.h"
 #include "platform/keyboard/KeyLegends.h"
-#include "player/engine/KeyMap.h"
 #include "player/engine/PlayerState.h"
+#include "player/keymaps/KeyMap.h"
 
 class QWidget;
 

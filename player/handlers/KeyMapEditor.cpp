@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/forms/Twips.h"
-#include "platform/keyboard/KeyPositions.h"
+#include "platform/keypositions/KeyPositions.h"
 #include "player/handlers/KeyLabels.h"
 #include "player/handlers/KeyMaps.h"
 #include "player/handlers/Keyboard.h"

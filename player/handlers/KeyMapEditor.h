@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "player/engine/KeyMap.h"
 #include "player/engine/MessageBoxes.h"
+#include "player/keymaps/KeyMap.h"
 
 class QComboBox;
 class QFrame;

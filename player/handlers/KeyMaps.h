@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "player/engine/KeyMapFiles.h"
+#include "player/keymaps/KeyMapFiles.h"
 
 namespace vornic {
 

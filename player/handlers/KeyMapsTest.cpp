@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/forms/Twips.h"
-#include "platform/keyboard/KeyPositions.h"
+#include "platform/keypositions/KeyPositions.h"
 #include "player/handlers/KeyMapEditor.h"
 #include "player/handlers/KeyMaps.h"
 #include "player/resources/PLDescription.h"
@@ -111,7 +111,8 @@ TEST_F(KeyMapsTest, SeveralKeysOnOneNote) {
     Down("AC01");
     Down("AB05");
     Down("AB05");  // a repeat plays nothing
-    EXPECT_EQ(p->TakeSent(), NoteOns({55, 55}));
+    EXPECT_EQ(p->TakeSent(),
+              (Words{NoteOnMessage(55, 100), NoteOffMessage(55), NoteOnMessage(55, 100)}));
     EXPECT_TRUE(p->Lit(7));
     EXPECT_TRUE(state().KeyHeldInMap[7]);
     Up("AC01");

@@ -18,9 +18,9 @@
 #include <set>
 
 #include "platform/keyboard/AutoRepeat.h"
-#include "player/engine/KeyMap.h"
 #include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
+#include "player/keymaps/KeyMap.h"
 
 class QKeyEvent;
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "player/engine/KeyLayouts.h"
+#include "player/keylayouts/KeyLayouts.h"
 #include "tests/support/MemoryPlayer.h"
 
 namespace vornic {

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/keyboard/KeyPositions.h"
-#include "player/engine/KeyLayouts.h"
+#include "platform/keypositions/KeyPositions.h"
 #include "player/handlers/Expression.h"
+#include "player/keylayouts/KeyLayouts.h"
 #include "player/resources/PLDescription.h"
 
 namespace vornic {

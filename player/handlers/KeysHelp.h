@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "player/engine/KeyMap.h"
+#include "player/keymaps/KeyMap.h"
 #include "player/window/HelpSheet.h"
 
 namespace vornic {

@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/midi/MidiInDevice.h"
 #include "platform/midi/MidiSystem.h"
+#include "platform/midi/device/MidiInDevice.h"
 #include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
 

@@ -122,12 +122,14 @@ TEST_F(MidiInputTest, NotesLightTheirKeysWhichTheOtherPlayersShare) {
 }
 
 // The input, the computer keyboard and the mouse hold their notes together: a note that two of
-// them hold sounds until the last lets go, and a note on for a note that sounds strikes it again.
+// them hold sounds until the last lets go, and a note on for a note that sounds strikes it again
+// (its note off first).
 TEST_F(MidiInputTest, TheInputSharesItsNotesWithTheKeyboardAndTheMouse) {
     p.sound.SelectOctave(4);           // A plays 48
     p.keyboard.Picture1_KeyDown('A');  // 48
     p.input->Play(In(48, 90));
-    EXPECT_EQ(p.TakeSent(), (Words{NoteOnMessage(48, 100), NoteOnMessage(48, 90)}));
+    EXPECT_EQ(p.TakeSent(),
+              (Words{NoteOnMessage(48, 100), NoteOffMessage(48), NoteOnMessage(48, 90)}));
     p.input->Play(Out(48));
     EXPECT_TRUE(p.TakeSent().empty()) << "the keyboard still holds it";
     EXPECT_TRUE(p.parts.out.Sounds(48));
@@ -140,8 +142,8 @@ TEST_F(MidiInputTest, TheInputSharesItsNotesWithTheKeyboardAndTheMouse) {
     p.parts.mouseKeys.PL_MouseUp(1, 0, 3780 + 80, 3300);
     EXPECT_TRUE(p.parts.out.Sounds(57)) << "the input still holds it";
     p.input->Play(Out(57));
-    EXPECT_EQ(p.TakeSent(),
-              (Words{NoteOnMessage(57, 80), NoteOnMessage(57, 100), NoteOffMessage(57)}));
+    EXPECT_EQ(p.TakeSent(), (Words{NoteOnMessage(57, 80), NoteOffMessage(57),
+                                   NoteOnMessage(57, 100), NoteOffMessage(57)}));
     EXPECT_FALSE(p.parts.out.Sounds(57));
 }
 

@@ -116,10 +116,10 @@ TEST_F(MouseKeysTest, AKeyHeldByBothKeepsItsLightUntilBothLetGo) {
     EXPECT_TRUE(p.Lit(0)) << "the mouse still holds it";
     Let(At(0));
     EXPECT_FALSE(p.Lit(0));
-    // The note, struck again by the second, sounds until the last of the two lets go.
-    EXPECT_EQ(p.TakeSent(),
-              (Words{NoteOnMessage(48, 100), NoteOnMessage(48, 100), NoteOffMessage(48),
-                     NoteOnMessage(48, 100), NoteOnMessage(48, 100), NoteOffMessage(48)}));
+    // The note, struck again by the second (its note off first), sounds until the last of the
+    // two lets go.
+    const uint32_t on = NoteOnMessage(48, 100), off = NoteOffMessage(48);
+    EXPECT_EQ(p.TakeSent(), (Words{on, off, on, off, on, off, on, off}));
 }
 
 // A key let go with a release time, then the same note held with the mouse: when the key's
@@ -133,12 +133,12 @@ TEST_F(MouseKeysTest, AReleaseThatRingsOnDoesNotCutTheNoteTheMouseHolds) {
     while (!p.state.PendingReleases.empty() && std::chrono::steady_clock::now() < until)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ASSERT_TRUE(p.state.PendingReleases.empty()) << "A's release came";
-    EXPECT_EQ(p.Sent(), NoteOns({48, 48}));
+    const uint32_t on = NoteOnMessage(48, 100), off = NoteOffMessage(48);
+    EXPECT_EQ(p.Sent(), (Words{on, off, on}));
     EXPECT_TRUE(p.parts.out.Sounds(48));
     p.state.SustainTime = 0;
     Let(At(0));
-    EXPECT_EQ(p.TakeSent(),
-              (Words{NoteOnMessage(48, 100), NoteOnMessage(48, 100), NoteOffMessage(48)}));
+    EXPECT_EQ(p.TakeSent(), (Words{on, off, on, off}));
 }
 
 // A press on the keys plays and does not move the window; a press beside them still drags it.

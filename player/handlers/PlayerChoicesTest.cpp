@@ -13,9 +13,10 @@
 #include <iterator>
 #include <map>
 
-#include "platform/midi/FluidSynthOut.h"
-#include "platform/midi/MidiFileOut.h"
-#include "platform/midi/MidiOutDevice.h"
+#include "platform/midi/device/MidiOutDevice.h"
+#include "platform/midi/file/MidiFileOut.h"
+#include "platform/midi/synth/FluidSynthOut.h"
+#include "platform/midi/synth/SynthProbe.h"
 #include "player/engine/MidiMessages.h"
 #include "player/handlers/PlayerChoices.h"
 #include "player/settings/RG.h"
@@ -544,7 +545,7 @@ TEST(PlayerChoicesSoundFont, AnotherFontTakesOverOrTheOldOneStays) {
     ASSERT_TRUE(parts.port.OpenMidiOut());
     midi::FluidSynthOut* synth = parts.midi.SynthOf(parts.state.hMidiOut);
     ASSERT_NE(synth, nullptr);
-    ASSERT_TRUE(synth->WaitUntilReady(std::chrono::seconds(20)));
+    ASSERT_TRUE(midi::SynthProbe(*synth).WaitUntilReady(std::chrono::seconds(20)));
     for (int i = 0; i < 128; ++i) parts.pl.List1->AddItem(QString::number(i));
     parts.pl.List1->SetListIndex(25);
 
@@ -563,7 +564,7 @@ TEST(PlayerChoicesSoundFont, AnotherFontTakesOverOrTheOldOneStays) {
     WaitFor([&] { return storedFont() == second.string(); });
     EXPECT_EQ(synth->SoundFont(), second);
     EXPECT_EQ(storedFont(), second.string());
-    EXPECT_EQ(synth->ChannelProgram(0), 25) << "the instrument was sent again";
+    EXPECT_EQ(midi::SynthProbe(*synth).ChannelProgram(0), 25) << "the instrument was sent again";
     EXPECT_EQ(boxes.shown.size(), 1u);
     // The dialog opens on the font in use, not merely in its folder.
     parts.choices.AskAndChangeSoundFont();

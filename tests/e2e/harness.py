@@ -114,6 +114,37 @@ def is_reset(events):
     return got == want
 
 
+def unbalanced(events):
+    """What breaks the balance of a recorded stream, in words: for each (channel, note), a
+    note on while the note sounds, a note off while it does not, or a note that sounds at the
+    end. A reset (controller 123 or 120) ends the notes of its channel; one late note off of a
+    note it ended does no harm. Empty when the stream is balanced."""
+    OFF, ON, ENDED = 0, 1, 2
+    state, faults = {}, []
+    for e in events:
+        m = e.msg
+        if m.type == "control_change" and m.control in (120, 123):
+            for key, s in state.items():
+                if key[0] == m.channel and s == ON:
+                    state[key] = ENDED
+            continue
+        if m.type not in ("note_on", "note_off"):
+            continue
+        key = (m.channel, m.note)
+        s = state.get(key, OFF)
+        on = m.type == "note_on" and m.velocity > 0
+        if on and s == ON:
+            faults.append("%s: note %d on channel %d went on again before its note off"
+                          % (e, m.note, m.channel + 1))
+        if not on and s == OFF:
+            faults.append("%s: note %d on channel %d went off twice"
+                          % (e, m.note, m.channel + 1))
+        state[key] = ON if on else OFF
+    faults += ["note %d on channel %d still sounds" % (key[1], key[0] + 1)
+               for key, s in sorted(state.items()) if s == ON]
+    return faults
+
+
 class Program:
     """One running vornic."""
 

@@ -30,9 +30,10 @@ def luminance(rgb):
     return 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2]
 
 
-def resized(path, width, height, filter_):
-    """The picture at that size, as ImageMagick resizes it."""
-    out = os.path.join(os.path.dirname(path), "resized-%s-%dx%d.ppm" % (filter_, width, height))
+def resized(path, width, height, filter_, folder):
+    """The picture at that size, as ImageMagick resizes it, written into folder (never beside the
+    picture: the skin folder holds the skin alone)."""
+    out = os.path.join(folder, "resized-%s-%dx%d.ppm" % (filter_, width, height))
     subprocess.run(["convert", path, "-filter", filter_, "-resize", "%dx%d!" % (width, height),
                     out], check=True, timeout=60)
     return read_pixels(out)
@@ -115,11 +116,11 @@ class Scales(World):
                         skin, "main.bmp" if scale == 1 else "main@2x.bmp"))
                     self.assertEqual(distance(shot, (x, y), exact, caption), 0)
                 else:
-                    fine = resized(os.path.join(skin, "main@2x.bmp"), w, h, "Triangle")
+                    fine = resized(os.path.join(skin, "main@2x.bmp"), w, h, "Triangle", self.tmp)
                     near_fine = distance(shot, (x, y), fine, caption)
                     self.assertLess(near_fine, 6)
                     for filter_ in ("Point", "Triangle"):  # blocky, or smoothed
-                        blown = resized(os.path.join(skin, "main.bmp"), w, h, filter_)
+                        blown = resized(os.path.join(skin, "main.bmp"), w, h, filter_, self.tmp)
                         self.assertLess(near_fine, distance(shot, (x, y), blown, caption) / 2,
                                         filter_)
 

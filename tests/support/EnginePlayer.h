@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/midi/MemoryMidiOut.h"
 #include "platform/midi/MidiSystem.h"
+#include "platform/midi/memory/MemoryMidiOut.h"
 #include "player/engine/NoteEngine.h"
 #include "tests/support/TempDir.h"
 

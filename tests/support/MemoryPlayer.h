@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi/MemoryMidiIn.h"
-#include "platform/midi/MemoryMidiOut.h"
+#include "platform/midi/memory/MemoryMidiIn.h"
+#include "platform/midi/memory/MemoryMidiOut.h"
 #include "player/app/Player.h"
 #include "player/app/PlayerParts.h"
 #include "player/engine/MidiMessages.h"
@@ -73,13 +73,12 @@ struct MemoryPlayer {
     RecordingBoxes boxes;
     int ends = 0;
     int lastStatus = -1;
-    PlayerParts parts{WithTime(MemoryOptions(
-        store, {device, second}, dir.path(), boxes,
-        [this](int status) {
-            ++ends;
-            lastStatus = status;
-        },
-        {input, otherInput}))};
+    PlayerParts parts{WithTime(MemoryOptions(store, {device, second}, dir.path(), boxes,
+                                             [this](int status) {
+                                                 ++ends;
+                                                 lastStatus = status;
+                                             },
+                                             {input, otherInput}))};
 
     PlayerState& state = parts.state;
     PL& pl = parts.pl;

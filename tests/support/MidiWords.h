@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
-#include "platform/midi/MidiOutDevice.h"
+#include "platform/midi/device/MidiOutDevice.h"
 
 namespace vornic::test {
 
@@ -23,18 +24,41 @@ inline std::vector<uint32_t> Cat(std::vector<uint32_t> a, const std::vector<uint
     return a;
 }
 
+// The stream a sequencer can read: for each (channel, note), a note on only while the note is
+// off, a note off only while it is on, and nothing on at the end. A note on with velocity 0 is a
+// note off; a reset (controller 123 or 120) ends every note of its channel, and one late note
+// off of a note it ended does no harm.
+inline void ExpectBalancedStream(const std::vector<uint32_t>& words) {
+    enum State { kOff, kOn, kEndedByReset };
+    std::map<std::pair<int, int>, State> state;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const uint32_t w = words[i];
+        const int kind = w & 0xF0, channel = w & 0x0F, data1 = (w >> 8) & 0x7F;
+        if (kind == 0xB0 && (data1 == 123 || data1 == 120)) {
+            for (auto& [key, s] : state)
+                if (key.first == channel && s == kOn) s = kEndedByReset;
+            continue;
+        }
+        if (kind != 0x90 && kind != 0x80) continue;
+        const std::pair<int, int> key{channel, data1};
+        State& s = state[key];
+        const bool noteOn = kind == 0x90 && ((w >> 16) & 0x7F) > 0;
+        if (noteOn)
+            EXPECT_NE(s, kOn) << "note " << key.second << " on channel " << channel + 1
+                              << " went on again before its note off (word " << i << ")";
+        else
+            EXPECT_NE(s, kOff) << "note " << key.second << " on channel " << channel + 1
+                               << " went off twice (word " << i << ")";
+        s = noteOn ? kOn : kOff;
+    }
+    for (auto [key, s] : state)
+        EXPECT_NE(s, kOn) << "note " << key.second << " on channel " << key.first + 1
+                          << " still sounds";
+}
+
 // Each note that went on went off exactly once, and nothing went off that was not on.
 inline void ExpectEveryNoteOffOnce(const std::vector<uint32_t>& words) {
-    std::map<int, int> balance;
-    for (uint32_t w : words) {
-        const int note = (w >> 8) & 0x7F;
-        if ((w & 0xF0) == 0x90) ++balance[note];
-        if ((w & 0xF0) == 0x80) {
-            --balance[note];
-            EXPECT_GE(balance[note], 0) << "note " << note << " went off twice";
-        }
-    }
-    for (auto [note, left] : balance) EXPECT_EQ(left, 0) << "note " << note << " still sounds";
+    ExpectBalancedStream(words);
 }
 
 }  // namespace vornic::test

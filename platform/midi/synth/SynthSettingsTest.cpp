@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/midi/synth/SynthSettings.h"
+#include "platform/registry/Registry.h"
+
+namespace vornic::midi {
+namespace {
+
+using registry::HKEY_CURRENT_USER;
+
+TEST(SynthSettings, ReadFromTheStoreWithDefaultsForWhatIsMissingOrWrong) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vornic-ss-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "fonts");
+    std::ofstream(dir / "fonts/found.sf2") << "x";
+    std::ofstream(dir / "mine.sf2") << "x";
+    registry::Registry reg(dir / "registry.db");
+    const std::vector<std::filesystem::path> folders = {dir / "fonts"};
+
+    const SynthSettings defaults = SynthSettings::Read(reg, folders);
+    EXPECT_EQ(defaults.soundFont, dir / "fonts/found.sf2");
+    EXPECT_EQ(defaults.audioDrivers, (std::vector<std::string>{"pulseaudio", "alsa", "jack"}));
+    EXPECT_LE(defaults.LatencyMs(), 10.0);
+
+    reg.SetString(HKEY_CURRENT_USER, kSynthKey, "SoundFont", (dir / "mine.sf2").string());
+    reg.SetString(HKEY_CURRENT_USER, kSynthKey, "AudioDriver", "file");
+    reg.SetString(HKEY_CURRENT_USER, kSynthKey, "AudioFile", "/tmp/out.wav");
+    reg.SetString(HKEY_CURRENT_USER, kSynthKey, "SampleRate", "44100");
+    reg.SetDword(HKEY_CURRENT_USER, kSynthKey, "PeriodSize", 256);
+    reg.SetString(HKEY_CURRENT_USER, kSynthKey, "Periods", "lots");  // not a number
+    reg.SetString(HKEY_CURRENT_USER, kSynthKey, "Gain", "0.8");
+    SynthSettings s = SynthSettings::Read(reg, folders);
+    EXPECT_EQ(s.soundFont, dir / "mine.sf2");
+    EXPECT_EQ(s.audioDrivers, std::vector<std::string>{"file"});
+    EXPECT_EQ(s.audioFile, "/tmp/out.wav");
+    EXPECT_EQ(s.sampleRate, 44100);
+    EXPECT_EQ(s.periodSize, 256);
+    EXPECT_EQ(s.periods, defaults.periods);
+    EXPECT_DOUBLE_EQ(s.gain, 0.8);
+    EXPECT_FALSE(defaults.reverb);
+    reg.SetString(HKEY_CURRENT_USER, kSynthKey, "Reverb", "1");
+    EXPECT_TRUE(SynthSettings::Read(reg, folders).reverb);
+
+    reg.SetString(HKEY_CURRENT_USER, kSynthKey, "SoundFont", (dir / "gone.sf2").string());
+    reg.SetString(HKEY_CURRENT_USER, kSynthKey, "AudioDriver", "alsa, jack");
+    reg.SetString(HKEY_CURRENT_USER, kSynthKey, "Gain", "-1");  // out of range
+    s = SynthSettings::Read(reg, folders);
+    EXPECT_EQ(s.soundFont, dir / "fonts/found.sf2");
+    EXPECT_EQ(s.audioDrivers, (std::vector<std::string>{"alsa", "jack"}));
+    EXPECT_DOUBLE_EQ(s.gain, defaults.gain);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vornic::midi

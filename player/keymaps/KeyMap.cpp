@@ -1,0 +1,370 @@
+#include "player/keymaps/KeyMap.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <map>
+
+#include "platform/keypositions/KeyPositions.h"
+
+namespace vornic {
+
+namespace {
+
+using A = ControlAction;
+
+// clang-format off
+constexpr ControlName kControlNames[] = {
+    {A::PreviousInstrument, "previous-instrument", "Previous instrument"},
+    {A::NextInstrument,     "next-instrument",     "Next instrument"},
+    {A::PreviousChord,      "previous-chord",      "Previous chord type"},
+    {A::NextChord,          "next-chord",          "Next chord type"},
+    {A::PitchUp,            "transpose-up",        "Transpose up"},
+    {A::PitchDown,          "transpose-down",      "Transpose down"},
+    {A::Octave,             "octave",              "Octave",                true},
+    {A::SwitchLayout,       "switch-mode",         "Switch mode I / II"},
+    {A::ModeI,              "mode-i",              "Mode I"},
+    {A::ModeII,             "mode-ii",             "Mode II"},
+    {A::Panic,              "panic",               "Panic"},
+    {A::SustainPedal,       "pedal",               "Sustain pedal"},
+    {A::BendUp,             "bend-up",             "Pitch bend up"},
+    {A::BendDown,           "bend-down",           "Pitch bend down"},
+    {A::ModulationUp,       "modulation-up",       "Modulation up"},
+    {A::ModulationDown,     "modulation-down",     "Modulation down"},
+    {A::VelocityDown,       "velocity-down",       "Velocity down"},
+    {A::VelocityUp,         "velocity-up",         "Velocity up"},
+    {A::PedalLatch,         "pedal-latch",         "Sustain pedal latch"},
+    {A::Help,               "help",                "Key sheet"},
+};
+// clang-format on
+
+constexpr int kOctaveButtons = 9;
+constexpr size_t kMostChordNotes = 10;
+constexpr int kHighestNote = 127;
+
+bool SameWord(std::string_view a, std::string_view b) {
+    return std::ranges::equal(
+        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The line without its comment: a # at the start of the line or after a blank begins one (the
+// # of a note name such as C#4 does not).
+std::string_view WithoutComment(std::string_view line) {
+    for (size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '#' && (i == 0 || IsBlank(line[i - 1]))) return line.substr(0, i);
+    return line;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::vector<std::string_view> Words(std::string_view text) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        const size_t start = i;
+        while (i < text.size() && !IsBlank(text[i])) ++i;
+        if (i > start) words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+std::vector<std::string_view> Lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::optional<long long> WholeNumber(std::string_view word) {
+    long long value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return value;
+}
+
+std::string Quoted(std::string_view word) {
+    return "\"" + std::string(word) + "\"";
+}
+
+// One note of a "note" or "chord" action, or why it is none.
+struct NoteOrFault {
+    std::optional<uint8_t> note;
+    std::string fault;
+};
+
+NoteOrFault ReadNote(std::string_view word) {
+    const std::optional<int> note = NoteOfName(word);
+    if (!note) return {std::nullopt, Quoted(word) + " is not a note (0-127, or a name such as C4)"};
+    if (*note < 0 || *note > kHighestNote)
+        return {std::nullopt, "note " + std::string(word) + " is outside 0-127"};
+    return {static_cast<uint8_t>(*note), {}};
+}
+
+// The action of a line's words after the key name, or why there is none.
+struct ActionOrFault {
+    std::optional<KeyAction> action;
+    std::string fault;
+};
+
+ActionOrFault ReadAction(std::span<const std::string_view> words) {
+    const std::string_view verb = words.front();
+    const auto arguments = words.subspan(1);
+    if (SameWord(verb, "key")) {
+        if (arguments.size() != 1) return {std::nullopt, "\"key\" takes one on-screen key index"};
+        const auto index = WholeNumber(arguments[0]);
+        if (!index) return {std::nullopt, Quoted(arguments[0]) + " is not a key index"};
+        if (*index < 0 || *index > kHighestNote)
+            return {std::nullopt, "key index " + std::string(arguments[0]) + " is outside 0-127"};
+        return {KeyAction::OnScreenKey(static_cast<int16_t>(*index)), {}};
+    }
+    if (SameWord(verb, "note") || SameWord(verb, "chord")) {
+        const bool chord = SameWord(verb, "chord");
+        if (chord ? arguments.empty() || arguments.size() > kMostChordNotes : arguments.size() != 1)
+            return {std::nullopt,
+                    chord ? "\"chord\" takes one to ten notes" : "\"note\" takes one note"};
+        KeyAction action;
+        action.kind = chord ? KeyAction::Kind::Chord : KeyAction::Kind::Note;
+        for (std::string_view word : arguments) {
+            const NoteOrFault note = ReadNote(word);
+            if (!note.note) return {std::nullopt, note.fault};
+            action.notes.push_back(*note.note);
+        }
+        return {std::move(action), {}};
+    }
+    for (const ControlName& control : kControlNames) {
+        if (!SameWord(verb, control.word)) continue;
+        const std::string word(control.word);
+        if (!control.takesOctave) {
+            if (!arguments.empty()) return {std::nullopt, Quoted(word) + " takes nothing after it"};
+            return {KeyAction::Control(control.action), {}};
+        }
+        const auto button = arguments.size() == 1 ? WholeNumber(arguments[0]) : std::nullopt;
+        if (!button || *button < 1 || *button > kOctaveButtons)
+            return {std::nullopt, Quoted(word) + " takes an octave button, 1 to 9"};
+        return {KeyAction::Control(control.action, static_cast<int16_t>(*button - 1)), {}};
+    }
+    return {std::nullopt, "unknown action " + Quoted(verb) +
+                              " (key, note, chord, or a control such as panic or octave 1)"};
+}
+
+std::string EntryLine(const KeyMapEntry& entry) {
+    std::string name(keyboard::NameOfKeyCode(entry.keyCode));
+    name.resize(std::max<size_t>(name.size() + 2, 6), ' ');
+    return name + ActionText(entry.action);
+}
+
+}  // namespace
+
+KeyAction KeyAction::OnScreenKey(int16_t index) {
+    KeyAction action;
+    action.kind = Kind::Key;
+    action.index = index;
+    return action;
+}
+
+KeyAction KeyAction::Control(ControlAction control, int16_t argument) {
+    KeyAction action;
+    action.kind = Kind::Control;
+    action.control = control;
+    action.argument = argument;
+    return action;
+}
+
+const KeyMapEntry* KeyMap::Find(int16_t keyCode) const {
+    for (const KeyMapEntry& entry : entries)
+        if (entry.keyCode == keyCode) return &entry;
+    return nullptr;
+}
+
+std::optional<int16_t> KeyMap::KeyCodeOfIndex(int index) const {
+    for (const KeyMapEntry& entry : entries)
+        if (entry.action.kind == KeyAction::Kind::Key && entry.action.index == index)
+            return entry.keyCode;
+    return std::nullopt;
+}
+
+void KeyMap::Set(int16_t keyCode, std::optional<KeyAction> action) {
+    const auto it = std::ranges::find(entries, keyCode, &KeyMapEntry::keyCode);
+    if (!action) {
+        if (it != entries.end()) entries.erase(it);
+    } else if (it != entries.end()) {
+        it->action = std::move(*action);
+    } else {
+        entries.push_back({keyCode, std::move(*action), 0});
+    }
+}
+
+std::span<const ControlName> ControlNames() {
+    return kControlNames;
+}
+
+const ControlName* ControlNameOf(ControlAction action) {
+    for (const ControlName& control : kControlNames)
+        if (control.action == action) return &control;
+    return nullptr;
+}
+
+std::optional<int> NoteOfName(std::string_view word) {
+    if (word.empty()) return std::nullopt;
+    if (const auto number = WholeNumber(word))
+        return static_cast<int>(std::clamp<long long>(*number, -1, kHighestNote + 1));
+    // A letter, a sharp or flat or none, and the octave (C4 is middle C, MIDI note 60).
+    constexpr std::array<int, 7> kPitchOfLetter = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+    const int letter = std::toupper(static_cast<unsigned char>(word[0]));
+    if (letter < 'A' || letter > 'G') return std::nullopt;
+    int note = kPitchOfLetter[static_cast<size_t>(letter - 'A')];
+    word.remove_prefix(1);
+    if (!word.empty() && (word[0] == '#' || word[0] == 'b')) {
+        note += word[0] == '#' ? 1 : -1;
+        word.remove_prefix(1);
+    }
+    const auto octave = WholeNumber(word);
+    if (!octave) return std::nullopt;
+    return static_cast<int>(std::clamp<long long>(note + (*octave + 1) * 12, -1, kHighestNote + 1));
+}
+
+KeyMapReading ReadKeyMap(std::string_view text) {
+    KeyMapReading reading;
+    // A byte-order mark is no part of the first line.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::map<int16_t, int> lineOfKey;
+    int nameLine = 0;
+    const std::vector<std::string_view> lines = Lines(text);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int line = static_cast<int>(i) + 1;
+        auto fault = [&](std::string what) { reading.faults.push_back({line, std::move(what)}); };
+        const std::string_view content = Trimmed(WithoutComment(lines[i]));
+        const std::vector<std::string_view> words = Words(content);
+        if (words.empty()) continue;
+        if (SameWord(words[0], "name")) {
+            const std::string_view name = Trimmed(content.substr(words[0].size()));
+            if (name.empty())
+                fault("the name is empty");
+            else if (nameLine)
+                fault("the map is named twice (first on line " + std::to_string(nameLine) + ")");
+            else {
+                reading.map.name = name;
+                nameLine = line;
+            }
+            continue;
+        }
+        const std::optional<int16_t> keyCode = keyboard::KeyCodeOfName(words[0]);
+        if (!keyCode) {
+            fault("unknown key name " + Quoted(words[0]));
+            continue;
+        }
+        if (words.size() == 1) {
+            fault(Quoted(words[0]) + " is given nothing to play");
+            continue;
+        }
+        ActionOrFault action = ReadAction(std::span(words).subspan(1));
+        if (!action.action) {
+            fault(std::move(action.fault));
+            continue;
+        }
+        if (const auto first = lineOfKey.find(*keyCode); first != lineOfKey.end()) {
+            fault(std::string(words[0]) + " is given twice (first on line " +
+                  std::to_string(first->second) + "): this line is skipped");
+            continue;
+        }
+        lineOfKey[*keyCode] = line;
+        reading.map.entries.push_back({*keyCode, std::move(*action.action), line});
+    }
+    return reading;
+}
+
+std::string ActionText(const KeyAction& action) {
+    switch (action.kind) {
+        case KeyAction::Kind::Key:
+            return "key " + std::to_string(action.index);
+        case KeyAction::Kind::Note:
+        case KeyAction::Kind::Chord: {
+            std::string text = action.kind == KeyAction::Kind::Note ? "note" : "chord";
+            for (uint8_t note : action.notes) text += " " + std::to_string(note);
+            return text;
+        }
+        case KeyAction::Kind::Control: {
+            const ControlName* control = ControlNameOf(action.control);
+            if (!control) return {};
+            std::string text(control->word);
+            if (control->takesOctave) text += " " + std::to_string(action.argument + 1);
+            return text;
+        }
+    }
+    return {};
+}
+
+std::string WriteKeyMap(const KeyMap& map, std::string_view original) {
+    const KeyMapReading before = ReadKeyMap(original);
+    // The lines of the original's keys, and whether each stays as it is.
+    std::map<int, const KeyMapEntry*> lineEntries;
+    for (const KeyMapEntry& entry : before.map.entries) lineEntries[entry.line] = &entry;
+
+    std::string text;
+    // A map of a file without a name is named by its id: that is no new name.
+    const bool renamed = !map.name.empty() && map.name != before.map.name &&
+                         !(before.map.name.empty() && map.name == map.id);
+    bool named = false;
+    if (renamed && before.map.name.empty()) {
+        text += "name  " + map.name + "\n";
+        named = true;
+    }
+    const std::vector<std::string_view> lines = Lines(original);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int line = static_cast<int>(i) + 1;
+        const std::string_view raw = lines[i];
+        if (const auto it = lineEntries.find(line); it != lineEntries.end()) {
+            const KeyMapEntry* now = map.Find(it->second->keyCode);
+            if (!now) continue;
+            text += now->action == it->second->action ? std::string(raw) : EntryLine(*now);
+        } else if (renamed && !named) {
+            const std::vector<std::string_view> words = Words(Trimmed(WithoutComment(raw)));
+            if (!words.empty() && SameWord(words[0], "name")) {
+                text += "name  " + map.name;
+                named = true;
+            } else {
+                text += raw;
+            }
+        } else {
+            text += raw;
+        }
+        text += '\n';
+    }
+    if (renamed && !named) text = "name  " + map.name + "\n" + text;
+    for (const KeyMapEntry& entry : map.entries)
+        if (!before.map.Find(entry.keyCode)) text += EntryLine(entry) + "\n";
+    return text;
+}
+
+KeyMap BuiltInModeMap(bool modeII) {
+    const KeyLayout& layout = modeII ? kModeII : kModeI;
+    KeyMap map;
+    map.id = modeII ? kModeIIMapId : kModeIMapId;
+    map.name = modeII ? "Mode II" : "Mode I";
+    for (const NoteKey& key : layout.noteKeys)
+        map.entries.push_back({key.keyCode, KeyAction::OnScreenKey(key.index)});
+    for (const ControlKey& key : layout.controlKeys)
+        map.entries.push_back({key.keyCode, KeyAction::Control(key.action, key.octaveIndex)});
+    // The keys that the key handler takes before the layout sees them.
+    map.entries.push_back({keyboard::vk::kSpace, KeyAction::Control(A::SwitchLayout)});
+    map.entries.push_back({keyboard::vk::kEscape, KeyAction::Control(A::Panic)});
+    map.entries.push_back({keyboard::vk::kLeftShift, KeyAction::Control(A::SustainPedal)});
+    map.entries.push_back({keyboard::vk::kRightShift, KeyAction::Control(A::SustainPedal)});
+    return map;
+}
+
+}  // namespace vornic
