@@ -112,6 +112,8 @@ PlayerParts::PlayerParts(Options options)
     choices.onChannelChanging = [this] { expression.BeforeChannelChange(); };
     choices.onStateChanged = [this] { expression.ShowState(); };
     mouseKeys.onStruck = [this](int velocity) { expression.ShowStruck(velocity); };
+    sound.WhenSliderMoved(
+        [this](bool velocity, bool settled) { expression.ShowSlider(velocity, settled); });
     // Panic lets go of the notes the MIDI input holds: their note offs would find nothing.
     sound.WhenPanic([this] { midiInput.ReleaseAll(); });
     // An output that stops working after it opened (the built-in synthesizer, whose SoundFont

@@ -2,6 +2,7 @@
 
 #include <QWindow>
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/Twips.h"
 #include "player/resources/PLDescription.h"
@@ -137,6 +138,7 @@ void Chrome::m_ontop_Click() {
         window->setFlag(Qt::WindowStaysOnTopHint, onTop);
     }
     pl_.setGeometry(place);
+    forms::Announce(&pl_, onTop ? QStringLiteral("Always on top") : QStringLiteral("Not on top"));
 }
 
 void Chrome::m_web_Click() {

@@ -325,9 +325,11 @@ void Keyboard::UseOtherMap(KeyMap map) {
     ReleaseHeldKeys();
     other_ = Slot{std::move(map), {}};
     MirrorHeldFlags();
-    // Neither mode button is lit while another map plays.
+    // Neither mode button is lit (nor chosen, for a screen reader) while another map plays.
     LoadSkinPicture(pl_.Image8(0), "bI.bmp");
     LoadSkinPicture(pl_.Image8(1), "bII.bmp");
+    for (int k = 0; k < 2; ++k)
+        if (forms::Image* button = pl_.Image8(k)) button->SetChecked(false);
     Changed();
 }
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/FileDialog.h"
 #include "platform/forms/Menu.h"
 #include "platform/logging/Log.h"
@@ -82,13 +83,20 @@ void PlayerChoices::Connect(Mnu& mnu) {
         connect(mnu.channelMenu->Item(ChannelItemName(channel)), &forms::MenuItem::Click, this,
                 [this, channel] { SelectChannel(channel); });
     connect(mnu.byPositionItem, &forms::MenuItem::Click, this,
-            [this] { p_.keyboard.SetKeyMapping(keyboard::KeyMapping::ByPosition); });
+            [this] { ChooseKeyMapping(keyboard::KeyMapping::ByPosition); });
     connect(mnu.byLetterItem, &forms::MenuItem::Click, this,
-            [this] { p_.keyboard.SetKeyMapping(keyboard::KeyMapping::ByLetter); });
-    connect(mnu.keyLabelsItem, &forms::MenuItem::Click, this,
-            [this] { p_.keyLabels.SetShown(!p_.keyLabels.Shown()); });
-    connect(mnu.velocityFromMouseItem, &forms::MenuItem::Click, this,
-            [this] { p_.mouseKeys.SetVelocityFromPosition(!p_.mouseKeys.VelocityFromPosition()); });
+            [this] { ChooseKeyMapping(keyboard::KeyMapping::ByLetter); });
+    connect(mnu.keyLabelsItem, &forms::MenuItem::Click, this, [this] {
+        p_.keyLabels.SetShown(!p_.keyLabels.Shown());
+        Announce(p_.keyLabels.Shown() ? QStringLiteral("Key labels shown")
+                                      : QStringLiteral("Key labels hidden"));
+    });
+    connect(mnu.velocityFromMouseItem, &forms::MenuItem::Click, this, [this] {
+        p_.mouseKeys.SetVelocityFromPosition(!p_.mouseKeys.VelocityFromPosition());
+        Announce(p_.mouseKeys.VelocityFromPosition()
+                     ? QStringLiteral("Velocity from mouse position on")
+                     : QStringLiteral("Velocity from mouse position off"));
+    });
     connect(mnu.keysMenu, &forms::Menu::Opening, this, [this, &mnu] { FillKeyMapsMenu(mnu); });
     connect(mnu.editKeyMapItem, &forms::MenuItem::Click, this, [this] { p_.keyMapEditor.Open(); });
 }
@@ -150,9 +158,23 @@ void PlayerChoices::FillKeyMapsMenu(Mnu& mnu) {
     mnu.editKeyMapItem->SetEnabled(!p_.keyMapEditor.IsOpen());
 }
 
+void PlayerChoices::ChooseKeyMapping(keyboard::KeyMapping mapping) {
+    if (mapping == p_.keyboard.Mapping()) return;
+    p_.keyboard.SetKeyMapping(mapping);
+    Announce(mapping == keyboard::KeyMapping::ByPosition ? QStringLiteral("Keys by position")
+                                                         : QStringLiteral("Keys by letter"));
+}
+
 bool PlayerChoices::ChooseKeyMap(const std::string& id) {
+    const std::string before = p_.keyMaps.InUse();
     const std::optional<std::string> why = p_.keyMaps.Choose(id);
-    if (!why) return true;
+    if (!why) {
+        // Mode I and II say themselves, as the mode buttons do.
+        if (id != before && p_.keyboard.OtherMapInUse())
+            Announce(QStringLiteral("Key map: %1")
+                         .arg(QString::fromStdString(p_.keyboard.MapInUse().name)));
+        return true;
+    }
     Tell(QStringLiteral("Unable to read the key map \"%1\": %2.\nThe key map in use stays.")
              .arg(QString::fromStdString(id), QString::fromStdString(*why)));
     return false;
@@ -305,15 +327,22 @@ void PlayerChoices::ChangeSoundFont(const std::filesystem::path& file) {
     if (const std::string problem = midi::SoundFontProblem(file); !problem.empty())
         return refuse("the SoundFont " + file.string() + " did not load: " + problem);
     midi::FluidSynthOut* synth = p_.midi.SynthOf(p_.state.hMidiOut);
-    if (!synth) return keep();
+    if (!synth) {
+        keep();
+        Announce(QStringLiteral("SoundFont for the synthesizer: %1")
+                     .arg(QString::fromStdString(file.filename().string())));
+        return;
+    }
     const midi::HMIDIOUT handle = p_.state.hMidiOut;
-    const bool started = synth->ChangeSoundFont(
-        file, [this, handle, keep, refuse](bool ok, const std::string& problem) {
-            if (!ok) return refuse(problem);
-            keep();
-            // The new font's own sound of the instrument, on the output that asked for it.
-            if (p_.state.hMidiOut == handle) p_.sound.SendCurrentInstrument();
-        });
+    const bool started = synth->ChangeSoundFont(file, [this, handle, file, keep, refuse](
+                                                          bool ok, const std::string& problem) {
+        if (!ok) return refuse(problem);
+        keep();
+        Announce(
+            QStringLiteral("SoundFont: %1").arg(QString::fromStdString(file.filename().string())));
+        // The new font's own sound of the instrument, on the output that asked for it.
+        if (p_.state.hMidiOut == handle) p_.sound.SendCurrentInstrument();
+    });
     if (!started)
         Tell(
             QStringLiteral("The synthesizer is still starting or changing its SoundFont: "
@@ -347,17 +376,21 @@ bool PlayerChoices::StartRecording(const std::filesystem::path& file, bool withI
     }
     qCInfo(lcMidi, "recording into %s", file.c_str());
     if (onStateChanged) onStateChanged();
+    Announce(
+        QStringLiteral("Recording to %1").arg(QString::fromStdString(file.filename().string())));
     return true;
 }
 
 void PlayerChoices::StopRecording() {
     p_.out.StopRecording();
     if (onStateChanged) onStateChanged();
+    Announce(QStringLiteral("Recording stopped"));
 }
 
 void PlayerChoices::SelectChannel(int channel) {
     if (channel < 1 || channel > resources::kMidiChannels) return;
     if (channel == p_.state.Channel + 1) return;
+    const bool latched = p_.state.PedalLatched;
     // What sounds goes off on the channel it sounds on.
     if (onChannelChanging) onChannelChanging();
     StopHeldNotes();
@@ -365,12 +398,16 @@ void PlayerChoices::SelectChannel(int channel) {
     p_.out.SetChannel(static_cast<uint8_t>(channel - 1));
     p_.sound.SendCurrentInstrument();
     if (onStateChanged) onStateChanged();
+    Announce(QStringLiteral("MIDI channel %1").arg(channel) +
+             (latched ? QStringLiteral(", sustain pedal released") : QString()));
 }
 
 bool PlayerChoices::SelectInput(const std::string& name) {
     const std::string old = p_.midiInput.Current();
     if (p_.midiInput.Select(name)) {
         storedInput_ = name == MidiInput::kNone ? std::string() : name;
+        if (name != old && !(old.empty() && name == MidiInput::kNone))
+            Announce(QStringLiteral("MIDI input: %1").arg(QString::fromStdString(name)));
         return true;
     }
     Tell(QStringLiteral("Unable to open the MIDI input \"%1\".").arg(QString::fromStdString(name)));
@@ -427,6 +464,10 @@ std::filesystem::path PlayerChoices::DefaultRecordingFile(const QDateTime& now) 
     const QString name =
         QStringLiteral("Vornic %1.mid").arg(now.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")));
     return (QDir(folder).filePath(name)).toStdString();
+}
+
+void PlayerChoices::Announce(const QString& text) {
+    forms::Announce(&p_.pl, text);
 }
 
 void PlayerChoices::Tell(const QString& text) {

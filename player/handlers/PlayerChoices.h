@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/forms/Menu.h"
+#include "platform/keyboard/VirtualKeys.h"
 #include "platform/midi/MidiSystem.h"
 #include "platform/registry/Registry.h"
 #include "player/engine/MessageBoxes.h"
@@ -151,6 +152,9 @@ class PlayerChoices : public QObject {
     void GoBack(const std::string& back);
     // `name` becomes the mapper's choice.
     void Keep(const std::string& name);
+    void ChooseKeyMapping(keyboard::KeyMapping mapping);
+    // Says a change to a screen reader; Tell shows a message box of what went wrong.
+    void Announce(const QString& text);
     void Tell(const QString& text);
 
     Parts p_;

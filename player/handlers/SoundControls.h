@@ -97,6 +97,12 @@ class SoundControls final : public Panel {
     void WhenPanic(std::function<void()> listener) { panic_ = std::move(listener); }
     // Called after the octave or the transposition changed: the keys play other notes now.
     void WhenNotesMoved(std::function<void()> listener) { notesMoved_ = std::move(listener); }
+    // Called when the user moved a slider (with the mouse, or from a screen reader), the
+    // velocity's or the release's, as it moves; `settled` once the move is over: a single step,
+    // or the mouse button gone up after a drag.
+    void WhenSliderMoved(std::function<void(bool velocity, bool settled)> listener) {
+        sliderMoved_ = std::move(listener);
+    }
 
   private:
     // A list button's release: the list shows or hides and selects the entry the label names.
@@ -107,6 +113,8 @@ class SoundControls final : public Panel {
     void StepTransposition(double by);
     void SendProgramChange(int index);
     void FocusToPicture1();
+    void SliderMoved(bool velocity);
+    void SliderLetGo(bool velocity);
 
     PlayerState& state_;
     PL& pl_;
@@ -117,6 +125,9 @@ class SoundControls final : public Panel {
     std::function<void()> programSent_;
     std::function<void()> panic_;
     std::function<void()> notesMoved_;
+    std::function<void(bool, bool)> sliderMoved_;
+    // A slider moved while the mouse held it, by velocity (1) and release (0).
+    bool dragged_[2] = {false, false};
 };
 
 // What the note engine reads off the panel: the chord list's selection and the transposition.

@@ -26,6 +26,11 @@ struct HelpSheetContent {
     QString footer;
 };
 
+// The sheet as a screen reader reads it when it opens: the title, each note key with its note,
+// each control line, the footer, in words ("A plays C", "Page Up, Page Down: transpose up and
+// down").
+QString InWords(const HelpSheetContent& content);
+
 class HelpSheet : public QWidget {
   public:
     explicit HelpSheet(QWidget* face);

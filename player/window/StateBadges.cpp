@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <vector>
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/Twips.h"
 #include "player/resources/PLDescription.h"
 
@@ -16,6 +17,7 @@ constexpr forms::TwipsRect kPlace{3150, 1530, 3300, 270};
 
 struct Badge {
     QString text;
+    QString words;
     QColor ink;
     QColor back;
 };
@@ -23,13 +25,15 @@ struct Badge {
 std::vector<Badge> BadgesOf(const StateBadges::State& s) {
     std::vector<Badge> badges;
     if (s.channel != 1)
-        badges.push_back(
-            {QStringLiteral("CH %1").arg(s.channel), QColor(20, 16, 4), QColor(236, 184, 72)});
+        badges.push_back({QStringLiteral("CH %1").arg(s.channel),
+                          QStringLiteral("MIDI channel %1").arg(s.channel), QColor(20, 16, 4),
+                          QColor(236, 184, 72)});
     if (s.recording)
-        badges.push_back(
-            {QStringLiteral("\u25CF REC"), QColor(255, 240, 240), QColor(196, 40, 40)});
+        badges.push_back({QStringLiteral("\u25CF REC"), QStringLiteral("recording"),
+                          QColor(255, 240, 240), QColor(196, 40, 40)});
     if (s.pedalLatched)
-        badges.push_back({QStringLiteral("PEDAL"), QColor(6, 22, 30), QColor(108, 200, 236)});
+        badges.push_back({QStringLiteral("PEDAL"), QStringLiteral("sustain pedal latched"),
+                          QColor(6, 22, 30), QColor(108, 200, 236)});
     return badges;
 }
 
@@ -44,13 +48,24 @@ StateBadges::StateBadges(QWidget* face) : QWidget(face) {
     font.setPointSizeF(7.5);
     font.setBold(true);
     setFont(font);
+    forms::SetAccessibleRole(*this, QAccessible::StaticText);
+    setAccessibleName(Words());
     hide();
 }
 
 void StateBadges::Show(const State& state) {
     state_ = state;
+    setAccessibleName(Words());
     setVisible(!BadgesOf(state_).empty());
     update();
+}
+
+QString StateBadges::Words() const {
+    // The channel always: the badges say what differs from the start, the words say it all.
+    QStringList words;
+    if (state_.channel == 1) words << QStringLiteral("MIDI channel 1");
+    for (const Badge& badge : BadgesOf(state_)) words << badge.words;
+    return words.join(QStringLiteral(", "));
 }
 
 QStringList StateBadges::Texts() const {

@@ -2,7 +2,8 @@
 // The state that changes what is heard without showing anywhere else, as small badges on the
 // face of the main window, right of the keys' focus box: the MIDI channel when it is not 1 (on
 // channel 10 drums play while the panel names a piano), a recording in progress, and the
-// latched sustain pedal. Nothing is shown while none of them applies.
+// latched sustain pedal. Nothing is shown while none of them applies. Screen readers read them
+// as a label, in words.
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,8 @@ class StateBadges : public QWidget {
     void Show(const State& state);
     // The badges' texts, left to right.
     QStringList Texts() const;
+    // The state in words, as a screen reader reads it ("MIDI channel 3, recording").
+    QString Words() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
