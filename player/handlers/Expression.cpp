@@ -83,7 +83,7 @@ const Expression::Behaviour Expression::kBehaviours[] = {
     {C::VelocityDown,   true,  [](Expression& e) { e.StepVelocity(-1); }, nullptr},
     {C::VelocityUp,     true,  [](Expression& e) { e.StepVelocity(+1); }, nullptr},
     {C::PedalLatch,     false, [](Expression& e) { e.ToggleLatch(); }, nullptr},
-    {C::Help,           false, [](Expression& e) { e.OpenHelp(true); }, nullptr},
+    {C::Help,           false, [](Expression& e) { e.OpenHelp(); }, nullptr},
 };
 // clang-format on
 
@@ -197,7 +197,11 @@ void Expression::StepVelocity(int direction) {
         return;
     }
     const int velocity = static_cast<int>(std::lround(now.value / 1000));
-    const int next = Stepped(velocity, kVelocityStep, direction);
+    // Down, the keys stop at the lowest step above 0: at 0 every note on is a note off to a
+    // synthesizer, and the keyboard would seem dead (the slider still goes there when dragged).
+    const int next = direction < 0 ? std::max(Stepped(velocity, kVelocityStep, direction),
+                                              std::min(velocity, kVelocityStep))
+                                   : Stepped(velocity, kVelocityStep, direction);
     // As if dragged: the thumb moves, then the slider's OnScroll takes the value.
     if (com::Failed(slider.ASetValue(Variant::Int32(next * 1000)))) return;
     p_.panel.TakeVelocity();
@@ -275,10 +279,10 @@ void Expression::ShowState() {
     badges_->Show({p_.state.Channel + 1, p_.out.Recording(), p_.state.PedalLatched});
 }
 
-void Expression::OpenHelp(bool fromKey) {
+void Expression::OpenHelp() {
     if (!help_ || !helpContent_) return;
     const bool wasOpen = help_->IsOpen();
-    help_->Open(helpContent_(), fromKey);
+    help_->Open(helpContent_());
     if (!wasOpen) forms::Announce(&p_.pl, InWords(help_->Content()));
 }
 

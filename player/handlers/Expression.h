@@ -109,6 +109,9 @@ class Expression : public QObject {
     void BeforeChannelChange();
     // After a program change: the modulation again, once it has been moved.
     void AfterProgramChange();
+    // Caps Lock's light shows the latch again (while the window has the keyboard): after a
+    // press of Caps Lock that the window system counted and the latch did not.
+    void LightFollowsLatch();
     // The state badges as things are now: call after the channel or the recording changed.
     void ShowState();
     // A note struck from the mouse with a velocity of its own: shown like a velocity step.
@@ -144,9 +147,8 @@ class Expression : public QObject {
     void SetModulation(int value);
     void StepVelocity(int direction);
     void ToggleLatch();
-    void OpenHelp(bool fromKey);
+    void OpenHelp();
     void ShowBend(int value);
-    void LightFollowsLatch();
     void WindowActivated();
     void WindowDeactivated();
 

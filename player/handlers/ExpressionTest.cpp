@@ -2,9 +2,11 @@
 
 #include <QAccessible>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
+#include <functional>
 
 #include "platform/forms/Twips.h"
 #include "player/handlers/Expression.h"
@@ -235,6 +237,21 @@ TEST_F(ExpressionTest, F11AndF12StepTheVelocitySlider) {
              for (int i = 0; i < 5; ++i) Tap(kF12);
          },
          127},
+        // At 0 every note on is a note off to a synthesizer, and the keyboard would seem dead.
+        {"F11 held to the bottom stops at the lowest step above 0",
+         [&] {
+             for (int i = 0; i < 20; ++i) Down(kF11);
+             Up(kF11);
+         },
+         8},
+        {"F11 below that step leaves a velocity dragged there",
+         [&] {
+             p.sound.mVOL().ASetValue(Variant::Int32(5000));
+             p.sound.TakeVelocity();
+             Tap(kF11);
+         },
+         5},
+        {"F12 from there", [&] { Tap(kF12); }, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -507,6 +524,92 @@ TEST_F(ExpressionTest, TheSheetIsReadWhenItOpens) {
           "Ctrl + wheel: modulation"})
         EXPECT_TRUE(parts.contains(line)) << line << "\n" << said[0].toStdString();
     e().Sheet()->Close();
+}
+
+// The key or click that closes the sheet does nothing else, however long it is held; the keys
+// held from before (the one that opened it among them) neither close it nor play while it is
+// open, and their releases do what they always do.
+TEST_F(ExpressionTest, WhatClosesTheSheetDoesNothingElseHoweverLongItIsHeld) {
+    p.pl.show();
+    QApplication::setActiveWindow(&p.pl);
+    p.pl.Picture1->SetFocus();
+    HelpSheet& sheet = *e().Sheet();
+    auto key = [&](QEvent::Type type, Qt::Key qtKey) {
+        QKeyEvent event(type, qtKey, Qt::NoModifier);
+        QCoreApplication::sendEvent(p.pl.Picture1, &event);
+    };
+    auto mouse = [&](QEvent::Type type, int onKey, Qt::MouseButtons buttons) {
+        const QPointF at = OnKey(onKey);
+        QMouseEvent event(type, at, p.pl.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&p.pl, &event);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> play;
+        Words sent;
+        bool openAfter;
+    } cases[] = {
+        {"the closing key held: its repeats and its release play nothing",
+         [&] {
+             key(QEvent::KeyPress, Qt::Key_F1);
+             key(QEvent::KeyRelease, Qt::Key_F1);
+             key(QEvent::KeyPress, Qt::Key_A);  // closes it
+             for (int i = 0; i < 3; ++i) key(QEvent::KeyPress, Qt::Key_A);
+             key(QEvent::KeyRelease, Qt::Key_A);
+         },
+         {},
+         false},
+        {"a note key held from before: its repeats and its release leave the sheet open",
+         [&] {
+             key(QEvent::KeyPress, Qt::Key_A);
+             key(QEvent::KeyPress, Qt::Key_F1);
+             key(QEvent::KeyPress, Qt::Key_A);  // its repeat
+             key(QEvent::KeyRelease, Qt::Key_A);
+             key(QEvent::KeyPress, Qt::Key_F1);  // the opening key's repeat
+             key(QEvent::KeyRelease, Qt::Key_F1);
+         },
+         {NoteOnMessage(48, 100), NoteOffMessage(48)},
+         true},
+        {"a control key held from before does not step while the sheet is open",
+         [&] {
+             key(QEvent::KeyPress, Qt::Key_PageUp);
+             key(QEvent::KeyPress, Qt::Key_F1);
+             key(QEvent::KeyRelease, Qt::Key_F1);
+             key(QEvent::KeyPress, Qt::Key_PageUp);
+             key(QEvent::KeyPress, Qt::Key_PageUp);
+             key(QEvent::KeyRelease, Qt::Key_PageUp);
+             key(QEvent::KeyPress, Qt::Key_A);  // closes it
+             key(QEvent::KeyRelease, Qt::Key_A);
+             key(QEvent::KeyPress, Qt::Key_S);  // plays, one semitone up
+             key(QEvent::KeyRelease, Qt::Key_S);
+         },
+         {NoteOnMessage(51, 100), NoteOffMessage(51)},
+         false},
+        {"the closing click held and dragged across the keys plays nothing",
+         [&] {
+             key(QEvent::KeyPress, Qt::Key_F1);
+             key(QEvent::KeyRelease, Qt::Key_F1);
+             mouse(QEvent::MouseButtonPress, 0, Qt::LeftButton);
+             mouse(QEvent::MouseMove, 2, Qt::LeftButton);
+             mouse(QEvent::MouseMove, 4, Qt::LeftButton);
+             mouse(QEvent::MouseButtonRelease, 4, Qt::NoButton);
+         },
+         {},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.TakeSent();
+        c.play();
+        EXPECT_EQ(p.TakeSent(), c.sent);
+        EXPECT_EQ(sheet.IsOpen(), c.openAfter);
+        sheet.Close();
+        p.pl.Label3->SetCaption("0");
+        // The keys play again.
+        Tap('A');
+        EXPECT_EQ(p.TakeSent(), (Words{NoteOnMessage(48, 100), NoteOffMessage(48)}));
+    }
+    p.pl.hide();
 }
 
 // The sheet lists what the map in use says: its note keys with their notes, and every control

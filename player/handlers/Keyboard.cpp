@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <algorithm>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "player/handlers/Expression.h"
 #include "player/handlers/MidiInput.h"
 #include "player/handlers/SoundControls.h"
+#include "player/window/HelpSheet.h"
 #include "player/window/LoadSkinPicture.h"
 #include "player/window/PL.h"
 
@@ -123,13 +125,29 @@ void Keyboard::Connect() {
         });
     }
     pl_.installEventFilter(this);
+    if (pl_.Picture1) pl_.Picture1->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { KeepFocusOnPicture1(now); });
 }
 
 bool Keyboard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &pl_ && event->type() == QEvent::WindowDeactivate) ReleaseHeldKeys();
+    if (watched == pl_.Picture1 && event->type() == QEvent::FocusOut &&
+        KeyboardGoesAway(*static_cast<QFocusEvent*>(event)))
+        ReleaseHeldKeys();
     return QObject::eventFilter(watched, event);
+}
+
+bool Keyboard::KeyboardGoesAway(const QFocusEvent& event) const {
+    // A popup (the menu, a list of the menu, a combo box's list) takes the keyboard without
+    // deactivating the window, and so does nothing else.
+    if (event.reason() == Qt::PopupFocusReason || event.reason() == Qt::ActiveWindowFocusReason)
+        return true;
+    // Focus that moves to another control of the window comes back at once
+    // (KeepFocusOnPicture1), and the keys' releases with it; focus that moves to another window
+    // (a dialog) takes them along.
+    const QWidget* now = QApplication::focusWidget();
+    return !now || now->window() != &pl_;
 }
 
 void Keyboard::KeepFocusOnPicture1(QWidget* now) {
@@ -152,8 +170,21 @@ const KeyMap& Keyboard::ModeMap(bool modeII) const {
 }
 
 void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t) {
+    const bool repeat = !down_.insert(keyCode).second;
+    // The key that closed the key sheet does nothing else, however long it is held.
+    if (closingKeys_.contains(keyCode)) return;
     if (capture_) {
         capture_(keyCode);
+        KeepCapsLockWithLatch(keyCode);
+        return;
+    }
+    if (HelpSheet* sheet = expression_ ? expression_->Sheet() : nullptr; sheet && sheet->IsOpen()) {
+        // A key pressed now closes it; the repeats of a key held from before (the one that
+        // opened it among them) do nothing while it is open.
+        if (repeat) return;
+        sheet->Close();
+        closingKeys_.insert(keyCode);
+        KeepCapsLockWithLatch(keyCode);
         return;
     }
     Slot& slot = SlotInUse();
@@ -166,6 +197,8 @@ void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t) {
 }
 
 void Keyboard::Picture1_KeyUp(int16_t keyCode, int16_t) {
+    down_.erase(keyCode);
+    if (closingKeys_.erase(keyCode) > 0) return;
     if (capture_) return;
     Slot& slot = SlotInUse();
     // An expression key lets go of its control whatever map is in use now; one the map leaves
@@ -217,19 +250,32 @@ void Keyboard::KeyUp(Slot& slot, int16_t keyCode) {
         heldControls_.erase(held);
         RunControl(action, keyCode, false);
     }
+    // A key that went up is up in every map: one held across a switch of the layout lets go of
+    // the flag and the light it set in the map it was pressed in, so its next press there plays.
+    for (Slot* other : {&modeI_, &modeII_, other_ ? &*other_ : nullptr})
+        if (other && other != &slot) ForgetHeld(*other, keyCode);
     const KeyMapEntry* entry = slot.map.Find(keyCode);
     if (!entry || !entry->action.PlaysNotes()) {
-        // A note key of another map, held across a switch: its notes stop all the same. Its flag
-        // and indicator stay with the map that set them.
+        // A note key of another map, held across a switch: its notes stop all the same.
         if (state_.NotesSentByKey.contains(keyCode)) SendNoteOff(engine_, -1, keyCode);
         return;
     }
     const int index = entry->action.kind == Kind::Key ? entry->action.index : -1;
-    slot.held.erase(keyCode);
-    MirrorHeldFlags();
-    // Another key of the map on the same note keeps its light.
-    if (!Lights(slot, index)) ShowIndicator(index, false);
+    ForgetHeld(slot, keyCode);
+    // Its light goes out even when its press was never seen (it went down before the window had
+    // the keyboard), unless another held key lights it.
+    if (!Lights(index)) ShowIndicator(index, false);
     SendNoteOff(engine_, static_cast<int16_t>(index), keyCode);
+}
+
+void Keyboard::ForgetHeld(Slot& slot, int16_t keyCode) {
+    const auto held = slot.held.find(keyCode);
+    if (held == slot.held.end()) return;
+    const int index = held->second;
+    slot.held.erase(held);
+    MirrorHeldFlags();
+    // Another key held on the same note keeps its light.
+    if (!Lights(index)) ShowIndicator(index, false);
 }
 
 void Keyboard::RunControl(const KeyAction& action, int16_t keyCode, bool down) {
@@ -263,9 +309,13 @@ void Keyboard::PedalUp(int16_t keyCode) {
     if (pedalKeys_.empty()) SendSustainPedal(engine_, false);
 }
 
-bool Keyboard::Lights(const Slot& slot, int index) const {
-    return index >= 0 && std::ranges::any_of(
-                             slot.held, [index](const auto& held) { return held.second == index; });
+bool Keyboard::Lights(int index) const {
+    if (index < 0) return false;
+    for (const Slot* slot : {&modeI_, &modeII_, other_ ? &*other_ : nullptr})
+        if (slot && std::ranges::any_of(slot->held,
+                                        [index](const auto& held) { return held.second == index; }))
+            return true;
+    return false;
 }
 
 void Keyboard::ShowIndicator(int index, bool lit) {
@@ -296,7 +346,14 @@ void Keyboard::ReleaseHeldKeysOf(Slot& slot) {
     for (const auto& [index, code] : held) KeyUp(slot, code);
 }
 
+void Keyboard::KeepCapsLockWithLatch(int16_t keyCode) {
+    // The window system toggled Caps Lock's light with the press, which toggled no latch.
+    if (keyCode == keyboard::vk::kCapsLock && expression_) expression_->LightFollowsLatch();
+}
+
 void Keyboard::ReleaseHeldKeys() {
+    down_.clear();
+    closingKeys_.clear();
     heldControls_.clear();
     pedalKeys_.clear();
     expressionKeys_.clear();

@@ -22,6 +22,7 @@
 #include "player/engine/PlayerState.h"
 #include "player/keymaps/KeyMap.h"
 
+class QFocusEvent;
 class QKeyEvent;
 
 namespace vornic {
@@ -39,9 +40,10 @@ class Keyboard : public QObject {
     ~Keyboard() override;
 
     // Connects Picture1's key events (repeats tamed, see platform/keyboard), asks the window
-    // system for detectable auto-repeat, releases the held keys when the window stops being the
-    // active one, and hands any keyboard focus that lands elsewhere on the window back to
-    // Picture1.
+    // system for detectable auto-repeat, releases the held keys when the keyboard goes away from
+    // the window (another window becomes the active one, a popup or a dialog opens, the focus
+    // moves to another window), and hands any keyboard focus that lands elsewhere on the window
+    // back to Picture1.
     void Connect();
 
     // The key handlers of Picture1; the shift state is not used.
@@ -111,9 +113,17 @@ class Keyboard : public QObject {
     void KeyUp(Slot& slot, int16_t keyCode);
     void RunControl(const KeyAction& action, int16_t keyCode, bool down);
     void ReleaseHeldKeysOf(Slot& slot);
+    // The key is up in `slot`: its flag clears, and its light unless another held key lights it.
+    void ForgetHeld(Slot& slot, int16_t keyCode);
+    // Whether losing the focus in this way takes the keys' releases away from Picture1.
+    bool KeyboardGoesAway(const QFocusEvent& event) const;
     // The held flags of the state, as the slots' held keys have them.
     void MirrorHeldFlags();
-    bool Lights(const Slot& slot, int index) const;
+    // After a press of Caps Lock that ran no latch (the key map editor took it, or it closed
+    // the key sheet): its light shows the latch again.
+    void KeepCapsLockWithLatch(int16_t keyCode);
+    // Whether a key held in any map lights on-screen key `index`.
+    bool Lights(int index) const;
     void ShowIndicator(int index, bool lit);
     void KeepFocusOnPicture1(QWidget* now);
     void Changed();
@@ -133,6 +143,8 @@ class Keyboard : public QObject {
     std::function<void()> mappingChanged_;
     Expression* expression_ = nullptr;
     std::set<int16_t> expressionKeys_;  // keys down that ran an expression control
+    std::set<int16_t> down_;            // every key down now: a press of one is its repeat
+    std::set<int16_t> closingKeys_;     // keys down whose press closed the key sheet
 };
 
 }  // namespace vornic

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QMenu>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <span>
@@ -220,8 +225,9 @@ TEST_F(KeyboardTest, SpaceSwitchesTheLayoutAndPlaysNothing) {
     EXPECT_TRUE(p.Sent().empty());
 }
 
-// The release still stops the notes the press sent (whatever the layout by then), while the
-// flag and indicator of the old layout stay as they were.
+// The release still stops the notes the press sent (whatever the layout by then), and the key is
+// up in both layouts: its flag and indicator in the layout it was pressed in clear too, so its
+// next press there plays.
 TEST_F(KeyboardTest, KeyHeldAcrossASwitchToALayoutWithoutIt) {
     struct Case {
         int16_t code;
@@ -242,13 +248,15 @@ TEST_F(KeyboardTest, KeyHeldAcrossASwitchToALayoutWithoutIt) {
         Up(c.code);
         EXPECT_EQ(p.TakeSent(), NoteOffs({c.note}));
         EXPECT_EQ(state().OctaveShift, octaveShift);  // a release runs no control key
-        EXPECT_TRUE(p.Lit(c.index));
-        EXPECT_TRUE(held[c.index]);
+        EXPECT_FALSE(p.Lit(c.index));
+        EXPECT_FALSE(held[c.index]);
 
         Tap(kSpace);
-        Down(c.code);  // its flag is still set: nothing
-        Up(c.code);    // nothing left to stop; the flag and indicator clear
-        EXPECT_TRUE(p.Sent().empty());
+        Down(c.code);  // back in its layout, it plays at once
+        EXPECT_EQ(p.TakeSent(), NoteOns({c.note}));
+        EXPECT_TRUE(p.Lit(c.index));
+        Up(c.code);
+        EXPECT_EQ(p.TakeSent(), NoteOffs({c.note}));
         EXPECT_FALSE(p.Lit(c.index));
         EXPECT_FALSE(held[c.index]);
     }
@@ -269,17 +277,31 @@ TEST_F(KeyboardTest, KeyHeldAcrossASwitchToALayoutWhereItHasAnotherIndex) {
         EXPECT_EQ(p.TakeSent(), off);
         EXPECT_FALSE(p.Lit(1));
         EXPECT_FALSE(state().KeyHeldII[1]);
-        // The old indicator and flag stay as they were.
-        EXPECT_TRUE(p.Lit(2));
-        EXPECT_TRUE(state().KeyHeld[2]);
-        // Back in mode I the next press does nothing; its release clears the flag.
+        // The key is up in mode I too.
+        EXPECT_FALSE(p.Lit(2));
+        EXPECT_FALSE(state().KeyHeld[2]);
+        // Back in mode I the next press plays.
         Tap(kSpace);
         Down('S');
+        EXPECT_EQ(p.TakeSent(), on);
         Up('S');
-        EXPECT_TRUE(p.TakeSent().empty());
+        EXPECT_EQ(p.TakeSent(), off);
         EXPECT_FALSE(p.Lit(2));
         EXPECT_FALSE(state().KeyHeld[2]);
     }
+}
+
+// A key held in one layout and another key on the same on-screen key in the other: the light
+// stays while either is down.
+TEST_F(KeyboardTest, ALightStaysWhileAKeyOfEitherLayoutHoldsIt) {
+    Down('A');  // mode I index 0
+    Tap(kSpace);
+    Down('Y');  // mode II index 0
+    Up('A');
+    EXPECT_TRUE(p.Lit(0)) << "Y holds it";
+    Up('Y');
+    EXPECT_FALSE(p.Lit(0));
+    EXPECT_FALSE(state().KeyHeld[0] || state().KeyHeldII[0]);
 }
 
 TEST_F(KeyboardTest, PanicWithKeysHeldLeavesFlagsAndIndicators) {
@@ -325,6 +347,107 @@ TEST_F(KeyboardTest, LosingTheWindowReleasesEveryHeldKeyOfBothLayouts) {
     Up('P');
     Up('A');
     EXPECT_EQ(p.TakeSent(), NoteOffs({76}));
+}
+
+// Whatever takes the keyboard away from the window releases the keys held as another program's
+// window does: their releases will never come. A Qt popup (the menu, a list of it) does not
+// deactivate the window, so its focus loss counts by itself.
+TEST_F(KeyboardTest, APopupADialogOrTheFocusGoingReleasesTheKeysHeld) {
+    constexpr int16_t kHome = 36, kLeftShift = 160;
+    const struct {
+        const char* what;
+        std::function<void(test::MemoryPlayer&)> takeAway;
+        std::function<void(test::MemoryPlayer&)> giveBack;
+    } cases[] = {
+        {"a popup menu",
+         [](test::MemoryPlayer& p) {
+             auto* menu = new QMenu(&p.pl);
+             menu->setObjectName(QStringLiteral("TestMenu"));
+             menu->addAction(QStringLiteral("Always on Top"));
+             menu->popup(p.pl.mapToGlobal(QPoint(10, 10)));
+         },
+         [](test::MemoryPlayer& p) { delete p.pl.findChild<QMenu*>(QStringLiteral("TestMenu")); }},
+        {"a combo box's list",
+         [](test::MemoryPlayer& p) {
+             auto* box = new QComboBox(&p.pl);
+             box->setObjectName(QStringLiteral("TestBox"));
+             box->setFocusPolicy(Qt::NoFocus);
+             box->addItems({QStringLiteral("one"), QStringLiteral("two")});
+             box->show();
+             box->showPopup();
+         },
+         [](test::MemoryPlayer& p) {
+             delete p.pl.findChild<QComboBox*>(QStringLiteral("TestBox"));
+         }},
+        {"a dialog",
+         [](test::MemoryPlayer& p) {
+             auto* dialog = new QDialog(&p.pl);
+             dialog->setObjectName(QStringLiteral("TestDialog"));
+             dialog->show();
+             QApplication::setActiveWindow(dialog);
+         },
+         [](test::MemoryPlayer& p) {
+             delete p.pl.findChild<QDialog*>(QStringLiteral("TestDialog"));
+         }},
+        {"the focus going nowhere", [](test::MemoryPlayer& p) { p.pl.Picture1->clearFocus(); },
+         [](test::MemoryPlayer&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::MemoryPlayer p;
+        p.pl.show();
+        QApplication::setActiveWindow(&p.pl);
+        p.pl.Picture1->SetFocus();
+        ASSERT_TRUE(p.pl.Picture1->hasFocus());
+        p.keyboard.Picture1_KeyDown('A');
+        p.keyboard.Picture1_KeyDown('S');
+        p.keyboard.Picture1_KeyDown(kHome);
+        p.keyboard.Picture1_KeyDown(kLeftShift);
+        ASSERT_TRUE(p.state.SustainPedal);
+        ASSERT_NE(p.parts.expression.Bend().Target(), kPitchBendCentre);
+        p.TakeSent();
+
+        c.takeAway(p);
+        QCoreApplication::processEvents();
+        const Words sent = p.TakeSent();
+        EXPECT_NE(std::ranges::find(sent, NoteOffMessage(48)), sent.end());
+        EXPECT_NE(std::ranges::find(sent, NoteOffMessage(50)), sent.end());
+        EXPECT_NE(std::ranges::find(sent, SustainPedalMessage(false)), sent.end());
+        EXPECT_FALSE(p.state.SustainPedal);
+        EXPECT_EQ(p.parts.expression.Bend().Target(), kPitchBendCentre) << "the bend springs back";
+        EXPECT_FALSE(p.state.KeyHeld[0] || p.state.KeyHeld[2]);
+        EXPECT_FALSE(p.Lit(0) || p.Lit(2));
+
+        // The keys let go meanwhile; back on the window, a press of A is a press, not a repeat.
+        c.giveBack(p);
+        QApplication::setActiveWindow(&p.pl);
+        p.pl.Picture1->SetFocus();
+        QCoreApplication::processEvents();
+        p.TakeSent();
+        p.keyboard.Picture1_KeyDown('A');
+        EXPECT_EQ(p.TakeSent(), NoteOns({48}));
+        p.keyboard.Picture1_KeyUp('A');
+        p.keyboard.Picture1_KeyUp('S');
+        p.keyboard.Picture1_KeyUp(kHome);
+        p.keyboard.Picture1_KeyUp(kLeftShift);
+        EXPECT_EQ(p.TakeSent(), NoteOffs({48})) << "S was released already";
+    }
+}
+
+// Focus that lands on another control of the window comes back at once and releases nothing:
+// the keys' releases still reach the window.
+TEST_F(KeyboardTest, FocusMovedWithinTheWindowReleasesNothing) {
+    p.pl.show();
+    QApplication::setActiveWindow(&p.pl);
+    p.pl.Picture1->SetFocus();
+    Down('A');
+    p.TakeSent();
+    p.sliders.mVOL.Widget()->setFocus();
+    EXPECT_TRUE(p.pl.Picture1->hasFocus());
+    EXPECT_TRUE(p.Sent().empty());
+    EXPECT_TRUE(state().KeyHeld[0]);
+    Up('A');
+    EXPECT_EQ(p.TakeSent(), NoteOffs({48}));
 }
 
 // Either Shift key is the sustain pedal: controller 64 goes to 127 once while one is down, and

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 #include "platform/forms/Form.h"
 #include "platform/forms/Twips.h"
@@ -169,16 +170,35 @@ void Lifecycle::RestorePlace() {
     // reached again: it stays where it was first shown.
     const QRect pixels(forms::TwipsToPixelsX(left), forms::TwipsToPixelsY(top), pl_.width(),
                        pl_.height());
-    if (!OnSomeScreen(pixels)) return;
+    const std::optional<QRect> screen = ScreenTouchedMost(pixels);
+    if (!screen) return;
+    // Where less than the whole window would show (a place saved at another scale factor, a
+    // screen since made smaller), its keys and its Close button may be out of reach: it moves
+    // inside that screen. The stored place is rewritten only at the close.
+    if (!screen->contains(pixels)) {
+        const int x =
+            std::max(screen->left(), std::min(pixels.left(), screen->right() + 1 - pixels.width()));
+        const int y =
+            std::max(screen->top(), std::min(pixels.top(), screen->bottom() + 1 - pixels.height()));
+        left = forms::PixelsToTwipsX(x);
+        top = forms::PixelsToTwipsY(y);
+    }
     pl_.SetTop(top);
     pl_.SetLeft(left);
 }
 
-bool Lifecycle::OnSomeScreen(const QRect& pixels) const {
+std::optional<QRect> Lifecycle::ScreenTouchedMost(const QRect& pixels) const {
+    std::optional<QRect> most;
+    long long mostArea = 0;
     for (const QRect& screen : screens_.empty() ? DesktopScreens() : screens_) {
-        if (screen.intersects(pixels)) return true;
+        const QRect shared = screen.intersected(pixels);
+        const long long area = shared.isEmpty() ? 0 : 1LL * shared.width() * shared.height();
+        if (area > mostArea) {
+            mostArea = area;
+            most = screen;
+        }
     }
-    return false;
+    return most;
 }
 
 void Lifecycle::WriteSetting(const char* name, const std::string& text) {

@@ -67,7 +67,8 @@ class Lifecycle {
     void WriteSetting(const char* name, const std::string& text);
     void Restore();
     void RestorePlace();
-    bool OnSomeScreen(const QRect& pixels) const;
+    // The screen that shares the most of `pixels`; none when no screen shares any.
+    std::optional<QRect> ScreenTouchedMost(const QRect& pixels) const;
     void End(int status);
 
     PL& pl_;

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/forms/Twips.h"
 #include "player/engine/PlayerState.h"
@@ -335,37 +338,53 @@ TEST_F(LifecycleTest, LaterActivationsMoveTheListsAndKeepTheSliders) {
     EXPECT_EQ(pl.List2->Geometry().left, 4200);
 }
 
-TEST_F(LifecycleTest, APlaceWhollyOffEveryScreenKeepsTheFirstShownPlace) {
+// A stored place restores the window there when the whole window shows; where less of it would
+// (a place saved at another scale factor, a screen since made smaller), it moves inside the
+// screen it touches most; wholly off every screen, it stays where it was first shown.
+TEST_F(LifecycleTest, AStoredPlaceIsPulledOntoTheScreenItTouchesMost) {
+    PL probe;
+    const float tpp = forms::TwipsPerPixelX();
+    const int w = probe.width(), h = probe.height();
+    auto twips = [tpp](int pixels) { return std::to_string(static_cast<int>(pixels * tpp)); };
     struct Case {
-        const char* top;
-        const char* left;
-        bool restored;
+        const char* what;
+        std::string top, left;
+        std::optional<std::pair<int, int>> at;  // pixels: top, left; none: the first place
     } cases[] = {
-        {"1500", "3000", true},
-        {"-1500", "-3000", true},   // partly off the screen: restored there
-        {"0", "30000", true},       // on the second screen
-        {"0", "60000", false},      // right of both screens
-        {"-9000", "0", false},      // above them
-        {"20000", "20000", false},  // below them
+        {"wholly on the first screen", "1500", "3000", std::pair(100, 200)},
+        {"wholly on the second screen", "0", "30000", std::pair(0, 2000)},
+        {"partly above and left of the first", "-1500", "-3000", std::pair(0, 0)},
+        {"partly below the first", twips(800 - 50), "1500", std::pair(800 - h, 100)},
+        {"partly right of the second", "1500", twips(3200 - 100), std::pair(100, 3200 - w)},
+        {"over both, mostly on the second", "1500", twips(1280 - 100), std::pair(100, 1280)},
+        {"over both, mostly on the first", "1500", twips(1280 - w + 100), std::pair(100, 1280 - w)},
+        {"saved at half the scale: far right and down, mostly on the first", twips(666), twips(864),
+         std::pair(800 - h, 1280 - w)},
+        {"right of both screens", "0", "60000", std::nullopt},
+        {"above them", "-9000", "0", std::nullopt},
+        {"below them", "20000", "20000", std::nullopt},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         PL window;
         PlayerState st;
         RecordingCalls rec(window, st);
         Lifecycle life(window, st, reg, rec, rec, [](int) {});
         life.SetScreens({QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)});
-        Store("Top", c.top);
-        Store("Left", c.left);
+        Store("Top", c.top.c_str());
+        Store("Left", c.left.c_str());
         ASSERT_TRUE(life.Load());
         const float top = window.Top(), left = window.Left();
         life.Activate();
-        if (c.restored) {
-            EXPECT_EQ(window.Top(), std::stof(c.top)) << c.top << "," << c.left;
-            EXPECT_EQ(window.Left(), std::stof(c.left)) << c.top << "," << c.left;
+        if (c.at) {
+            EXPECT_EQ(forms::TwipsToPixelsY(window.Top()), c.at->first);
+            EXPECT_EQ(forms::TwipsToPixelsX(window.Left()), c.at->second);
         } else {
-            EXPECT_EQ(window.Top(), top) << c.top << "," << c.left;
-            EXPECT_EQ(window.Left(), left) << c.top << "," << c.left;
+            EXPECT_EQ(window.Top(), top);
+            EXPECT_EQ(window.Left(), left);
         }
+        EXPECT_EQ(Stored("Top"), c.top) << "the stored place is rewritten only at the close";
+        EXPECT_EQ(Stored("Left"), c.left);
     }
 }
 

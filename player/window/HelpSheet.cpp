@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <utility>
@@ -74,9 +74,8 @@ HelpSheet::HelpSheet(QWidget* face) : QWidget(face) {
     hide();
 }
 
-void HelpSheet::Open(const HelpSheetContent& content, bool fromKey) {
+void HelpSheet::Open(const HelpSheetContent& content) {
     content_ = content;
-    waitForRelease_ = fromKey;
     if (QWidget* face = parentWidget())
         setGeometry(face->rect().adjusted(kInset, kInset, -kInset, -kInset));
     if (!isVisible()) qApp->installEventFilter(this);
@@ -93,17 +92,8 @@ void HelpSheet::Close() {
 
 bool HelpSheet::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-        case QEvent::KeyRelease:
-            waitForRelease_ = false;
-            break;
-        case QEvent::KeyPress:
-            // The opening key's repeats leave the sheet open; any other key closes it.
-            if (!waitForRelease_) {
-                Close();
-                return true;
-            }
-            break;
         case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
             // A click anywhere on the window closes the sheet and does nothing else.
             if (auto* widget = qobject_cast<QWidget*>(watched);
                 widget && widget->window() == window()) {

@@ -2,7 +2,9 @@
 // The keys at a glance: a sheet drawn over the face of the main window, listing the note keys
 // of the layout in use with the notes they play, and every control key. Any key or click
 // closes it, and so does the window losing the keyboard; the key or click that closes it does
-// nothing else. While it is closed it costs nothing: it watches no event.
+// nothing else. The keyboard closes it on a key press (and keeps that key from doing anything
+// until it goes up); the sheet itself takes the click. While it is closed it costs nothing: it
+// watches no event.
 
 #include <QString>
 #include <QWidget>
@@ -35,9 +37,7 @@ class HelpSheet : public QWidget {
   public:
     explicit HelpSheet(QWidget* face);
 
-    // Opens the sheet. Opened from a key, it waits for that key to go up before a key closes
-    // it (a held key repeats).
-    void Open(const HelpSheetContent& content, bool fromKey);
+    void Open(const HelpSheetContent& content);
     void Close();
     bool IsOpen() const { return isVisible(); }
     const HelpSheetContent& Content() const { return content_; }
@@ -49,7 +49,6 @@ class HelpSheet : public QWidget {
 
   private:
     HelpSheetContent content_;
-    bool waitForRelease_ = false;
 };
 
 }  // namespace vornic

@@ -52,6 +52,12 @@ def rim_colour(shot, origin, rect, width=2):
     return pixels[len(pixels) // 2]
 
 
+# The digit under each octave button, in pixels of the window (Image4(i): left 1020 + 375 i,
+# top 1140, 300 x 165 twips; the digit below it).
+def octave_digit(index):
+    return (68 + 25 * index, 89, 20, 8)
+
+
 class Indicators(World):
 
     def look(self, name):
@@ -107,6 +113,24 @@ class Indicators(World):
         # And gone once the notes stop.
         wait_for(lambda: rim_colour(self.look("after"), (x, y), FIFTH) ==
                  rim_colour(rest, (x, y), FIFTH), 10, 0.1, "the rings gone")
+
+    def test_no_octave_digit_tells_another_octave_than_the_lit_button(self):
+        # The fifth button is lit at start; a digit drawn brighter than the others under any
+        # other button would tell the wrong octave.
+        vornic = self.start()
+        x, y, _, _ = vornic.geometry()
+        shot = wait_for(lambda: (lambda s: s if pixel(s, x + 150, y + 150) != (0, 0, 0) else None)(
+            self.look("rest")), 15, 0.2, "the window drawn")
+
+        def ink(index):
+            bx, by, w, h = octave_digit(index)
+            return max((pixel(shot, x + bx + dx, y + by + dy) for dy in range(h)
+                        for dx in range(w)), key=luminance)
+        inks = [ink(i) for i in range(9)]
+        for i, colour in enumerate(inks):
+            if i != 4:  # the lit one's may be
+                self.assertLess(max(abs(a - b) for a, b in zip(colour, inks[0])), 16,
+                                "the digit %d is drawn %s, the first %s" % (i + 1, colour, inks[0]))
 
 
 if __name__ == "__main__":

@@ -139,5 +139,24 @@ class Scales(World):
                 self.assertGreater(len(ink), 6 * scale * scale, "no label on the key")
 
 
+class PlaceAtAnotherScale(World):
+
+    screen = "1280x800x24"
+
+    def test_a_place_saved_at_another_scale_is_pulled_onto_the_screen(self):
+        # Closed at (432, 333) at factor 1: at factor 2 the same twips put the window, now
+        # 1150 x 468 pixels, 416 x 134 of it on the screen, its keys and Close off it.
+        self.reg_add(SETUP_KEY, "Left", str(432 * 15))
+        self.reg_add(SETUP_KEY, "Top", str(333 * 15))
+        vornic = self.start(extra_env={"QT_SCALE_FACTOR": "2"})
+        x, y, w, h = wait_for(lambda: (lambda g: g if g[2] > FACE[0] else None)(
+            vornic.geometry()), 10, what="the window at factor 2")
+        self.assertEqual((w, h), (2 * FACE[0], 2 * FACE[1]))
+        self.assertTrue(0 <= x and x + w <= 1280 and 0 <= y and y + h <= 800, (x, y, w, h))
+        self.assertEqual((x + w, y + h), (1280, 800), "moved no further than it had to")
+        # The stored place is as it was until the close.
+        self.assertEqual(self.reg_values(SETUP_KEY).get("Left"), str(432 * 15))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -336,7 +336,8 @@ void SoundRows(QPainter& p, int scale) {
     p.drawImage(down.topLeft(), resources::BuiltInPicture(BuiltIn::Roll));
     p.drawImage(up.topLeft(), resources::BuiltInPicture(BuiltIn::RollUp));
 
-    // Octave row, numbered under the buttons.
+    // Octave row, numbered under the buttons. No digit stands out: the lit button tells the
+    // octave, and a digit drawn brighter under another one would tell a wrong one.
     const QRect first = ControlRect("Image4", 0);
     Caption(p, QRect(first.left() - 52, first.top(), 46, first.height()), QStringLiteral("OCTAVE"),
             Qt::AlignRight | Qt::AlignVCenter);
@@ -346,7 +347,7 @@ void SoundRows(QPainter& p, int scale) {
         p.drawImage(button.topLeft(),
                     resources::BuiltInPicture(i == 3 ? BuiltIn::OctaveHome : BuiltIn::Octave));
         Caption(p, QRect(button.left(), button.bottom() + 3, button.width(), 8),
-                QString::number(i + 1), Qt::AlignCenter, i == 3 ? kAccent : kEngrave);
+                QString::number(i + 1), Qt::AlignCenter, kEngrave);
     }
 
     // Device name.
