@@ -69,6 +69,7 @@ TEST(VirtualKeys, TranslatesByLayoutLetterThenByPhysicalKey) {
         {"Insert", {Qt::Key_Insert, none, 0, -1}, 45},
         {"Delete", {Qt::Key_Delete, none, 0, -1}, 46},
         {"Caps Lock", {Qt::Key_CapsLock, none, X11(58), 8}, 20},
+        {"the Menu key", {Qt::Key_Menu, none, 0, -1}, 93},
         {"Tab has no use", {Qt::Key_Tab, none, X11(15), 8}, 0},
         {"left Shift: the sustain pedal", {Qt::Key_Shift, Qt::ShiftModifier, X11(42), 8}, 160},
         {"right Shift", {Qt::Key_Shift, Qt::ShiftModifier, X11(54), 8}, 161},

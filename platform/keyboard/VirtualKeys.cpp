@@ -13,7 +13,7 @@ namespace vornic::keyboard {
 namespace {
 
 // Keys that are named rather than typed.
-constexpr std::array<std::pair<int, int16_t>, 25> kNamedKeys{{
+constexpr std::array<std::pair<int, int16_t>, 26> kNamedKeys{{
     {Qt::Key_Space, vk::kSpace},
     {Qt::Key_Escape, vk::kEscape},
     {Qt::Key_PageUp, vk::kPageUp},
@@ -39,6 +39,7 @@ constexpr std::array<std::pair<int, int16_t>, 25> kNamedKeys{{
     {Qt::Key_F11, vk::kF1 + 10},
     {Qt::Key_F12, vk::kF1 + 11},
     {Qt::Key_CapsLock, vk::kCapsLock},
+    {Qt::Key_Menu, vk::kMenu},
 }};
 
 // The right Shift key's PC scan code (the left one is 42).

@@ -85,6 +85,9 @@ PlayerParts::PlayerParts(Options options)
     mouseKeys.Connect();
     chrome.Connect();
     choices.Connect();
+    // The Menu key and Shift+F10 open the window's menu (which lets go of the keys held, as
+    // every popup does).
+    keyboard.WhenMenuKey([this] { chrome.OpenMenuFromKeyboard(); });
     // The mode buttons put mode I or II in use again; the key labels follow the map and the
     // key mapping, and the keys' names for screen readers follow these, the octave and the
     // transposition.

@@ -122,6 +122,12 @@ void Chrome::Image10_Click() {
     forms::PopupMenu(pl_, *MnuWindow().m_mnu, button.left, button.top + button.height);
 }
 
+void Chrome::OpenMenuFromKeyboard() {
+    const forms::TwipsRect button = pl_.Image10->Geometry();
+    forms::PopupMenu(pl_, *MnuWindow().m_mnu, button.left, button.top + button.height,
+                     /*fromKeyboard=*/true);
+}
+
 void Chrome::m_ontop_Click() {
     Mnu& m = MnuWindow();
     const bool onTop = !m.m_ontop->Checked();

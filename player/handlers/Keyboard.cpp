@@ -169,10 +169,24 @@ const KeyMap& Keyboard::ModeMap(bool modeII) const {
     return modeII ? modeII_.map : modeI_.map;
 }
 
-void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t) {
+bool Keyboard::IsMenuKey(int16_t keyCode, int16_t shift) {
+    constexpr int16_t kShift = 1;
+    return keyCode == keyboard::vk::kMenu ||
+           (keyCode == keyboard::vk::kF1 + 9 && (shift & kShift) == kShift);
+}
+
+void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t shift) {
     const bool repeat = !down_.insert(keyCode).second;
     // The key that closed the key sheet does nothing else, however long it is held.
     if (closingKeys_.contains(keyCode)) return;
+    // The desktop's keys for a menu open the window's menu, whatever the map says of them: the
+    // Menu key, and Shift+F10 (F10 alone stays what the map makes it, an octave in mode II).
+    // The menu takes the keyboard, which lets go of the keys held (see eventFilter).
+    const bool sheetOpen = expression_ && expression_->Sheet() && expression_->Sheet()->IsOpen();
+    if (IsMenuKey(keyCode, shift) && menuKey_ && !sheetOpen) {
+        if (!repeat) menuKey_();
+        return;
+    }
     if (capture_) {
         capture_(keyCode);
         KeepCapsLockWithLatch(keyCode);

@@ -46,9 +46,15 @@ class Keyboard : public QObject {
     // back to Picture1.
     void Connect();
 
-    // The key handlers of Picture1; the shift state is not used.
+    // The key handlers of Picture1. The shift state (1 Shift, 2 Ctrl, 4 Alt) only tells
+    // Shift+F10, the desktop's key for a menu, from F10.
     void Picture1_KeyDown(int16_t keyCode, int16_t shift = 0);
     void Picture1_KeyUp(int16_t keyCode, int16_t shift = 0);
+
+    // The Menu key and Shift+F10, in every map and mode: they call `listener` (which opens the
+    // window's menu) and do nothing else.
+    void WhenMenuKey(std::function<void()> listener) { menuKey_ = std::move(listener); }
+    static bool IsMenuKey(int16_t keyCode, int16_t shift);
 
     // The two layouts.
     void SendKeyDownI(int16_t keyCode);
@@ -141,6 +147,7 @@ class Keyboard : public QObject {
     std::set<int16_t> pedalKeys_;
     std::function<void(int16_t)> capture_;
     std::function<void()> mappingChanged_;
+    std::function<void()> menuKey_;
     Expression* expression_ = nullptr;
     std::set<int16_t> expressionKeys_;  // keys down that ran an expression control
     std::set<int16_t> down_;            // every key down now: a press of one is its repeat

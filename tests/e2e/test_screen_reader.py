@@ -1,0 +1,128 @@
+"""Vornic with a real screen reader: Orca as Debian ships it, with its settings as they come, on
+an accessibility bus of the test's own, the program under Xvfb started as on a desktop where a
+screen reader runs (no setting of ours turns the program's accessibility on). What Orca says is
+read from its log: each change made from the keyboard is said once, in words, while the focus
+stays on the keys; a note says nothing; the menu opens from the keyboard and is walked with the
+arrows; the keys sheet is read when it opens."""
+
+import unittest
+
+from atspi import AccessibilityBus
+from harness import World, wait_for
+from screenreader import Orca
+
+APP = "vornic"
+
+
+class ScreenReader(World):
+
+    def setUp(self):
+        super().setUp()
+        self.bus = AccessibilityBus(self)
+        self.env = dict(self.bus.env)
+        # As on a desktop: the program makes its accessibility known because a screen reader
+        # runs, not because we ask it to.
+        self.env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        self.orca = Orca(self, self.bus)
+
+    def start_heard(self):
+        """Vornic started, once Orca has followed the focus to its keys."""
+        mark = self.orca.mark()
+        vornic = self.start()
+        self.orca.wait_said("Keys canvas", mark)
+        return vornic
+
+    def say(self, key, text):
+        """Presses `key` (xdotool's name) and waits until Orca has said `text`."""
+        mark = self.orca.mark()
+        self.key(key)
+        self.orca.wait_said(text, mark)
+
+    def test_every_change_from_the_keys_is_said_once_in_words_and_a_note_says_nothing(self):
+        self.start_heard()
+        mark = self.orca.mark()
+        cases = [
+            ("Down", "Instrument: 001 - Bright Acoustic Piano"),
+            ("Right", "Chord: Major"),
+            ("3", "Octave 3"),
+            ("Prior", "Transposition: 1"),
+            ("space", "Mode II"),
+            ("F10", "Octave 9"),
+            ("space", "Mode I"),
+            ("Caps_Lock", "Sustain pedal latched"),
+            ("Caps_Lock", "Sustain pedal released"),
+            ("F11", "Velocity 120"),
+            ("F12", "Velocity 127"),
+            ("Delete", "Modulation 0"),
+        ]
+        for key, text in cases:
+            with self.subTest(key=key):
+                self.say(key, text)
+        # Held, the bend is said where it arrives and where it comes back to, not on its way.
+        self.keydown("Home")
+        self.orca.wait_said("Pitch bend full up", mark)
+        self.keyup("Home")
+        self.orca.wait_said("Pitch bend centre", mark)
+        # A slider set from the screen reader says its value.
+        self.bus.probe("set-value", APP, "Release", "1000")
+        self.orca.wait_said("Release 1000 milliseconds", mark)
+        # A note, and then the panic: only the panic is said.
+        self.key("a")
+        self.say("Escape", "All notes stopped")
+        expected = [text for _, text in cases] + [
+            "Pitch bend full up", "Pitch bend centre", "Release 1000 milliseconds",
+            "All notes stopped"]
+        self.assertEqual(self.orca.said(mark), expected)
+        self.assertIn("a", self.orca.said(mark, echo=True), "the note's key was echoed by Orca")
+
+    def test_shift_f10_opens_the_menu_and_its_arrows_choose_midi_channel_3(self):
+        self.start_heard()
+        self.say("space", "Mode II")
+        mark = self.orca.mark()
+        self.key("shift+F10")
+        self.orca.wait_said("Always on Top", mark)
+        for item in ["Brennow Web Site...", "About Vornic...", "MIDI Output", "MIDI Input",
+                     "SoundFont...", "Record to MIDI File...", "MIDI Channel"]:
+            self.say("Down", item)
+        self.say("Right", "1 checked")
+        self.say("Down", "2")
+        self.say("Down", "3")
+        self.say("Return", "MIDI channel 3")
+        # Shift+F10 opened the menu and did nothing else: the octave is still the fifth.
+        self.assertNotIn("Octave 9", self.orca.said(mark))
+        tree = self.bus.tree(APP)
+        self.assertIn("checked", [o for o in tree if o["name"] == "Octave 5"][0]["states"])
+        badges = [o for o in tree if o["name"].startswith("MIDI channel") and o["role"] == "label"]
+        self.assertEqual([(b["name"], "showing" in b["states"]) for b in badges],
+                         [("MIDI channel 3", True)])
+        self.key("z")  # the lowest key of mode II (Y on QWERTZ): C3
+        played = wait_for(lambda: [e.msg for e in self.events() if e.msg.type == "note_on"], 10,
+                          what="the note")
+        self.assertEqual((played[-1].channel, played[-1].note), (2, 48))
+
+        wait_for(lambda: [e for e in self.events() if e.msg.type == "note_off"], 10,
+                 what="the note's end")
+
+        # The Menu key opens it too; Esc closes it, and stops no note.
+        before = len(self.events())
+        mark = self.orca.mark()
+        self.say("Menu", "Always on Top")
+        self.key("Escape")
+        self.say("Prior", "Transposition: 1")
+        self.assertNotIn("All notes stopped", self.orca.said(mark))
+        self.assertEqual(len(self.events()), before, "Esc closed the menu and sent nothing")
+
+    def test_the_keys_sheet_is_read_when_it_opens(self):
+        self.start_heard()
+        mark = self.orca.mark()
+        self.key("F1")
+        heard = wait_for(lambda: [t for t in self.orca.said(mark) if t.startswith("Keys of")],
+                         15, what="the sheet to be read")
+        self.assertEqual(len(heard), 1)
+        self.assertTrue(heard[0].startswith("Keys of Mode I. A plays C, W plays C sharp"),
+                        heard[0])
+        self.assertIn("Escape: panic: every note stops", heard[0])
+
+
+if __name__ == "__main__":
+    unittest.main()
