@@ -152,6 +152,7 @@ bool Keyboard::KeyboardGoesAway(const QFocusEvent& event) const {
 
 void Keyboard::KeepFocusOnPicture1(QWidget* now) {
     if (!now || !pl_.Picture1 || now == pl_.Picture1) return;
+    if (focusArea_ && focusArea_->isAncestorOf(now)) return;
     if (now->window() == &pl_ && pl_.isAncestorOf(now)) pl_.Picture1->SetFocus();
 }
 
@@ -188,7 +189,7 @@ void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t shift) {
         return;
     }
     if (capture_) {
-        capture_(keyCode);
+        capture_(keyCode, shift);
         KeepCapsLockWithLatch(keyCode);
         return;
     }
@@ -412,7 +413,7 @@ void Keyboard::LayoutSelected() {
     Changed();
 }
 
-void Keyboard::Capture(std::function<void(int16_t)> capture) {
+void Keyboard::Capture(std::function<void(int16_t, int16_t)> capture) {
     ReleaseHeldKeys();
     capture_ = std::move(capture);
 }

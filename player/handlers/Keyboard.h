@@ -9,6 +9,8 @@
 // those keys free; a map can give the same controls to other keys.
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -91,8 +93,12 @@ class Keyboard : public QObject {
     bool OtherMapInUse() const { return other_.has_value(); }
 
     // While set, every key press goes to `capture` instead of playing (the key map editor takes
-    // the keys so); the keys held are released first. An empty function plays again.
-    void Capture(std::function<void(int16_t keyCode)> capture);
+    // the keys so), with its shift state; the keys held are released first. An empty function
+    // plays again.
+    void Capture(std::function<void(int16_t keyCode, int16_t shift)> capture);
+    // The keyboard focus may stay in `area` (a panel of the window that is used from the
+    // keyboard, the key map editor's) instead of going back to Picture1; null: nowhere.
+    void AllowFocusIn(QWidget* area) { focusArea_ = area; }
 
     // The sustain pedal, held down by `keyCode` until that key goes up; it stays down while any
     // key that holds it is.
@@ -145,7 +151,8 @@ class Keyboard : public QObject {
     // what its press did, in whatever map it comes.
     std::map<int16_t, KeyAction> heldControls_;
     std::set<int16_t> pedalKeys_;
-    std::function<void(int16_t)> capture_;
+    std::function<void(int16_t, int16_t)> capture_;
+    QPointer<QWidget> focusArea_;
     std::function<void()> mappingChanged_;
     std::function<void()> menuKey_;
     Expression* expression_ = nullptr;

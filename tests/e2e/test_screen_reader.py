@@ -112,6 +112,29 @@ class ScreenReader(World):
         self.assertNotIn("All notes stopped", self.orca.said(mark))
         self.assertEqual(len(self.events()), before, "Esc closed the menu and sent nothing")
 
+    def test_the_key_map_editor_from_the_keyboard_says_its_prompt_and_esc_closes_it(self):
+        self.start_heard()
+        mark = self.orca.mark()
+        self.key("shift+F10")
+        self.orca.wait_said("Always on Top", mark)
+        self.key("k")  # Keys
+        self.orca.wait_said("By Position checked", mark)
+        self.key("e")  # Edit Key Map...
+        said = wait_for(lambda: [t for t in self.orca.said(mark)
+                                 if t.startswith("Edit Key Map: Mode I")], 15,
+                        what="the editor's prompt")
+        self.assertIn("Press the computer key to change", said[0])
+        self.say("w", "W (AD02) plays on-screen key 1 (C#). Click an on-screen key, or choose "
+                      "below (Tab):")
+        mark = self.orca.mark()
+        self.key("Tab")
+        self.orca.wait_said("Choose what it plays... combo box", mark)
+        self.say("Escape", "Key map editor closed, nothing changed")
+        # The keys play again.
+        self.key("a")
+        wait_for(lambda: [e for e in self.events() if e.msg.type == "note_on"], 10,
+                 what="a note")
+
     def test_the_keys_sheet_is_read_when_it_opens(self):
         self.start_heard()
         mark = self.orca.mark()
