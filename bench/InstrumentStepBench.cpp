@@ -16,6 +16,7 @@
 #include "platform/midi/synth/FluidSynthOut.h"
 #include "platform/midi/synth/SoundFontCatalogue.h"
 #include "platform/midi/synth/SynthProbe.h"
+#include "player/settings/RG.h"
 #include "tests/support/MemoryPlayer.h"
 
 namespace {
@@ -62,8 +63,8 @@ void BM_StepTwentyInstrumentsWhilePlaying(benchmark::State& state) {
     const auto font = std::filesystem::exists(fluidR3)
                           ? fluidR3
                           : midi::FindSoundFont(midi::DefaultSoundFontFolders());
-    store.SetString(registry::HKEY_CURRENT_USER, midi::kSynthKey, "SoundFont", font.string());
-    store.SetString(registry::HKEY_CURRENT_USER, midi::kSynthKey, "AudioDriver", "none");
+    store.SetString(registry::HKEY_CURRENT_USER, kSynthKey, "SoundFont", font.string());
+    store.SetString(registry::HKEY_CURRENT_USER, kSynthKey, "AudioDriver", "none");
     test::RecordingBoxes boxes;
     PlayerParts::Options o = test::MemoryOptions(store, {}, dir.path(), boxes, [](int) {});
     o.midi.builtInSynth = true;

@@ -10,6 +10,7 @@
 #include "platform/midi/synth/FluidSynthOut.h"
 #include "platform/midi/synth/SoundFontCatalogue.h"
 #include "platform/midi/synth/SynthProbe.h"
+#include "player/settings/RG.h"
 #include "tests/support/MemoryPlayer.h"
 
 namespace {
@@ -21,8 +22,8 @@ void BM_SwitchToTheSynthesizer(benchmark::State& state) {
     test::TempDir dir{"bench-switch"};
     registry::Registry store(dir / "registry.db");
     const auto font = midi::FindSoundFont(midi::DefaultSoundFontFolders());
-    store.SetString(registry::HKEY_CURRENT_USER, midi::kSynthKey, "SoundFont", font.string());
-    store.SetString(registry::HKEY_CURRENT_USER, midi::kSynthKey, "AudioDriver", "none");
+    store.SetString(registry::HKEY_CURRENT_USER, kSynthKey, "SoundFont", font.string());
+    store.SetString(registry::HKEY_CURRENT_USER, kSynthKey, "AudioDriver", "none");
     auto memory = std::make_shared<midi::MemoryMidiOut>("Memory");
     test::RecordingBoxes boxes;
     PlayerParts::Options o = test::MemoryOptions(store, {memory}, dir.path(), boxes, [](int) {});
@@ -36,7 +37,7 @@ void BM_SwitchToTheSynthesizer(benchmark::State& state) {
     double untilReady = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (!parts.choices.SwitchOutput(std::string(midi::kSynthDeviceName))) {
+        if (!parts.outputChoice.SwitchOutput(std::string(midi::kSynthDeviceName))) {
             state.SkipWithError("the synthesizer did not open");
             break;
         }
@@ -50,7 +51,7 @@ void BM_SwitchToTheSynthesizer(benchmark::State& state) {
         untilReady +=
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
-        parts.choices.SwitchOutput("Memory");
+        parts.outputChoice.SwitchOutput("Memory");
     }
     state.counters["until_playing_ms"] = untilReady / std::max<double>(1, state.iterations());
     state.SetLabel(font.string());

@@ -1,6 +1,7 @@
 #include "platform/forms/Accessible.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -261,6 +262,12 @@ void HoldAnnouncements(QWidget& window, bool held) {
 
 void HearAnnouncements(std::function<void(const QString&)> heard) {
     Hearer() = std::move(heard);
+}
+
+void Announce(const QString& text) {
+    if (QWidget* active = QApplication::activeWindow()) return Announce(active, text);
+    // Tests hear it all the same: their windows are seldom active.
+    if (Hearer() && !text.isEmpty()) Hearer()(text);
 }
 
 void Announce(QWidget* widget, const QString& text) {

@@ -47,6 +47,9 @@ void TellStateChanged(QWidget& widget, QAccessible::State changed);
 // it once per change. Nothing happens while no assistive technology listens, nor while the
 // window holds its announcements back.
 void Announce(QWidget* window, const QString& text);
+// The same on the program's active window (where the user is), for a part that has no window of
+// its own: nothing is said while none of the program's windows is active.
+void Announce(const QString& text);
 
 // Where the window's status line lies, in twips of the window (by default the whole window).
 // It draws nothing and takes no input; it is made the first time something is announced.

@@ -105,8 +105,8 @@ class JackMidiTest : public testing::Test {
 };
 
 TEST_F(JackMidiTest, TheOutputIsListedWhileAServerRunsAndItsPortConnectsNowhere) {
-    registry::Registry reg(dir_ / "registry.db");
-    MidiSystem midi(reg, JackOnly());
+    MemoryMidiSettings settings;
+    MidiSystem midi(settings, JackOnly());
     EXPECT_EQ(midi.DeviceNames(), std::vector<std::string>{"JACK MIDI"});
     const auto id = midi.DeviceId("JACK MIDI");
     ASSERT_TRUE(id);
@@ -233,8 +233,8 @@ TEST_F(JackMidiTest, ARemovedConnectionToTheInputIsALossAfterWhatCameBeforeIt) {
 // The server stopping: one warning, the output fails as a device that lost its server, the
 // input is gone, nothing hangs; once a server runs again, both open anew.
 TEST_F(JackMidiTest, TheServerStoppingIsOneWarningAndALossAndItsReturnOpensThemAgain) {
-    registry::Registry reg(dir_ / "registry.db");
-    MidiSystem midi(reg, JackOnly());
+    MemoryMidiSettings settings;
+    MidiSystem midi(settings, JackOnly());
     HMIDIOUT h = 0;
     ASSERT_EQ(midi.midiOutOpen(&h, *midi.DeviceId("JACK MIDI"), 0, 0, CALLBACK_NULL),
               MMSYSERR_NOERROR);

@@ -24,10 +24,10 @@ bool IsChannelMessage(uint32_t word) {
 
 }  // namespace
 
-MidiSystem::MidiSystem(registry::Registry& reg) : MidiSystem(reg, Options{}) {}
+MidiSystem::MidiSystem(MidiSettings& settings) : MidiSystem(settings, Options{}) {}
 
-MidiSystem::MidiSystem(registry::Registry& reg, Options options)
-    : reg_(reg), options_(std::move(options)) {
+MidiSystem::MidiSystem(MidiSettings& settings, Options options)
+    : settings_(settings), options_(std::move(options)) {
     if (options_.soundFontFolders.empty()) options_.soundFontFolders = DefaultSoundFontFolders();
     const auto list = Devices();
     if (options_.builtInSynth && std::none_of(list.begin(), list.end(), [](const Entry& e) {
@@ -56,8 +56,7 @@ MidiSystem::MidiSystem(registry::Registry& reg, Options options)
                   stored->c_str(), list[*choice].name.c_str());
     else
         qCInfo(lcMidi, "no stored choice: the mapper plays on \"%s\"", list[*choice].name.c_str());
-    reg_.SetString(registry::HKEY_CURRENT_USER, kMidiMapperKey, kMidiMapperValue,
-                   list[*choice].name);
+    settings_.SetMapperDevice(list[*choice].name);
 }
 
 MidiSystem::~MidiSystem() {
@@ -78,14 +77,14 @@ void MidiSystem::DeviceFailed(HMIDIOUT handle) {
 }
 
 std::optional<std::string> MidiSystem::StoredChoice() {
-    return reg_.GetString(registry::HKEY_CURRENT_USER, kMidiMapperKey, kMidiMapperValue);
+    return settings_.MapperDevice();
 }
 
 std::vector<MidiSystem::Entry> MidiSystem::Devices() {
     std::vector<Entry> list;
     if (options_.builtInSynth) {
         // Read afresh each time, so a SoundFont set with vornic-reg counts at once.
-        SynthSettings settings = SynthSettings::Read(reg_, options_.soundFontFolders);
+        SynthSettings settings = settings_.Synth(options_.soundFontFolders);
         if (!settings.soundFont.empty())
             list.push_back({std::string(kSynthDeviceName),
                             [settings] { return std::make_shared<FluidSynthOut>(settings); },

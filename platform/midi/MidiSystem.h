@@ -6,9 +6,9 @@
 // The devices, in the order of their ids: the built-in synthesizer (when a SoundFont is found),
 // the ALSA sequencer ports, JACK MIDI (when a JACK server runs), the MIDI file recorders (the one
 // the mapper names, this run's, and any that played during this run), then any device the
-// options add (tests). The mapper plays on the device that the user value "CurrentInstrument"
-// under kMidiMapperKey names, when it is present; otherwise on the synthesizer, otherwise on the
-// first ALSA port, otherwise on the first device there is.
+// options add (tests). The mapper plays on the device that the settings keep (MapperDevice), when
+// it is present; otherwise on the synthesizer, otherwise on the first ALSA port, otherwise on the
+// first device there is.
 
 #include <cstdint>
 #include <filesystem>
@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/midi/MidiSettings.h"
 #include "platform/midi/device/MidiOutDevice.h"
-#include "platform/registry/Registry.h"
 
 namespace vornic::midi {
 
@@ -44,32 +44,28 @@ inline constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
 inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 inline constexpr MMRESULT MIDIERR_NODEVICE = 68;
 
-inline constexpr std::string_view kMidiMapperKey =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Multimedia\\MIDIMap";
-inline constexpr std::string_view kMidiMapperValue = "CurrentInstrument";
-
 class MidiSystem {
   public:
     struct Options {
         bool builtInSynth = true;
         bool alsa = true;
         bool jack = true;
-        // Where the synthesizer looks for a SoundFont when the store names none.
+        // Where the synthesizer looks for a SoundFont when the settings keep none.
         std::vector<std::filesystem::path> soundFontFolders;  // empty: DefaultSoundFontFolders()
         // Further devices, listed after the machine's own (tests, benchmarks).
         std::vector<std::shared_ptr<MidiOutDevice>> extraDevices;
         // Further inputs, listed after the machine's own.
         std::vector<std::shared_ptr<MidiInDevice>> extraInputs;
         // The device the mapper plays on for this run (the command line's --output), whatever
-        // "CurrentInstrument" says; the stored choice is left as it is. A recorder's name
+        // the settings keep; the kept choice is left as it is. A recorder's name
         // ("MIDI File: /path.mid") makes that recorder a device.
         std::string thisRunDevice;
     };
 
-    // Starts the service: when "CurrentInstrument" is missing or names no present device, the
-    // mapper writes the name of the device it chose there.
-    explicit MidiSystem(registry::Registry& reg);
-    MidiSystem(registry::Registry& reg, Options options);
+    // Starts the service: when the settings keep no device, or one that is not present, the
+    // mapper keeps the device it chose there.
+    explicit MidiSystem(MidiSettings& settings);
+    MidiSystem(MidiSettings& settings, Options options);
     ~MidiSystem();
     MidiSystem(const MidiSystem&) = delete;
     MidiSystem& operator=(const MidiSystem&) = delete;
@@ -137,7 +133,7 @@ class MidiSystem {
     std::optional<std::string> StoredChoice();
     void DeviceFailed(HMIDIOUT handle);
 
-    registry::Registry& reg_;
+    MidiSettings& settings_;
     Options options_;
     std::shared_ptr<AlsaSequencer> seq_;
     bool seqTried_ = false;

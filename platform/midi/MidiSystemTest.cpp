@@ -16,8 +16,6 @@
 namespace vornic::midi {
 namespace {
 
-using registry::HKEY_CURRENT_USER;
-
 class MidiSystemTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -26,7 +24,6 @@ class MidiSystemTest : public testing::Test {
                 testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        reg_ = std::make_unique<registry::Registry>(dir_ / "registry.db");
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -39,15 +36,11 @@ class MidiSystemTest : public testing::Test {
         o.extraDevices = std::move(devices);
         return o;
     }
-    std::optional<std::string> Current() {
-        return reg_->GetString(HKEY_CURRENT_USER, kMidiMapperKey, kMidiMapperValue);
-    }
-    void SetCurrent(const std::string& name) {
-        reg_->SetString(HKEY_CURRENT_USER, kMidiMapperKey, kMidiMapperValue, name);
-    }
+    std::optional<std::string> Current() { return settings_.mapperDevice; }
+    void SetCurrent(const std::string& name) { settings_.mapperDevice = name; }
 
     std::filesystem::path dir_;
-    std::unique_ptr<registry::Registry> reg_;
+    MemoryMidiSettings settings_;
 };
 
 TEST_F(MidiSystemTest, MapperPicksTheStoredDeviceAndWritesItsChoiceWhenNoneIsStored) {
@@ -64,11 +57,11 @@ TEST_F(MidiSystemTest, MapperPicksTheStoredDeviceAndWritesItsChoiceWhenNoneIsSto
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(absent)");
-        reg_->RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE");
+        settings_.mapperDevice.reset();
         if (c.stored) SetCurrent(c.stored);
         auto a = std::make_shared<MemoryMidiOut>("A");
         auto b = std::make_shared<MemoryMidiOut>("B");
-        MidiSystem midi(*reg_, Only({a, b}));
+        MidiSystem midi(settings_, Only({a, b}));
         EXPECT_EQ(Current(), c.chosen);
         EXPECT_EQ(midi.MapperDeviceName(), c.chosen);
         HMIDIOUT h = 0;
@@ -80,7 +73,7 @@ TEST_F(MidiSystemTest, MapperPicksTheStoredDeviceAndWritesItsChoiceWhenNoneIsSto
 }
 
 TEST_F(MidiSystemTest, NoDeviceAtAll) {
-    MidiSystem midi(*reg_, Only({}));
+    MidiSystem midi(settings_, Only({}));
     EXPECT_EQ(midi.midiOutGetNumDevs(), 0u);
     EXPECT_FALSE(Current().has_value());  // nothing chosen, nothing written
     HMIDIOUT h = 0;
@@ -90,7 +83,7 @@ TEST_F(MidiSystemTest, NoDeviceAtAll) {
 
 TEST_F(MidiSystemTest, SendResetAndCloseOnlyReachAnOpenHandle) {
     auto dev = std::make_shared<MemoryMidiOut>("A");
-    MidiSystem midi(*reg_, Only({dev}));
+    MidiSystem midi(settings_, Only({dev}));
     HMIDIOUT h = 0;
     // Never opened.
     EXPECT_EQ(midi.midiOutShortMsg(h, 0x643C90), MMSYSERR_INVALHANDLE);
@@ -119,7 +112,7 @@ TEST_F(MidiSystemTest, SendResetAndCloseOnlyReachAnOpenHandle) {
 
 TEST_F(MidiSystemTest, ResetIsSustainOffAndAllNotesOffOnEveryChannel) {
     auto dev = std::make_shared<MemoryMidiOut>("A");
-    MidiSystem midi(*reg_, Only({dev}));
+    MidiSystem midi(settings_, Only({dev}));
     HMIDIOUT h = 0;
     ASSERT_EQ(midi.midiOutOpen(&h, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
     ASSERT_EQ(midi.midiOutReset(h), MMSYSERR_NOERROR);
@@ -132,7 +125,7 @@ TEST_F(MidiSystemTest, ResetIsSustainOffAndAllNotesOffOnEveryChannel) {
 
 TEST_F(MidiSystemTest, OnlyWellFormedChannelMessagesReachTheDevice) {
     auto dev = std::make_shared<MemoryMidiOut>("A");
-    MidiSystem midi(*reg_, Only({dev}));
+    MidiSystem midi(settings_, Only({dev}));
     HMIDIOUT h = 0;
     ASSERT_EQ(midi.midiOutOpen(&h, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
     const struct {
@@ -154,7 +147,7 @@ TEST_F(MidiSystemTest, OpenFailuresAreReported) {
     auto busy = std::make_shared<MemoryMidiOut>("Busy");
     busy->refuseOpen = true;
     auto other = std::make_shared<MemoryMidiOut>("Other");
-    MidiSystem midi(*reg_, Only({busy, other}));
+    MidiSystem midi(settings_, Only({busy, other}));
     HMIDIOUT h = 0;
     EXPECT_EQ(midi.midiOutOpen(&h, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_ERROR);
     EXPECT_EQ(h, 0u);
@@ -171,7 +164,7 @@ TEST_F(MidiSystemTest, OpenFailuresAreReported) {
 TEST_F(MidiSystemTest, ADeviceFailingAfterItOpenedIsReportedWithItsHandle) {
     auto a = std::make_shared<MemoryMidiOut>("A");
     auto b = std::make_shared<MemoryMidiOut>("B");
-    MidiSystem midi(*reg_, Only({a, b}));
+    MidiSystem midi(settings_, Only({a, b}));
     std::vector<HMIDIOUT> failed;
     midi.SetFailureHandler([&](HMIDIOUT h) { failed.push_back(h); });
     HMIDIOUT ha = 0, hb = 0;
@@ -199,7 +192,7 @@ TEST_F(MidiSystemTest, RecorderIsPresentWhenTheMapperNamesAnAbsolutePath) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         SetCurrent(c.stored);
-        MidiSystem midi(*reg_, Only({std::make_shared<MemoryMidiOut>("A")}));
+        MidiSystem midi(settings_, Only({std::make_shared<MemoryMidiOut>("A")}));
         EXPECT_EQ(midi.midiOutGetNumDevs(), c.present ? 2u : 1u);
         EXPECT_EQ(midi.MapperDeviceName(), c.present ? c.stored : "A");
     }
@@ -212,13 +205,13 @@ TEST_F(MidiSystemTest, SynthesizerIsTheDefaultWhenASoundFontIsFound) {
     o.extraDevices = {std::make_shared<MemoryMidiOut>("A")};
     o.soundFontFolders = {dir_ / "none"};
     {
-        MidiSystem midi(*reg_, o);  // no SoundFont: no synthesizer
+        MidiSystem midi(settings_, o);  // no SoundFont: no synthesizer
         EXPECT_EQ(midi.DeviceNames(), std::vector<std::string>{"A"});
     }
-    reg_->RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE");
+    settings_.mapperDevice.reset();
     std::ofstream(dir_ / "piano.sf2") << "not read until the device opens";
     o.soundFontFolders = {dir_};
-    MidiSystem midi(*reg_, o);
+    MidiSystem midi(settings_, o);
     EXPECT_EQ(midi.DeviceNames(), (std::vector<std::string>{std::string(kSynthDeviceName), "A"}));
     EXPECT_EQ(Current(), std::string(kSynthDeviceName));
 }
@@ -251,7 +244,7 @@ TEST_F(MidiSystemTest, WithoutASequencerTheOtherDevicesCountAndOneLineSaysWhy) {
     o.alsa = true;
     uint32_t count = 99;
     const std::string printed = CatchStderr([&] {
-        MidiSystem midi(*reg_, o);
+        MidiSystem midi(settings_, o);
         count = midi.midiOutGetNumDevs();
     });
     EXPECT_EQ(count, 1u);
@@ -281,7 +274,7 @@ TEST_F(MidiSystemTest, WithoutAJackServerNothingOfItIsListedAndNothingIsPrinted)
         o.jack = true;
         std::vector<std::string> outputs, inputs;
         const std::string printed = CatchStderr([&] {
-            MidiSystem midi(*reg_, o);
+            MidiSystem midi(settings_, o);
             outputs = midi.DeviceNames();
             inputs = midi.InputNames();
         });
@@ -297,7 +290,7 @@ TEST_F(MidiSystemTest, TheInputsTheOptionsAddAreListedAndMadeByName) {
     auto pads = std::make_shared<MemoryMidiIn>("Pads");
     MidiSystem::Options o = Only({});
     o.extraInputs = {keys, pads};
-    MidiSystem midi(*reg_, o);
+    MidiSystem midi(settings_, o);
     EXPECT_EQ(midi.InputNames(), (std::vector<std::string>{"Keys", "Pads"}));
     EXPECT_EQ(midi.MakeInput("Pads"), pads);
     EXPECT_EQ(midi.MakeInput("None"), nullptr);

@@ -8,15 +8,13 @@
 #include "platform/midi/MidiSystem.h"
 #include "platform/midi/synth/FluidSynthOut.h"
 #include "platform/midi/synth/SynthTesting.h"
-#include "platform/registry/Registry.h"
 
 namespace vornic::midi {
 namespace {
 
 using namespace synthtest;
-using registry::HKEY_CURRENT_USER;
 
-// The whole path a program takes: the store names the file driver, the mapper opens the
+// The whole path a program takes: the settings name the file driver, the mapper opens the
 // synthesizer, and what is played lands in the WAV file in real time.
 TEST_F(FluidSynthOutTest, PlaysThroughARealAudioDriverChosenInTheStore) {
     const auto dir =
@@ -24,13 +22,13 @@ TEST_F(FluidSynthOutTest, PlaysThroughARealAudioDriverChosenInTheStore) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     {
-        registry::Registry reg(dir / "registry.db");
-        reg.SetString(HKEY_CURRENT_USER, kSynthKey, "AudioDriver", "file");
-        reg.SetString(HKEY_CURRENT_USER, kSynthKey, "AudioFile", (dir / "out.wav").string());
+        MemoryMidiSettings settings;
+        settings.synth.audioDrivers = {"file"};
+        settings.synth.audioFile = (dir / "out.wav").string();
         MidiSystem::Options o;
         o.alsa = false;
         o.jack = false;
-        MidiSystem midi(reg, o);
+        MidiSystem midi(settings, o);
         EXPECT_EQ(midi.MapperDeviceName(), kSynthDeviceName);
         HMIDIOUT h = 0;
         ASSERT_EQ(midi.midiOutOpen(&h, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);

@@ -21,7 +21,7 @@ Player::Player(PlayerParts::Options options) : parts(std::move(options)) {
         // The first activation restored the mode; a key map kept in place of the modes plays
         // from now on.
         if (first && !parts.state.FirstActivate) {
-            parts.choices.RestoreKeyMap();
+            parts.keyChoices.RestoreKeyMap();
             forms::HoldAnnouncements(parts.pl, false);
         }
     });
@@ -36,14 +36,14 @@ Player::Player(PlayerParts::Options options) : parts(std::move(options)) {
 void Player::Loaded() {
     parts.choices.Restore();
     const StartChoices& asked = parts.startChoices;
-    parts.choices.StartInput(asked.inputDevice);
+    parts.inputChoice.StartInput(asked.inputDevice);
     // The label names the device this run plays on, not the stored choice.
     if (!asked.outputDevice.empty())
         parts.pl.Label4->SetCaption(
             QString::fromStdString(parts.midi.NameOf(parts.state.hMidiOut)));
     // The first activation's program change is then the recording's first message.
     if (!asked.recordFile.empty())
-        parts.choices.StartRecording(asked.recordFile, /*withInstrument=*/false);
+        parts.recordingChoice.StartRecording(asked.recordFile, /*withInstrument=*/false);
 }
 
 bool Player::Start() {

@@ -49,9 +49,10 @@ midi::MidiSystem::Options WithThisRunDevice(midi::MidiSystem::Options midi,
 PlayerParts::PlayerParts(Options options)
     : startChoices(std::move(options.startChoices)),
       reg(options.reg ? *options.reg : registry::Registry::User()),
+      settings(reg),
       boxes(options.boxes ? *options.boxes : windowBoxes),
       lock(options.lockFile),
-      midi(reg, WithThisRunDevice(std::move(options.midi), startChoices)),
+      midi(settings.devices, WithThisRunDevice(std::move(options.midi), startChoices)),
       panelReadout(pl),
       timer(clock),
       bendTimer(options.clock ? *options.clock : clock),
@@ -77,14 +78,23 @@ PlayerParts::PlayerParts(Options options)
                  }),
       lifecycle(pl, state, reg, port, sound, options.endProgram),
       chrome(pl, reg, port, std::move(options.addresses)),
-      choices({state, pl, reg, midi, out, port, engine, sound, keyboard, mouseKeys, midiInput,
-               keyLabels, chrome, boxes, keyMaps, keyMapEditor},
-              std::move(options.dialogs)) {
+      heldNotes(keyboard, mouseKeys, midiInput),
+      outputChoice({state, pl, midi, port, sound, heldNotes, chrome, boxes, settings.devices}),
+      inputChoice({midiInput, boxes, settings.options}),
+      soundFontChoice({state, pl, midi, sound, boxes, settings.synth},
+                      std::move(options.dialogs.soundFont)),
+      recordingChoice({state, pl, midi, out, boxes}, std::move(options.dialogs.recording)),
+      channelChoice({state, out, engine, sound, heldNotes, settings.options}),
+      keyChoices({keyboard, keyLabels, mouseKeys, keyMaps, keyMapEditor, boxes, settings.options}),
+      // Restored and saved in this order: the channel, the input, the keys.
+      choices(chrome, {&outputChoice, &soundFontChoice, &recordingChoice, &channelChoice,
+                       &inputChoice, &keyChoices}) {
     sound.Connect();
     keyboard.Connect();
     mouseKeys.Connect();
     chrome.Connect();
     choices.Connect();
+    outputChoice.ConnectLabel();
     // The Menu key and Shift+F10 open the window's menu (which lets go of the keys held, as
     // every popup does).
     keyboard.WhenMenuKey([this] { chrome.OpenMenuFromKeyboard(); });
@@ -112,8 +122,9 @@ PlayerParts::PlayerParts(Options options)
     keyboard.UseExpression(&expression);
     port.WhenReset([this] { expression.AfterReset(); });
     sound.WhenProgramSent([this] { expression.AfterProgramChange(); });
-    choices.onChannelChanging = [this] { expression.BeforeChannelChange(); };
-    choices.onStateChanged = [this] { expression.ShowState(); };
+    channelChoice.onChannelChanging = [this] { expression.BeforeChannelChange(); };
+    channelChoice.onStateChanged = [this] { expression.ShowState(); };
+    recordingChoice.onStateChanged = [this] { expression.ShowState(); };
     mouseKeys.onStruck = [this](int velocity) { expression.ShowStruck(velocity); };
     sound.WhenSliderMoved(
         [this](bool velocity, bool settled) { expression.ShowSlider(velocity, settled); });
@@ -124,10 +135,10 @@ PlayerParts::PlayerParts(Options options)
     // that does not open does; the one of the start ends the program as a failed open does,
     // with the same box and status, and nothing saved. The one of the start that played and
     // then lost its server (JACK stopped) leaves the player running without an output.
-    midi.SetStartedHandler([this](midi::HMIDIOUT h) { choices.SwitchedOutputStarted(h); });
+    midi.SetStartedHandler([this](midi::HMIDIOUT h) { outputChoice.SwitchedOutputStarted(h); });
     midi.SetFailureHandler([this, end = std::move(options.endProgram)](midi::HMIDIOUT h) {
-        if (h != state.hMidiOut || choices.SwitchedOutputFailed(h)) return;
-        if (midi.Lost(h)) return choices.OutputLost(h);
+        if (h != state.hMidiOut || outputChoice.SwitchedOutputFailed(h)) return;
+        if (midi.Lost(h)) return outputChoice.OutputLost(h);
         boxes.Show(std::string(ML::kOpenFailedText), std::string(ML::kErrorTitle), MsgIcon::Stop);
         if (end) end(Lifecycle::kRefusedToStart);
     });

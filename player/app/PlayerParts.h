@@ -15,6 +15,14 @@
 #include "platform/midi/MidiSystem.h"
 #include "platform/registry/Registry.h"
 #include "player/app/CommandLine.h"
+#include "player/choices/ChannelChoice.h"
+#include "player/choices/HeldNotes.h"
+#include "player/choices/InputChoice.h"
+#include "player/choices/KeyChoices.h"
+#include "player/choices/OutputChoice.h"
+#include "player/choices/PlayerChoices.h"
+#include "player/choices/RecordingChoice.h"
+#include "player/choices/SoundFontChoice.h"
 #include "player/engine/MessageBoxes.h"
 #include "player/engine/MidiPort.h"
 #include "player/engine/NoteEngine.h"
@@ -28,11 +36,11 @@
 #include "player/handlers/Keyboard.h"
 #include "player/handlers/MidiInput.h"
 #include "player/handlers/MouseKeys.h"
-#include "player/handlers/PlayerChoices.h"
 #include "player/handlers/Sliders.h"
 #include "player/handlers/SoundControls.h"
 #include "player/handlers/SoundingKeys.h"
 #include "player/lifecycle/Lifecycle.h"
+#include "player/settings/PlayerSettings.h"
 #include "player/window/PL.h"
 
 namespace vornic {
@@ -86,6 +94,8 @@ struct PlayerParts {
     const StartChoices startChoices;
     PlayerState state;
     registry::Registry& reg;
+    // Every settings area, over the store; each part gets the areas it uses.
+    PlayerSettings settings;
     WindowMessageBoxes windowBoxes;
     MessageBoxes& boxes;
     instance::InstanceLock lock;
@@ -111,6 +121,14 @@ struct PlayerParts {
     Expression expression;
     Lifecycle lifecycle;
     Chrome chrome;
+    // The menu's own choices, one concern each, and the whole of them.
+    HeldNotes heldNotes;
+    OutputChoice outputChoice;
+    InputChoice inputChoice;
+    SoundFontChoice soundFontChoice;
+    RecordingChoice recordingChoice;
+    ChannelChoice channelChoice;
+    KeyChoices keyChoices;
     PlayerChoices choices;
 };
 

@@ -317,7 +317,7 @@ class RandomPlayer {
                 Silenced();
                 mustRest_ = true;
             }
-            p_.parts.choices.SelectChannel(channel);
+            p_.parts.channelChoice.SelectChannel(channel);
             return "channel " + std::to_string(channel);
         }
         if (roll < 984) {
@@ -328,7 +328,7 @@ class RandomPlayer {
                 Silenced();
                 mustRest_ = true;
             }
-            p_.parts.choices.SwitchOutput(name);
+            p_.parts.outputChoice.SwitchOutput(name);
             return "output " + name + (p_.second->refuseOpen ? " (Second refuses)" : "");
         }
         if (roll < 992) {

@@ -55,15 +55,12 @@ TEST(ML, CheckMidiDevicesAndOpenMidiOut) {
 }
 
 TEST(ML, NoMidiDeviceAtAll) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("vornic-ml-none-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    registry::Registry reg(dir / "registry.db");
+    midi::MemoryMidiSettings settings;
     midi::MidiSystem::Options none;
     none.builtInSynth = false;
     none.alsa = false;
     none.jack = false;
-    midi::MidiSystem midi(reg, none);
+    midi::MidiSystem midi(settings, none);
     RecordedBoxes boxes;
     PlayerState state;
     EXPECT_FALSE(ML::CheckMidiDevices(boxes, midi));
@@ -74,7 +71,6 @@ TEST(ML, NoMidiDeviceAtAll) {
                                    "Kelvo - Error", MsgIcon::Stop},
                                   {"Unable to open a midi output device.\r\n\r\nTerminating...",
                                    "Kelvo - Error", MsgIcon::Stop}}));
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

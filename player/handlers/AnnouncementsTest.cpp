@@ -9,7 +9,6 @@
 
 #include "platform/forms/Pump.h"
 #include "player/handlers/Expression.h"
-#include "player/handlers/PlayerChoices.h"
 #include "player/window/Mnu.h"
 #include "player/window/ValueFlash.h"
 #include "tests/support/Announcements.h"
@@ -35,7 +34,7 @@ class AnnouncementsTest : public testing::Test {
         p.keyboard.Picture1_KeyDown(code);
         p.keyboard.Picture1_KeyUp(code);
     }
-    PlayerChoices& choices() { return p.parts.choices; }
+    PlayerParts& parts() { return p.parts; }
 
     test::MemoryPlayer p;
     test::HeardAnnouncements heard;
@@ -73,22 +72,30 @@ TEST_F(AnnouncementsTest, EachChangeIsSaidOnceAndWhatChangesNothingSaysNothing) 
          {"Sustain pedal latched", "All notes stopped, sustain pedal released"}},
         {"F12", [&] { Tap(kF12); }, {"Velocity 104"}},
         {"Insert", [&] { Tap(kInsert); }, {"Modulation 16"}},
-        {"MIDI channel 3", [&] { choices().SelectChannel(3); }, {"MIDI channel 3"}},
-        {"MIDI channel 3 again", [&] { choices().SelectChannel(3); }, {}},
+        {"MIDI channel 3", [&] { parts().channelChoice.SelectChannel(3); }, {"MIDI channel 3"}},
+        {"MIDI channel 3 again", [&] { parts().channelChoice.SelectChannel(3); }, {}},
         {"MIDI channel 1 with the pedal latched",
          [&] {
              Tap(kCapsLock);
-             choices().SelectChannel(1);
+             parts().channelChoice.SelectChannel(1);
          },
          {"Sustain pedal latched", "MIDI channel 1, sustain pedal released"}},
-        {"the MIDI input None while none plays", [&] { choices().SelectInput("None"); }, {}},
-        {"the MIDI input Keys", [&] { choices().SelectInput("Keys"); }, {"MIDI input: Keys"}},
-        {"the MIDI input None", [&] { choices().SelectInput("None"); }, {"MIDI input: None"}},
-        {"the output Second", [&] { choices().SwitchOutput("Second"); }, {"MIDI output: Second"}},
+        {"the MIDI input None while none plays",
+         [&] { parts().inputChoice.SelectInput("None"); },
+         {}},
+        {"the MIDI input Keys",
+         [&] { parts().inputChoice.SelectInput("Keys"); },
+         {"MIDI input: Keys"}},
+        {"the MIDI input None",
+         [&] { parts().inputChoice.SelectInput("None"); },
+         {"MIDI input: None"}},
+        {"the output Second",
+         [&] { parts().outputChoice.SwitchOutput("Second"); },
+         {"MIDI output: Second"}},
         {"a recording, started and stopped",
          [&] {
-             choices().StartRecording(folder / "take.mid");
-             choices().StopRecording();
+             parts().recordingChoice.StartRecording(folder / "take.mid");
+             parts().recordingChoice.StopRecording();
          },
          {"Recording to take.mid", "Recording stopped"}},
         {"the menu's key choices",
@@ -103,9 +110,9 @@ TEST_F(AnnouncementsTest, EachChangeIsSaidOnceAndWhatChangesNothingSaysNothing) 
          {"Keys by letter", "Key labels hidden", "Velocity from mouse position on",
           "Always on top"}},
         {"the key map Piano, two rows",
-         [&] { choices().ChooseKeyMap("piano-two-rows"); },
+         [&] { parts().keyChoices.ChooseKeyMap("piano-two-rows"); },
          {"Key map: Piano, two rows"}},
-        {"back to Mode I from it", [&] { choices().ChooseKeyMap("mode-i"); }, {"Mode I"}},
+        {"back to Mode I from it", [&] { parts().keyChoices.ChooseKeyMap("mode-i"); }, {"Mode I"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -205,9 +205,9 @@ TEST_F(ExpressionTest, TheModulationIsSentAgainAfterEveryProgramChange) {
     p.TakeSent();
     Tap(kDownArrow);
     EXPECT_EQ(p.TakeSent(), (Words{ProgramChangeMessage(2), ModulationMessage(16)}));
-    p.parts.choices.SelectChannel(3);
+    p.parts.channelChoice.SelectChannel(3);
     EXPECT_EQ(p.TakeSent(), (Words{0x02C2, 0x1001B2}));
-    p.parts.choices.SwitchOutput("Second");
+    p.parts.outputChoice.SwitchOutput("Second");
     EXPECT_EQ(p.second->messages, (Words{0x02C2, 0x1001B2}));
 }
 
@@ -342,17 +342,17 @@ TEST_F(ExpressionTest, ResetsAndChannelChangesLeaveTheBendCentredAndThePedalUp) 
         std::function<Words()> sent;
     } cases[] = {
         {"panic", [&] { p.sound.Panic(); }, [&] { return Cat(ResetWords(), {centre}); }},
-        {"an output switch", [&] { p.parts.choices.SwitchOutput("Second"); },
+        {"an output switch", [&] { p.parts.outputChoice.SwitchOutput("Second"); },
          [&] { return Cat(ResetWords(), {centre}); }},
-        {"a channel change", [&] { p.parts.choices.SelectChannel(5); },
+        {"a channel change", [&] { p.parts.channelChoice.SelectChannel(5); },
          [&] {
              return Words{centre, kPedalUp, ProgramChangeMessage(0) | 4};
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        p.parts.choices.SwitchOutput("Test");
-        p.parts.choices.SelectChannel(1);
+        p.parts.outputChoice.SwitchOutput("Test");
+        p.parts.channelChoice.SelectChannel(1);
         if (!p.state.PedalLatched) Tap(kCapsLock);
         Down(kEnd);
         UntilBendRests();
@@ -377,7 +377,7 @@ TEST_F(ExpressionTest, ResetsAndChannelChangesLeaveTheBendCentredAndThePedalUp) 
 TEST_F(ExpressionTest, AChannelChangeLiftsAHeldPedalOnceAndOnlyOnTheOldChannel) {
     Down(kLeftShift);
     EXPECT_EQ(p.TakeSent(), Words{kPedalDown});
-    p.parts.choices.SelectChannel(5);
+    p.parts.channelChoice.SelectChannel(5);
     EXPECT_EQ(p.TakeSent(), (Words{kPedalUp, ProgramChangeMessage(0) | 4}));
     Up(kLeftShift);
     EXPECT_TRUE(p.TakeSent().empty());
@@ -452,16 +452,16 @@ TEST_F(ExpressionTest, TheStateThatChangesWhatIsHeardIsShown) {
     };
     EXPECT_TRUE(e().Badges()->isHidden());
     EXPECT_EQ(read(), "MIDI channel 1");
-    p.parts.choices.SelectChannel(10);
+    p.parts.channelChoice.SelectChannel(10);
     EXPECT_EQ(e().Badges()->Texts(), QStringList{"CH 10"});
     EXPECT_FALSE(e().Badges()->isHidden());
-    ASSERT_TRUE(p.parts.choices.StartRecording(p.dir / "take.mid"));
+    ASSERT_TRUE(p.parts.recordingChoice.StartRecording(p.dir / "take.mid"));
     Tap(kCapsLock);
     EXPECT_EQ(e().Badges()->Texts(),
               (QStringList{"CH 10", QString::fromUtf8("\u25CF REC"), "PEDAL"}));
     EXPECT_EQ(read(), "MIDI channel 10, recording, sustain pedal latched");
-    p.parts.choices.StopRecording();
-    p.parts.choices.SelectChannel(1);  // lifts the latch too
+    p.parts.recordingChoice.StopRecording();
+    p.parts.channelChoice.SelectChannel(1);  // lifts the latch too
     EXPECT_TRUE(e().Badges()->Texts().isEmpty());
     EXPECT_TRUE(e().Badges()->isHidden());
 }

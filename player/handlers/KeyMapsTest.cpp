@@ -253,7 +253,7 @@ TEST_F(KeyMapsTest, TheKeysMenuListsTheMapsAndKeepsTheOneInUse) {
     EXPECT_FALSE(state().OtherKeyMap);
     p->parts.choices.Restore();
     p->sound.SelectLayout(0);  // the first activation restores the mode
-    p->parts.choices.RestoreKeyMap();
+    p->parts.keyChoices.RestoreKeyMap();
     EXPECT_EQ(p->keyboard.MapInUse().id, "wicki-hayden");
 
     // Edit Key Map... opens the editor, and is not offered again while it is open.

@@ -4,9 +4,9 @@
 #include <functional>
 #include <map>
 
+#include "player/choices/PlayerChoices.h"
 #include "player/engine/MidiMessages.h"
 #include "player/handlers/MidiInput.h"
-#include "player/handlers/PlayerChoices.h"
 #include "player/settings/RG.h"
 #include "player/window/Mnu.h"
 #include "tests/support/MemoryPlayer.h"
@@ -31,7 +31,7 @@ constexpr uint32_t Out(int note, int channel = 0) {
 
 class MidiInputTest : public testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(p.parts.choices.SelectInput("Keys")); }
+    void SetUp() override { ASSERT_TRUE(p.parts.inputChoice.SelectInput("Keys")); }
     void Chord(int type) {
         p.pl.List2->SetListIndex(type);
         p.pl.Label2->SetCaption(p.pl.List2->Text());
@@ -71,7 +71,7 @@ TEST_F(MidiInputTest, ANoteOnPlaysTheChordOfItsNoteAndItsNoteOffStopsExactlyThat
 
 // Every other channel message goes through as it came, on the chosen channel.
 TEST_F(MidiInputTest, OtherChannelMessagesGoThroughOnTheChosenChannel) {
-    p.parts.choices.SelectChannel(6);
+    p.parts.channelChoice.SelectChannel(6);
     p.TakeSent();
     const Words in = {
         Message(0xB2, 64, 127),  // sustain
@@ -154,10 +154,10 @@ TEST(MidiInputLostOutput, NotesHeldWhenTheOutputLosesItsServerCountAsReleased) {
     for (bool switched : {false, true}) {
         SCOPED_TRACE(switched ? "an output chosen in this run" : "the output of the start");
         test::MemoryPlayer p;
-        ASSERT_TRUE(p.parts.choices.SelectInput("Keys"));
+        ASSERT_TRUE(p.parts.inputChoice.SelectInput("Keys"));
         std::shared_ptr<midi::MemoryMidiOut> lost = p.device;
         if (switched) {
-            ASSERT_TRUE(p.parts.choices.SwitchOutput("Second"));
+            ASSERT_TRUE(p.parts.outputChoice.SwitchOutput("Second"));
             lost = p.second;
         }
         p.state.SustainTime = 2000;
@@ -191,12 +191,13 @@ TEST(MidiInputReleases, EverythingThatCutsTheInputOffReleasesItsNotes) {
     };
     const Case cases[] = {
         {"panic", [](test::MemoryPlayer& p) { p.sound.Panic(); }, true},
-        {"another output", [](test::MemoryPlayer& p) { p.parts.choices.SwitchOutput("Second"); },
+        {"another output",
+         [](test::MemoryPlayer& p) { p.parts.outputChoice.SwitchOutput("Second"); }, true},
+        {"another channel", [](test::MemoryPlayer& p) { p.parts.channelChoice.SelectChannel(2); },
          true},
-        {"another channel", [](test::MemoryPlayer& p) { p.parts.choices.SelectChannel(2); }, true},
-        {"another input", [](test::MemoryPlayer& p) { p.parts.choices.SelectInput("Pads"); },
+        {"another input", [](test::MemoryPlayer& p) { p.parts.inputChoice.SelectInput("Pads"); },
          false},
-        {"no input", [](test::MemoryPlayer& p) { p.parts.choices.SelectInput("None"); }, false},
+        {"no input", [](test::MemoryPlayer& p) { p.parts.inputChoice.SelectInput("None"); }, false},
         {"a connection removed", [](test::MemoryPlayer& p) { p.input->Lose(Loss::Disconnected); },
          true},
         {"the input gone", [](test::MemoryPlayer& p) { p.input->Lose(Loss::Gone); }, false},
@@ -204,7 +205,7 @@ TEST(MidiInputReleases, EverythingThatCutsTheInputOffReleasesItsNotes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::MemoryPlayer p;
-        ASSERT_TRUE(p.parts.choices.SelectInput("Keys"));
+        ASSERT_TRUE(p.parts.inputChoice.SelectInput("Keys"));
         p.state.SustainTime = 2000;
         p.input->Play(In(60, 100));
         ASSERT_TRUE(p.Lit(12));
@@ -250,24 +251,24 @@ TEST_F(MidiInputTest, TheChoiceComesFromTheMenuAndIsKept) {
     };
     p.parts.choices.Save();
     EXPECT_EQ(stored(), "Pads");
-    p.parts.choices.SelectInput("None");
+    p.parts.inputChoice.SelectInput("None");
     EXPECT_EQ(items()[0], (std::pair<QString, bool>{"None", true}));
     p.parts.choices.Restore();
-    p.parts.choices.StartInput("");  // the kept one
+    p.parts.inputChoice.StartInput("");  // the kept one
     EXPECT_EQ(input().Current(), "Pads");
-    p.parts.choices.StartInput("Keys");  // this run's
+    p.parts.inputChoice.StartInput("Keys");  // this run's
     EXPECT_EQ(input().Current(), "Keys");
     p.parts.choices.Save();
     EXPECT_EQ(stored(), "Pads") << "a run's own input is not kept";
 
     p.otherInput->refuseOpen = true;
-    EXPECT_FALSE(p.parts.choices.SelectInput("Pads"));
+    EXPECT_FALSE(p.parts.inputChoice.SelectInput("Pads"));
     ASSERT_EQ(p.boxes.shown.size(), 1u);
     EXPECT_EQ(p.boxes.shown[0].text, "Unable to open the MIDI input \"Pads\".");
     EXPECT_EQ(input().Current(), "Keys") << "back to the input before";
-    EXPECT_FALSE(p.parts.choices.SelectInput("Gone"));
+    EXPECT_FALSE(p.parts.inputChoice.SelectInput("Gone"));
     EXPECT_EQ(input().Current(), "Keys");
-    p.parts.choices.SelectInput("None");
+    p.parts.inputChoice.SelectInput("None");
     p.parts.choices.Save();
     EXPECT_EQ(stored(), "None");
 }

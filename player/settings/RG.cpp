@@ -46,4 +46,14 @@ void WriteRegString(Registry& reg, HKEY root, std::string_view keyPath, std::str
     reg.RegCloseKey(key);
 }
 
+std::optional<std::string> ReadRegText(Registry& reg, HKEY root, std::string_view keyPath,
+                                       std::string_view valueName) {
+    return reg.GetString(root, keyPath, valueName);
+}
+
+std::optional<uint32_t> ReadRegDword(Registry& reg, HKEY root, std::string_view keyPath,
+                                     std::string_view valueName) {
+    return reg.GetDword(root, keyPath, valueName);
+}
+
 }  // namespace vornic

@@ -50,11 +50,12 @@ struct ManualTimer : ReleaseTimer {
     }
 };
 
-// The note engine alone, playing through a MIDI service of its own (a store in a folder of its
-// own, a memory device opened as the mapper), with a panel, a clock and a timer the test drives.
+// The note engine alone, playing through a MIDI service of its own (its settings in memory, a
+// memory device opened as the mapper, a folder of its own), with a panel, a clock and a timer the
+// test drives.
 struct EnginePlayer {
     TempDir dir{"vornic-engine"};
-    registry::Registry reg{dir / "registry.db"};
+    midi::MemoryMidiSettings settings;
     std::shared_ptr<midi::MemoryMidiOut> device = std::make_shared<midi::MemoryMidiOut>("Test");
     std::unique_ptr<midi::MidiSystem> midi = MakeService();
     PlayerState state;
@@ -75,7 +76,7 @@ struct EnginePlayer {
         o.alsa = false;
         o.jack = false;
         o.extraDevices = {device};
-        return std::make_unique<midi::MidiSystem>(reg, o);
+        return std::make_unique<midi::MidiSystem>(settings, o);
     }
 };
 

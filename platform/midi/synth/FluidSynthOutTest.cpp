@@ -6,15 +6,12 @@
 
 #include "platform/midi/synth/FluidSynthOut.h"
 #include "platform/midi/synth/SynthTesting.h"
-#include "platform/registry/Registry.h"
 #include "tests/support/LogCapture.h"
 
 namespace vornic::midi {
 namespace {
 
 using namespace synthtest;
-
-using registry::HKEY_CURRENT_USER;
 
 TEST_F(FluidSynthOutTest, NoteSixtyNineSoundsAt440HzAndDecaysAfterItsNoteOff) {
     FluidSynthOut synth(settings_);
@@ -265,11 +262,9 @@ TEST_F(FluidSynthOutTest, AnAbandonedOutputStopsBeforeTheNextOneStarts) {
 // A SoundFont that the settings name but that is gone is replaced by the one the search finds,
 // and the start says so once, naming both.
 TEST_F(FluidSynthOutTest, AStoredSoundFontThatIsGoneIsReplacedWithOneWarning) {
-    registry::Registry reg(dir_ / "registry.db");
     const auto gone = dir_ / "gone.sf2";
-    reg.SetString(HKEY_CURRENT_USER, kSynthKey, "SoundFont", gone.string());
-    reg.SetString(HKEY_CURRENT_USER, kSynthKey, "AudioDriver", "none");
-    const SynthSettings s = SynthSettings::Read(reg, DefaultSoundFontFolders());
+    SynthSettings s = settings_;
+    s.soundFont = ChooseSoundFont(gone, DefaultSoundFontFolders(), s.missingSoundFont);
     EXPECT_EQ(s.soundFont, settings_.soundFont);
     test::LogCapture log;
     FluidSynthOut synth(s);

@@ -1,17 +1,13 @@
 #pragma once
-// The built-in synthesizer's settings: values of one registry key (kSynthKey), so vornic-reg can
-// change them; every value is optional.
+// The built-in synthesizer's settings, as the device takes them: the program keeps them in its
+// settings store and fills this from there.
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/registry/Registry.h"
-
 namespace vornic::midi {
-
-inline constexpr std::string_view kSynthKey = "Software\\Brennow Software\\Vornic\\Synth";
 
 // The audio driver value that plays into no device at all: the synthesizer is rendered by
 // whoever holds it (tests, benchmarks).
@@ -19,8 +15,8 @@ inline constexpr std::string_view kNoAudioDriver = "none";
 
 struct SynthSettings {
     std::filesystem::path soundFont;  // empty: none found
-    // The SoundFont the store names when that file is not there: soundFont is then the one the
-    // search found instead.
+    // The SoundFont the settings name when that file is not there: soundFont is then the one
+    // the search found instead.
     std::filesystem::path missingSoundFont;
     // Tried in order until one starts: "pulseaudio" (Vornic's own stream to the sound server),
     // "jack" (the ports out_L and out_R of Vornic's JACK client), "file" (a WAV written in real
@@ -41,10 +37,6 @@ struct SynthSettings {
     bool reverb = false;
     bool chorus = false;
 
-    // The settings of the user's store, with these defaults for values that are missing or
-    // do not convert.
-    static SynthSettings Read(registry::Registry& reg,
-                              const std::vector<std::filesystem::path>& soundFontFolders);
     // The delay the audio buffers add between a note on and its sound.
     double LatencyMs() const { return 1000.0 * periods * periodSize / sampleRate; }
 };

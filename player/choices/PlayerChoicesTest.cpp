@@ -17,8 +17,8 @@
 #include "platform/midi/file/MidiFileOut.h"
 #include "platform/midi/synth/FluidSynthOut.h"
 #include "platform/midi/synth/SynthProbe.h"
+#include "player/choices/PlayerChoices.h"
 #include "player/engine/MidiMessages.h"
-#include "player/handlers/PlayerChoices.h"
 #include "player/settings/RG.h"
 #include "player/window/Mnu.h"
 #include "tests/support/LogCapture.h"
@@ -56,7 +56,7 @@ TEST_F(PlayerChoicesTest, SwitchingWhileKeysAreHeldStopsEveryNoteExactlyOnce) {
     p.keyboard.Picture1_KeyDown('A');                       // 48, held
     p.parts.mouseKeys.PL_MouseDown(1, 0, 3780 + 80, 3300);  // key 9: 57, held
 
-    ASSERT_TRUE(choices().SwitchOutput("Second"));
+    ASSERT_TRUE(p.parts.outputChoice.SwitchOutput("Second"));
     const Words old = p.device->messages;
     ASSERT_GE(old.size(), size_t(midi::kResetMessageCount));
     const Words notes(old.begin(), old.end() - midi::kResetMessageCount);
@@ -82,7 +82,7 @@ TEST_F(PlayerChoicesTest, ADeviceThatDoesNotOpenGetsAMessageAndThePlayerGoesBack
     p.second->refuseOpen = true;
     const std::string stored = StoredOutput();
     p.keyboard.Picture1_KeyDown('A');
-    EXPECT_FALSE(choices().SwitchOutput("Second"));
+    EXPECT_FALSE(p.parts.outputChoice.SwitchOutput("Second"));
     ASSERT_EQ(p.boxes.shown.size(), 1u);
     EXPECT_EQ(p.boxes.shown[0].text, "Unable to open the MIDI output \"Second\".");
     EXPECT_EQ(p.boxes.shown[0].icon, MsgIcon::Stop);
@@ -102,7 +102,7 @@ TEST_F(PlayerChoicesTest, ADeviceThatDoesNotOpenGetsAMessageAndThePlayerGoesBack
 // failed on its worker) is left as one that does not open is: a message, back to the old one.
 TEST_F(PlayerChoicesTest, ADeviceThatFailsAfterTheSwitchGetsAMessageAndThePlayerGoesBack) {
     const std::string stored = StoredOutput();
-    ASSERT_TRUE(choices().SwitchOutput("Second"));
+    ASSERT_TRUE(p.parts.outputChoice.SwitchOutput("Second"));
     p.second->Fail();
     ASSERT_EQ(p.boxes.shown.size(), 1u);
     EXPECT_EQ(p.boxes.shown[0].text, "Unable to open the MIDI output \"Second\".");
@@ -132,13 +132,13 @@ TEST_F(PlayerChoicesTest, AnOutputThatLosesItsServerLeavesThePlayerRunning) {
     p.keyboard.Picture1_KeyUp('A');
     p.keyboard.Picture1_KeyDown('S');  // nowhere to go, and nothing breaks
 
-    ASSERT_TRUE(choices().SwitchOutput("Second"));
+    ASSERT_TRUE(p.parts.outputChoice.SwitchOutput("Second"));
     EXPECT_EQ(p.pl.Label4->Caption(), "Second");
     p.keyboard.Picture1_KeyUp('S');
     p.keyboard.Picture1_KeyDown('D');
     EXPECT_EQ(p.second->messages.back(), NoteOnMessage(52, 100));
 
-    ASSERT_TRUE(choices().SwitchOutput("Test"));
+    ASSERT_TRUE(p.parts.outputChoice.SwitchOutput("Test"));
     p.device->Lose();
     ASSERT_EQ(p.boxes.shown.size(), 2u);
     EXPECT_EQ(p.boxes.shown[1].text, "The MIDI output \"Test\" stopped working.");
@@ -151,7 +151,7 @@ TEST_F(PlayerChoicesTest, AnOutputThatLosesItsServerLeavesThePlayerRunning) {
 TEST_F(PlayerChoicesTest, ASwitchIsKeptOnlyOnceTheNewOutputPlays) {
     p.second->startsLater = true;
     const std::string stored = StoredOutput();
-    ASSERT_TRUE(choices().SwitchOutput("Second"));
+    ASSERT_TRUE(p.parts.outputChoice.SwitchOutput("Second"));
     EXPECT_EQ(p.pl.Label4->Caption(), "Second");
     EXPECT_EQ(StoredOutput(), stored) << "still starting";
     p.second->Start();
@@ -165,7 +165,7 @@ TEST_F(PlayerChoicesTest, AnOutputWhoseStartFailsLeavesThePreviousPlayingAndStor
     const std::string stored = StoredOutput();
     for (int attempt = 0; attempt < 3; ++attempt) {
         SCOPED_TRACE(attempt);
-        ASSERT_TRUE(choices().SwitchOutput("Second"));
+        ASSERT_TRUE(p.parts.outputChoice.SwitchOutput("Second"));
         p.second->Fail();
         EXPECT_EQ(p.ends, 0);
         EXPECT_TRUE(p.device->IsOpen());
@@ -175,16 +175,16 @@ TEST_F(PlayerChoicesTest, AnOutputWhoseStartFailsLeavesThePreviousPlayingAndStor
     }
     EXPECT_EQ(p.boxes.shown.size(), 3u);
     // Switched away from before it started, the way back is still the output that played.
-    ASSERT_TRUE(choices().SwitchOutput("Second"));
+    ASSERT_TRUE(p.parts.outputChoice.SwitchOutput("Second"));
     p.device->refuseOpen = true;
-    EXPECT_FALSE(choices().SwitchOutput("Test"));
+    EXPECT_FALSE(p.parts.outputChoice.SwitchOutput("Test"));
     EXPECT_EQ(p.parts.midi.NameOf(p.state.hMidiOut), "") << "Test does not open again";
     EXPECT_EQ(StoredOutput(), stored);
 }
 
 TEST_F(PlayerChoicesTest, SwitchingToTheDeviceInUseChangesNothing) {
     p.keyboard.Picture1_KeyDown('A');
-    EXPECT_TRUE(choices().SwitchOutput("Test"));
+    EXPECT_TRUE(p.parts.outputChoice.SwitchOutput("Test"));
     EXPECT_EQ(p.device->messages, Words{NoteOnMessage(48, 100)});
     EXPECT_EQ(p.device->opens, 1);
 }
@@ -195,7 +195,7 @@ TEST_F(PlayerChoicesTest, TheChannelCarriesEverythingButTheReset) {
     p.pl.List1->SetListIndex(3);
     p.keyboard.Picture1_KeyDown('A');
     p.TakeSent();
-    choices().SelectChannel(10);
+    p.parts.channelChoice.SelectChannel(10);
     EXPECT_EQ(p.TakeSent(), (Words{0x003080, 0x0003C9}))
         << "A off on channel 1, then the instrument on channel 10";
     p.keyboard.Picture1_KeyDown('A');
@@ -207,7 +207,7 @@ TEST_F(PlayerChoicesTest, TheChannelCarriesEverythingButTheReset) {
     p.sound.Panic();
     EXPECT_EQ(p.TakeSent(), ResetWords());
 
-    for (int bad : {0, 17, -3}) choices().SelectChannel(bad);
+    for (int bad : {0, 17, -3}) p.parts.channelChoice.SelectChannel(bad);
     EXPECT_EQ(p.state.Channel, 9);
     EXPECT_TRUE(p.Sent().empty());
 }
@@ -243,14 +243,14 @@ TEST_F(PlayerChoicesTest, RecordingWritesWhatIsPlayedWhileTheOutputPlaysOn) {
     p.pl.List1->SetListIndex(25);
     p.keyboard.Picture1_KeyDown('S');  // before the recording: not in it
     p.keyboard.Picture1_KeyUp('S');
-    ASSERT_TRUE(choices().StartRecording(file));
+    ASSERT_TRUE(p.parts.recordingChoice.StartRecording(file));
     EXPECT_TRUE(p.parts.out.Recording());
     EXPECT_EQ(test::ReadRecording(file).Words(), Words{ProgramChangeMessage(25)});
     p.keyboard.Picture1_KeyDown('A');
     EXPECT_EQ(test::ReadRecording(file).Words(),
               (Words{ProgramChangeMessage(25), NoteOnMessage(48, 100)}));
     p.keyboard.Picture1_KeyUp('A');
-    choices().StopRecording();
+    p.parts.recordingChoice.StopRecording();
     p.keyboard.Picture1_KeyDown('D');  // after it: not in it either
     const test::Recording take = test::ReadRecording(file);
     EXPECT_TRUE(take.valid);
@@ -261,7 +261,7 @@ TEST_F(PlayerChoicesTest, RecordingWritesWhatIsPlayedWhileTheOutputPlaysOn) {
 }
 
 TEST_F(PlayerChoicesTest, ARecordingThatCannotBeWrittenSaysSoAndChangesNothing) {
-    EXPECT_FALSE(choices().StartRecording("/nonexistent-folder/take.mid"));
+    EXPECT_FALSE(p.parts.recordingChoice.StartRecording("/nonexistent-folder/take.mid"));
     ASSERT_EQ(p.boxes.shown.size(), 1u);
     EXPECT_EQ(p.boxes.shown[0].text,
               "Unable to write \"/nonexistent-folder/take.mid\": "
@@ -280,7 +280,7 @@ TEST_F(PlayerChoicesTest, APlaceThatTakesNoRecordingGetsOneLineAndChangesNothing
         SCOPED_TRACE(place);
         test::LogCapture log;
         p.boxes.shown.clear();
-        EXPECT_FALSE(choices().StartRecording(place));
+        EXPECT_FALSE(p.parts.recordingChoice.StartRecording(place));
         EXPECT_EQ(log.Warnings("vornic.midi"), 1);
         EXPECT_EQ(log.Warnings("vornic.midi", place.string()), 1);
         ASSERT_EQ(p.boxes.shown.size(), 1u);
@@ -295,7 +295,7 @@ TEST_F(PlayerChoicesTest, APlaceThatTakesNoRecordingGetsOneLineAndChangesNothing
 TEST(PlayerChoices, TheDefaultRecordingIsNamedForTheMomentInTheMusicFolder) {
     test::App();
     const QDateTime at(QDate(2026, 12, 16), QTime(5, 19, 49));
-    const auto file = PlayerChoices::DefaultRecordingFile(at);
+    const auto file = RecordingChoice::DefaultRecordingFile(at);
     EXPECT_EQ(file.filename(), "Vornic 2026-12-16 05-19-49.mid");
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     const std::filesystem::path folder = !music.isEmpty() && QFileInfo(music).isDir()
@@ -319,7 +319,7 @@ TEST_F(PlayerChoicesTest, TheOutputListComesFromTheMenuAndFromTheLabel) {
             popup->close();
         }
     });
-    choices().Label4_Click();
+    p.parts.outputChoice.Label4_Click();
     EXPECT_EQ(shown, (QStringList{"Test", "Second"}));
     EXPECT_EQ(checked, "Test");
 
@@ -407,13 +407,11 @@ struct RecorderPlayer {
     }
     std::string NameRecorder(const std::filesystem::path& file) {
         const std::string name = std::string(midi::kMidiFilePrefix) + file.string();
-        store.SetString(registry::HKEY_CURRENT_USER, midi::kMidiMapperKey, midi::kMidiMapperValue,
-                        name);
+        store.SetString(registry::HKEY_CURRENT_USER, kMidiMapKey, kCurrentInstrumentValue, name);
         return name;
     }
     std::string Stored() {
-        return store
-            .GetString(registry::HKEY_CURRENT_USER, midi::kMidiMapperKey, midi::kMidiMapperValue)
+        return store.GetString(registry::HKEY_CURRENT_USER, kMidiMapKey, kCurrentInstrumentValue)
             .value_or("<absent>");
     }
     std::string Playing() { return parts.midi.NameOf(parts.state.hMidiOut); }
@@ -438,13 +436,13 @@ TEST(PlayerChoicesRecorder, GoingBackToTheRecorderKeepsWhatItRecorded) {
     RecorderPlayer r;
     r.Play('A');
     r.synth->refuseOpen = true;
-    EXPECT_FALSE(r.parts.choices.SwitchOutput("Synth"));
+    EXPECT_FALSE(r.parts.outputChoice.SwitchOutput("Synth"));
     EXPECT_EQ(r.Playing(), r.recorder);
     r.Play('S');
     r.synth->refuseOpen = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
-        ASSERT_TRUE(r.parts.choices.SwitchOutput("Synth"));
+        ASSERT_TRUE(r.parts.outputChoice.SwitchOutput("Synth"));
         EXPECT_EQ(r.Stored(), r.recorder) << "the synthesizer is still starting";
         r.synth->Fail();
         EXPECT_EQ(r.ends, 0) << "the player plays on";
@@ -464,13 +462,13 @@ TEST(PlayerChoicesRecorder, GoingBackToTheRecorderKeepsWhatItRecorded) {
 TEST(PlayerChoicesRecorder, TheRecorderChosenAgainGoesOnWithItsRecording) {
     RecorderPlayer r;
     r.Play('A');
-    ASSERT_TRUE(r.parts.choices.SwitchOutput("Synth"));
+    ASSERT_TRUE(r.parts.outputChoice.SwitchOutput("Synth"));
     r.synth->Start();
     EXPECT_EQ(r.Stored(), "Synth");
     r.Play('S');  // on the synthesizer
     const auto listed = r.parts.midi.DeviceNames();
     EXPECT_NE(std::find(listed.begin(), listed.end(), r.recorder), listed.end());
-    ASSERT_TRUE(r.parts.choices.SwitchOutput(r.recorder));
+    ASSERT_TRUE(r.parts.outputChoice.SwitchOutput(r.recorder));
     EXPECT_EQ(r.Stored(), r.recorder);
     r.Play('D');
     EXPECT_EQ(r.Notes(), (Words{NoteOnMessage(48, 100), NoteOffMessage(48), NoteOnMessage(52, 100),
@@ -481,7 +479,7 @@ TEST(PlayerChoicesRecorder, TheRecorderChosenAgainGoesOnWithItsRecording) {
 // says why; the player goes back to the output it played on, and the file is left as it is.
 TEST(PlayerChoicesRecorder, ARecorderThatCannotOpenGetsOneLineAndTheOutputPlaysOn) {
     RecorderPlayer r;
-    ASSERT_TRUE(r.parts.choices.SwitchOutput("Synth"));
+    ASSERT_TRUE(r.parts.outputChoice.SwitchOutput("Synth"));
     r.synth->Start();
     const std::filesystem::path text = r.dir / "notes.mid";
     std::ofstream(text) << "not a recording\n";
@@ -498,7 +496,7 @@ TEST(PlayerChoicesRecorder, ARecorderThatCannotOpenGetsOneLineAndTheOutputPlaysO
         // Named in the store as vornic-reg would name it.
         const std::string name = r.NameRecorder(c.file);
         test::LogCapture log;
-        EXPECT_FALSE(r.parts.choices.SwitchOutput(name));
+        EXPECT_FALSE(r.parts.outputChoice.SwitchOutput(name));
         EXPECT_EQ(log.Warnings("vornic.midi"), 1);
         EXPECT_EQ(log.Warnings("vornic.midi", c.why), 1);
         EXPECT_EQ(r.Playing(), "Synth");
@@ -531,8 +529,8 @@ TEST(PlayerChoicesSoundFont, AnotherFontTakesOverOrTheOldOneStays) {
     std::filesystem::create_symlink(first, second);
     const std::filesystem::path text = dir / "notes.sf2";
     std::ofstream(text) << "not a SoundFont at all\n";
-    store.SetString(registry::HKEY_CURRENT_USER, midi::kSynthKey, "SoundFont", first.string());
-    store.SetString(registry::HKEY_CURRENT_USER, midi::kSynthKey, "AudioDriver", "none");
+    store.SetString(registry::HKEY_CURRENT_USER, kSynthKey, "SoundFont", first.string());
+    store.SetString(registry::HKEY_CURRENT_USER, kSynthKey, "AudioDriver", "none");
     test::RecordingBoxes boxes;
     PlayerParts::Options o = test::MemoryOptions(store, {}, dir.path(), boxes, [](int) {});
     o.midi.builtInSynth = true;
@@ -550,9 +548,9 @@ TEST(PlayerChoicesSoundFont, AnotherFontTakesOverOrTheOldOneStays) {
     parts.pl.List1->SetListIndex(25);
 
     auto storedFont = [&] {
-        return store.GetString(registry::HKEY_CURRENT_USER, midi::kSynthKey, "SoundFont");
+        return store.GetString(registry::HKEY_CURRENT_USER, kSynthKey, "SoundFont");
     };
-    parts.choices.ChangeSoundFont(text);
+    parts.soundFontChoice.ChangeSoundFont(text);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "The SoundFont " + text.string() +
                                        " did not load: it is not a SoundFont.\n"
@@ -560,14 +558,14 @@ TEST(PlayerChoicesSoundFont, AnotherFontTakesOverOrTheOldOneStays) {
     EXPECT_EQ(synth->SoundFont(), first);
     EXPECT_EQ(storedFont(), first.string());
 
-    parts.choices.ChangeSoundFont(second);
+    parts.soundFontChoice.ChangeSoundFont(second);
     WaitFor([&] { return storedFont() == second.string(); });
     EXPECT_EQ(synth->SoundFont(), second);
     EXPECT_EQ(storedFont(), second.string());
     EXPECT_EQ(midi::SynthProbe(*synth).ChannelProgram(0), 25) << "the instrument was sent again";
     EXPECT_EQ(boxes.shown.size(), 1u);
     // The dialog opens on the font in use, not merely in its folder.
-    parts.choices.AskAndChangeSoundFont();
+    parts.soundFontChoice.AskAndChangeSoundFont();
     EXPECT_EQ(dialogStarts, std::vector<QString>{QString::fromStdString(second.string())});
 
     // A file that looks like a SoundFont but is damaged inside is found out by loading it.
@@ -575,7 +573,7 @@ TEST(PlayerChoicesSoundFont, AnotherFontTakesOverOrTheOldOneStays) {
     std::ofstream(damaged, std::ios::binary)
         << std::string("RIFF\x00\x10\x00\x00sfbkLIST", 16) << std::string(4096, '\x55');
     test::LogCapture log;
-    parts.choices.ChangeSoundFont(damaged);
+    parts.soundFontChoice.ChangeSoundFont(damaged);
     WaitFor([&] { return boxes.shown.size() >= 2; });
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(log.Warnings("vornic.synth"), 1) << "one line for the one failure";
@@ -599,18 +597,15 @@ TEST(PlayerChoicesSoundFont, TheSynthesizerIsKeptOnlyOnceItPlays) {
     const std::filesystem::path damaged = dir / "damaged.sf2";
     std::ofstream(damaged, std::ios::binary)
         << std::string("RIFF\x00\x10\x00\x00sfbkLIST", 16) << std::string(4096, '\x55');
-    store.SetString(registry::HKEY_CURRENT_USER, midi::kSynthKey, "AudioDriver", "none");
-    store.SetString(registry::HKEY_CURRENT_USER, midi::kMidiMapperKey, midi::kMidiMapperValue,
-                    "Test");
+    store.SetString(registry::HKEY_CURRENT_USER, kSynthKey, "AudioDriver", "none");
+    store.SetString(registry::HKEY_CURRENT_USER, kMidiMapKey, kCurrentInstrumentValue, "Test");
     auto stored = [&] {
-        return store.GetString(registry::HKEY_CURRENT_USER, midi::kMidiMapperKey,
-                               midi::kMidiMapperValue);
+        return store.GetString(registry::HKEY_CURRENT_USER, kMidiMapKey, kCurrentInstrumentValue);
     };
     const std::string synth(midi::kSynthDeviceName);
     for (const auto& [soundFont, plays] : {std::pair{damaged, false}, std::pair{font, true}}) {
         SCOPED_TRACE(soundFont);
-        store.SetString(registry::HKEY_CURRENT_USER, midi::kSynthKey, "SoundFont",
-                        soundFont.string());
+        store.SetString(registry::HKEY_CURRENT_USER, kSynthKey, "SoundFont", soundFont.string());
         auto device = std::make_shared<midi::MemoryMidiOut>("Test");
         test::RecordingBoxes boxes;
         int ends = 0;
@@ -619,7 +614,7 @@ TEST(PlayerChoicesSoundFont, TheSynthesizerIsKeptOnlyOnceItPlays) {
         o.midi.builtInSynth = true;
         PlayerParts parts(std::move(o));
         ASSERT_TRUE(parts.port.OpenMidiOut());
-        ASSERT_TRUE(parts.choices.SwitchOutput(synth));
+        ASSERT_TRUE(parts.outputChoice.SwitchOutput(synth));
         WaitFor([&] { return stored() == synth || !boxes.shown.empty(); });
         if (plays) {
             EXPECT_EQ(stored(), synth);

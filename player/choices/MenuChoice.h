@@ -1,0 +1,41 @@
+#pragma once
+// One concern of the player's own choices in its popup menu: the MIDI output, the MIDI input,
+// the SoundFont, the recording, the channel, the keys. Each is built with the parts it uses, and
+// PlayerChoices connects, shows, restores and saves them all.
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "player/engine/MessageBoxes.h"
+
+class QWidget;
+
+namespace vornic {
+
+class Mnu;
+
+class MenuChoice {
+  public:
+    virtual ~MenuChoice() = default;
+    // Its menu items, once the window that owns the menu is made.
+    virtual void Connect(Mnu& mnu) = 0;
+    // Its check marks and captions say what is chosen now, as the menu opens.
+    virtual void ShowChoices(Mnu&) {}
+    // What it keeps between runs: read once the window has loaded (before anything is sent),
+    // written when it closes. A value that is missing or unusable keeps the default.
+    virtual void Restore() {}
+    virtual void Save() {}
+};
+
+// A file dialog a choice asks (tests answer it themselves): the file, or nothing when cancelled.
+using AskFile = std::function<std::optional<QString>(QWidget* owner, const QString& start)>;
+
+// A device name as a menu caption: an "&" in it is shown, not taken as an access key.
+QString CaptionOf(const std::string& name);
+
+// Why a choice did not happen, in a message box.
+void TellUser(MessageBoxes& boxes, const QString& text);
+
+}  // namespace vornic
