@@ -8,10 +8,12 @@
 
 namespace vornic {
 
-void WindowMessageBoxes::Show(const std::string& text, const std::string& title, MsgIcon icon) {
+void WindowMessageBoxes::Show(const std::string& text, const std::string& title, MsgIcon icon,
+                              const std::string& details) {
     forms::ShowMessageBox(
         QString::fromStdString(text), QString::fromStdString(title),
-        icon == MsgIcon::Stop ? forms::MsgIcon::Critical : forms::MsgIcon::Information);
+        icon == MsgIcon::Stop ? forms::MsgIcon::Critical : forms::MsgIcon::Information,
+        QString::fromStdString(details));
 }
 
 WindowTimer::WindowTimer(MonotonicClock& clock)
@@ -139,7 +141,8 @@ PlayerParts::PlayerParts(Options options)
     midi.SetFailureHandler([this, end = std::move(options.endProgram)](midi::HMIDIOUT h) {
         if (h != state.hMidiOut || outputChoice.SwitchedOutputFailed(h)) return;
         if (midi.Lost(h)) return outputChoice.OutputLost(h);
-        boxes.Show(std::string(ML::kOpenFailedText), std::string(ML::kErrorTitle), MsgIcon::Stop);
+        boxes.Show(std::string(ML::kOpenFailedText), std::string(ML::kErrorTitle), MsgIcon::Stop,
+                   ML::WhyTheStartEnded());
         if (end) end(Lifecycle::kRefusedToStart);
     });
 }

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     }
 
     vornic::UseLogLinePattern();
+    vornic::KeepRecentProblems();
     int toolkitArgc = commandLine.ToolkitArgc();
     QApplication app(toolkitArgc, commandLine.toolkitArgs.data());
     QApplication::setApplicationName(QStringLiteral("vornic"));

@@ -25,7 +25,9 @@ PYTHON = "/usr/bin/python3"  # Debian's, which holds Orca's modules
 
 # Orca 43's debug log: "SPEECH OUTPUT: 'text'" then the voice, with no blank between for what it
 # says and with one for the echo of a key ("'3 ' {...}", "'caps lock on' {...}").
-_LINE = re.compile(r" - SPEECH OUTPUT: '(.*)'( ?)(?: voice=\w+)?\{")
+_LINE = re.compile(r" - SPEECH OUTPUT: '(.*)'( ?)(?: voice=\w+)?\{", re.DOTALL)
+_TIME = re.compile(r"\d\d:\d\d:\d\d\.\d+ - ")
+_GOES_ON = " " * 18
 
 
 class Orca:
@@ -63,14 +65,29 @@ class Orca:
         except OSError:
             return ""
 
-    def _utterances(self):
-        """Everything Orca said, in order, as (text, is the echo of a key)."""
-        out = []
+    def _entries(self):
+        """The log's entries: a line with a time, and the lines that go on from it (indented)."""
+        entry = None
         for line in self._log().splitlines():
-            m = _LINE.search(line)
+            if _TIME.match(line):
+                if entry is not None:
+                    yield entry
+                entry = line
+            elif entry is not None and line.startswith(_GOES_ON):
+                entry += "\n" + line[len(_GOES_ON):]
+        if entry is not None:
+            yield entry
+
+    def _utterances(self):
+        """Everything Orca said, in order, as (text, is the echo of a key). A text of several
+        lines is one line here, its blanks made one."""
+        out = []
+        for entry in self._entries():
+            m = _LINE.search(entry)
             if m:
+                text = " ".join(m.group(1).split())
                 # Orca ends what it says with a full stop after a word; the text is without it.
-                text = re.sub(r"(?<=\w)\.$", "", m.group(1).strip())
+                text = re.sub(r"(?<=\w)\.$", "", text)
                 out.append((text, bool(m.group(2))))
         return out
 

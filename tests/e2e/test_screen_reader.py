@@ -5,10 +5,11 @@ read from its log: each change made from the keyboard is said once, in words, wh
 stays on the keys; a note says nothing; the menu opens from the keyboard and is walked with the
 arrows; the keys sheet is read when it opens."""
 
+import os
 import unittest
 
 from atspi import AccessibilityBus
-from harness import World, wait_for
+from harness import MIDIMAP_KEY, World, wait_for
 from screenreader import Orca
 
 APP = "vornic"
@@ -134,6 +135,22 @@ class ScreenReader(World):
         self.key("a")
         wait_for(lambda: [e for e in self.events() if e.msg.type == "note_on"], 10,
                  what="a note")
+
+    def test_a_start_that_ends_says_why_and_tells_the_reason_behind_show_details(self):
+        # The output kept is a recording in a folder that is not there: it cannot open.
+        folder = os.path.join(self.tmp, "no-such-folder")
+        self.reg_add(MIDIMAP_KEY, "CurrentInstrument", "MIDI File: " + folder + "/take.mid")
+        mark = self.orca.mark()
+        vornic = self.start(wait=False)
+        said = self.orca.wait_said("Unable to open a midi output device. Terminating...", mark)
+        self.assertIn("alert Kelvo - Error", said)
+        self.bus.probe("action", APP, "Show Details...", "Press")
+        reason = 'vornic.midi: the MIDI output "MIDI File: %s/take.mid" did not open' % folder
+        wait_for(lambda: [o for o in self.bus.tree(APP) if reason in (o["text"] or "")], 10,
+                 what="the reason behind Show Details")
+        self.bus.probe("action", APP, "OK", "Press")
+        self.assertEqual(vornic.wait(), 1)
+        self.assertIn(reason, vornic.log(), "and on standard error")
 
     def test_the_keys_sheet_is_read_when_it_opens(self):
         self.start_heard()
