@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/forms/Contrast.h"
 #include "platform/logging/Log.h"
 #include "platform/midi/file/MidiFileOut.h"
 #include "platform/registry/Registry.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("vornic"));
     // The main window's shut-down ends the process itself; a hidden window is no reason to.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The menus, the message boxes and the dialogs read under any theme, a dark one too.
+    vornic::forms::KeepTextReadable();
 
     vornic::PlayerParts::Options options;
     options.addresses = {QStringLiteral(VORNIC_WEB_ADDRESS),
