@@ -152,6 +152,35 @@ class ScreenReader(World):
         self.assertEqual(vornic.wait(), 1)
         self.assertIn(reason, vornic.log(), "and on standard error")
 
+    def test_a_recording_is_started_in_its_dialog_and_stopped_from_the_keyboard(self):
+        # At home in the test's folder: the dialog proposes a file there.
+        home = os.path.join(self.tmp, "home")
+        os.makedirs(home)
+        mark = self.orca.mark()
+        self.start(extra_env={"HOME": home})
+        self.orca.wait_said("Keys canvas", mark)
+        mark = self.orca.mark()
+        self.key("Menu")
+        self.orca.wait_said("Always on Top", mark)
+        self.key("r")  # Record to MIDI File...
+        # The dialog opens on the name it proposes, in the file name's box; Return takes it.
+        self.orca.wait_said("File name: text", mark)
+        mark = self.orca.mark()
+        self.key("Return")
+        said = wait_for(lambda: [t for t in self.orca.said(mark) if t.startswith("Recording to")],
+                        15, what="the recording said")
+        takes = [name for name in os.listdir(home) if name.endswith(".mid")]
+        self.assertEqual(len(takes), 1, takes)
+        self.assertEqual(said, ["Recording to " + takes[0]])
+        # Stop Recording takes its place in the menu.
+        mark = self.orca.mark()
+        self.key("Menu")
+        self.orca.wait_said("Always on Top", mark)
+        for item in ["Brennow Web Site...", "About Vornic...", "MIDI Output", "MIDI Input",
+                     "SoundFont...", "Stop Recording"]:
+            self.say("Down", item)
+        self.say("Return", "Recording stopped")
+
     def test_the_keys_sheet_is_read_when_it_opens(self):
         self.start_heard()
         mark = self.orca.mark()
