@@ -54,6 +54,7 @@ class JackStreamTest : public testing::Test {
     void SetUp() override {
         CoreApp();
         ASSERT_TRUE(server_.Start()) << "jackd did not start";
+        ASSERT_TRUE(test::WaitForVornic()) << "Vornic's client did not get in";
         settings_.sampleRate = JackServer::kRate;
         settings_.sleepAfterSeconds = 0.05;
     }
@@ -61,6 +62,7 @@ class JackStreamTest : public testing::Test {
     // Returns once `periods` more periods of the client have run.
     bool Periods(int periods) {
         auto client = jack::JackClient::Acquire();
+        if (!client) return false;
         const uint64_t from = client->Times().periods;
         return WaitFor([&] { return client->Times().periods >= from + periods; });
     }
@@ -102,9 +104,11 @@ TEST_F(JackStreamTest, ItsPortsGoToThePlaybackAndItRendersOnlyWhileSomethingSoun
 
     stream->Stop();
     stream->Stop();
-    const auto ports = jack_get_ports(client->Handle(), (name + ":out_").c_str(), nullptr, 0);
-    EXPECT_EQ(ports, nullptr) << "the ports are given back";
-    if (ports) jack_free(ports);
+    EXPECT_TRUE(WaitFor([&] {
+        const auto ports = jack_get_ports(client->Handle(), (name + ":out_").c_str(), nullptr, 0);
+        jack_free(ports);
+        return ports == nullptr;
+    })) << "the ports are given back";
 }
 
 TEST_F(JackStreamTest, AnotherRateThanTheServersIsRefusedWithBothRates) {
@@ -115,6 +119,7 @@ TEST_F(JackStreamTest, AnotherRateThanTheServersIsRefusedWithBothRates) {
     EXPECT_NE(problem.find("48000"), std::string::npos) << problem;
     EXPECT_NE(problem.find("44100"), std::string::npos) << problem;
     auto client = jack::JackClient::Acquire();
+    ASSERT_TRUE(client);
     const auto ports = jack_get_ports(client->Handle(), "out_", nullptr, 0);
     EXPECT_EQ(ports, nullptr) << "no port is left behind";
     if (ports) jack_free(ports);

@@ -53,6 +53,10 @@ class SpscQueue {
     bool Empty() const {
         return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire);
     }
+    // The pushing thread: the items waiting, or more (the other thread may have taken some).
+    size_t Size() const {
+        return tail_.load(std::memory_order_relaxed) - head_.load(std::memory_order_acquire);
+    }
     size_t Capacity() const { return size_; }
 
   private:

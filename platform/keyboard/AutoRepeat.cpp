@@ -60,13 +60,13 @@ std::optional<bool> IsKeyDownNow(uint32_t nativeScanCode) {
 KeyInput::KeyInput(DownQuery isKeyDownNow) : isKeyDownNow_(std::move(isKeyDownNow)) {}
 
 std::optional<KeyStroke> KeyInput::Down(const QKeyEvent& event) const {
-    const int16_t code = VirtualKeyOf(event, mapping_);
+    const int16_t code = VirtualKeyOf(event, mapping_, &spare_);
     if (code == vk::kNone) return std::nullopt;
     return KeyStroke{code, ShiftStateOf(event.modifiers())};
 }
 
 std::optional<KeyStroke> KeyInput::Up(const QKeyEvent& event) const {
-    const int16_t code = VirtualKeyOf(event, mapping_);
+    const int16_t code = VirtualKeyOf(event, mapping_, &spare_);
     if (code == vk::kNone || event.isAutoRepeat()) return std::nullopt;
     if (isKeyDownNow_ && !detectable_) {
         const std::optional<bool> down = isKeyDownNow_(event.nativeScanCode());

@@ -48,11 +48,15 @@ class KeyInput {
     // How letter and digit keys map to key codes; by position unless told otherwise.
     void SetMapping(KeyMapping mapping) { mapping_ = mapping; }
     KeyMapping Mapping() const { return mapping_; }
+    // By letter, the places the layout's spare keys play (SpareKeysByLetter).
+    void SetSpareKeys(SpareKeys spare) { spare_ = std::move(spare); }
+    const SpareKeys& Spare() const { return spare_; }
 
   private:
     DownQuery isKeyDownNow_;
     bool detectable_ = false;
     KeyMapping mapping_ = KeyMapping::ByPosition;
+    SpareKeys spare_;
 };
 
 }  // namespace vornic::keyboard

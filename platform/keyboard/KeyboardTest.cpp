@@ -243,6 +243,51 @@ TEST(KeyLegends, WhatTheLayoutPrintsOnTheKey) {
     }
 }
 
+// By letter, the keys a layout leaves without a letter play the places its letters left
+// unreached, in keyboard order: every place of the main block is played by some key, so every
+// line of a map is within reach.
+TEST(VirtualKeys, ByLetterEveryPlaceIsReachedSpareKeysStandingIn) {
+    const auto place = [](const char* name) { return KeyCodeOfName(name).value_or(0); };
+    const struct {
+        const char* layout;
+        const char* variant;
+        SpareKeys spare;
+    } cases[] = {
+        {"us", "", {}},
+        {"de", "", {}},
+        {"ru", "", {}},
+        // The comma key, where QWERTZ has M, plays the place of Ö, where AZERTY has M.
+        {"fr", "", {{50, place("AC10")}}},
+        // The quote, comma and period keys, and the semicolon key, where QWERTZ has Q W E and Y,
+        // play the places of S, W, V and Z, where QWERTZ has punctuation.
+        {"us",
+         "dvorak",
+         {{16, place("AC10")}, {17, place("AB08")}, {18, place("AB09")}, {44, place("AB10")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " " + c.variant);
+        const std::optional<KeyLegends> legends = KeyLegends::OfLayout(c.layout, c.variant);
+        ASSERT_TRUE(legends) << "xkb-data";
+        const SpareKeys spare = SpareKeysByLetter(*legends);
+        EXPECT_EQ(spare, c.spare);
+        // Each key as its events come (the Qt key of what it types) plays some place, and
+        // together they play every one.
+        std::set<int16_t> played;
+        for (const NamedKey& key : NamedKeys()) {
+            if (!key.typed) continue;
+            const QString legend = legends->At(key.pcScanCode);
+            const int qtKey = legend.isEmpty() ? 0 : legend[0].toUpper().unicode();
+            const KeyFacts facts{qtKey, Qt::NoModifier, X11(key.pcScanCode), 8};
+            played.insert(VirtualKeyOf(facts, KeyMapping::ByLetter, &spare));
+        }
+        for (const NamedKey& key : NamedKeys()) {
+            if (key.typed) {
+                EXPECT_TRUE(played.contains(key.keyCode)) << key.name;
+            }
+        }
+    }
+}
+
 TEST(KeyLegends, UsLegendsStandInAndCoverTheMainBlockOnly) {
     const KeyLegends us = KeyLegends::Us();
     EXPECT_FALSE(us.FromKeymap());

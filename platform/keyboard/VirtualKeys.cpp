@@ -3,9 +3,13 @@
 #include <QChar>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <algorithm>
 #include <array>
+#include <set>
 #include <utility>
+#include <vector>
 
+#include "platform/keyboard/KeyLegends.h"
 #include "platform/keypositions/KeyPositions.h"
 
 namespace vornic::keyboard {
@@ -69,7 +73,7 @@ std::optional<uint32_t> PcScanCodeOf(const KeyFacts& key) {
     return key.scanCode - static_cast<uint32_t>(key.scanCodeOffset);
 }
 
-int16_t VirtualKeyOf(const KeyFacts& key, KeyMapping mapping) {
+int16_t VirtualKeyOf(const KeyFacts& key, KeyMapping mapping, const SpareKeys* spare) {
     // Without Num Lock the keypad's arrows and page keys are the arrows and page keys.
     for (const auto& [qtKey, code] : kNamedKeys)
         if (qtKey == key.qtKey) return code;
@@ -97,7 +101,51 @@ int16_t VirtualKeyOf(const KeyFacts& key, KeyMapping mapping) {
         place != vk::kNone && !IsLetter(place) && !IsDigit(place))
         return place;
     if (us != vk::kNone && IsNonLatinLetter(key.qtKey)) return us;
+    if (spare)
+        if (const auto it = spare->find(*scan); it != spare->end()) return it->second;
     return vk::kNone;
+}
+
+SpareKeys SpareKeysByLetter(const KeyLegends& legends) {
+    // What each key of the main block plays by letter, from what the layout types on it (as
+    // VirtualKeyOf takes it from the key's events).
+    std::set<int16_t> reached;
+    std::vector<uint32_t> spareKeys;
+    for (const NamedKey& key : NamedKeys()) {
+        if (!key.typed) continue;
+        const QString legend = legends.At(key.pcScanCode);
+        const int16_t us = UsKeyAtScanCode(key.pcScanCode);
+        const int16_t place = KeyAtPlace(key.pcScanCode);
+        int16_t plays = vk::kNone;
+        if (legend.size() == 1 && legend[0] >= QLatin1Char('A') && legend[0] <= QLatin1Char('Z'))
+            plays = static_cast<int16_t>(legend[0].unicode());
+        else if (legend.size() == 1 && legend[0] >= QLatin1Char('0') &&
+                 legend[0] <= QLatin1Char('9'))
+            plays = static_cast<int16_t>(legend[0].unicode());
+        else if (IsDigit(us))
+            plays = us;
+        else if (place != vk::kNone && !IsLetter(place) && !IsDigit(place))
+            plays = place;
+        else if (us != vk::kNone && !legend.isEmpty() && IsNonLatinLetter(legend[0].unicode()))
+            plays = us;
+        if (plays == vk::kNone)
+            spareKeys.push_back(key.pcScanCode);
+        else
+            reached.insert(plays);
+    }
+    std::vector<int16_t> unreached;
+    for (const NamedKey& key : NamedKeys())
+        if (key.typed && key.keyCode != vk::kNone && !reached.contains(key.keyCode) &&
+            std::ranges::find(unreached, key.keyCode) == unreached.end())
+            unreached.push_back(key.keyCode);
+    // In keyboard order on both sides: the scan codes of the places.
+    std::ranges::sort(spareKeys);
+    std::ranges::sort(unreached, {},
+                      [](int16_t code) { return ScanCodeOfTypedKey(code).value_or(0xFFFF); });
+    SpareKeys spare;
+    for (size_t i = 0; i < spareKeys.size() && i < unreached.size(); ++i)
+        spare[spareKeys[i]] = unreached[i];
+    return spare;
 }
 
 int ScanCodeOffsetOfPlatform() {
@@ -110,10 +158,10 @@ int ScanCodeOffsetOfPlatform() {
     return offset;
 }
 
-int16_t VirtualKeyOf(const QKeyEvent& event, KeyMapping mapping) {
+int16_t VirtualKeyOf(const QKeyEvent& event, KeyMapping mapping, const SpareKeys* spare) {
     return VirtualKeyOf(KeyFacts{event.key(), event.modifiers(), event.nativeScanCode(),
                                  ScanCodeOffsetOfPlatform()},
-                        mapping);
+                        mapping, spare);
 }
 
 int16_t ShiftStateOf(Qt::KeyboardModifiers modifiers) {

@@ -16,6 +16,7 @@
 #include <QString>
 #include <Qt>
 #include <cstdint>
+#include <map>
 #include <optional>
 
 #include "platform/keypositions/KeyCodes.h"
@@ -39,9 +40,20 @@ struct KeyFacts {
     int scanCodeOffset = -1;
 };
 
-// The key code of a key event, kNone for a key the player has no use for.
-int16_t VirtualKeyOf(const KeyFacts& key, KeyMapping mapping);
-int16_t VirtualKeyOf(const QKeyEvent& event, KeyMapping mapping);
+// By letter, a layout may type no letter or digit on a key where the QWERTZ keyboard has one
+// (AZERTY's comma key sits where QWERTZ has M; Dvorak has a quote, a comma and a period where it
+// has Q W E), and type a letter on a key where QWERTZ has punctuation (AZERTY's M sits on the
+// place of Ö): then no key would reach the map's line of that place. Such spare keys stand in
+// for the places no key reaches, the first spare key (in the order of the scan codes) for the
+// first place, and so on: the PC scan code of each spare key, and the key code it plays.
+using SpareKeys = std::map<uint32_t, int16_t>;
+class KeyLegends;
+SpareKeys SpareKeysByLetter(const KeyLegends& legends);
+
+// The key code of a key event, kNone for a key the player has no use for. By letter, a key that
+// gives nothing plays the place `spare` gives it.
+int16_t VirtualKeyOf(const KeyFacts& key, KeyMapping mapping, const SpareKeys* spare = nullptr);
+int16_t VirtualKeyOf(const QKeyEvent& event, KeyMapping mapping, const SpareKeys* spare = nullptr);
 
 // The scan-code offset of the running platform (see KeyFacts).
 int ScanCodeOffsetOfPlatform();

@@ -48,6 +48,18 @@ class JackMidiTest : public testing::Test {
     void SetUp() override {
         CoreApp();
         ASSERT_TRUE(server_.Start()) << "jackd did not start";
+        ASSERT_TRUE(test::WaitForVornic()) << "Vornic's client did not get in";
+    }
+
+    // The port of a device that opened, once the JACK thread has registered it.
+    template <typename Device>
+    static std::string Registered(const Device& device) {
+        std::string name;
+        WaitFor([&] {
+            name = device.PortName();
+            return !name.empty();
+        });
+        return name;
     }
 
     // A MIDI service that knows only JACK.
@@ -81,7 +93,7 @@ class JackMidiTest : public testing::Test {
     static constexpr uint32_t kProbe = 0xBF;  // bank select 0 on channel 16
     // Vornic's output reaches the peer.
     static bool Linked(JackMidiOut& out, JackPeer& peer) {
-        return peer.Connect(out.PortName(), peer.InName()) &&
+        return peer.Connect(Registered(out), peer.InName()) &&
                UntilLive([&] { out.Send(kProbe); }, [&] { return !peer.Take().empty(); });
     }
     // The peer reaches Vornic's input. Probes still on their way reach the receiver the test
@@ -90,11 +102,11 @@ class JackMidiTest : public testing::Test {
         bool arrived = false;
         in.SetReceiver([&](uint32_t) { arrived = true; });
         const bool live =
-            peer.Connect(peer.OutName(), in.PortName()) && UntilLive(
-                                                               [&] {
-                                                                   peer.Send({kProbe, 0, 0});
-                                                               },
-                                                               [&] { return arrived; });
+            peer.Connect(peer.OutName(), Registered(in)) && UntilLive(
+                                                                [&] {
+                                                                    peer.Send({kProbe, 0, 0});
+                                                                },
+                                                                [&] { return arrived; });
         in.SetReceiver(nullptr);
         return live;
     }
@@ -115,10 +127,11 @@ TEST_F(JackMidiTest, TheOutputIsListedWhileAServerRunsAndItsPortConnectsNowhere)
 
     JackPeer peer;
     ASSERT_TRUE(peer.Ok());
+    ASSERT_TRUE(WaitFor([&] { return midi.Started(h); }));
     ASSERT_NE(jack_port_by_name(peer.Client(), "vornic:midi_out"), nullptr);
     EXPECT_TRUE(Connections(peer.Client(), "vornic:midi_out").empty());
     EXPECT_EQ(midi.midiOutClose(h), MMSYSERR_NOERROR);
-    EXPECT_EQ(jack_port_by_name(peer.Client(), "vornic:midi_out"), nullptr)
+    EXPECT_TRUE(WaitFor([&] { return !jack_port_by_name(peer.Client(), "vornic:midi_out"); }))
         << "the port goes with the output";
     EXPECT_TRUE(WaitFor([&] {
         const char** clients = jack_get_ports(peer.Client(), "^vornic:", nullptr, 0);
@@ -165,7 +178,7 @@ TEST_F(JackMidiTest, AReceiverThatAnswersAnIncomingEventIsHeardOnePeriodLaterAtI
     ASSERT_TRUE(out.Open());
     ASSERT_TRUE(in.Open());
     EXPECT_EQ(out.Client(), jack::JackClient::Acquire()) << "one client for both ports";
-    EXPECT_EQ(in.PortName(), "vornic:midi_in");
+    EXPECT_EQ(Registered(in), "vornic:midi_in");
     JackPeer peer;
     ASSERT_TRUE(peer.Ok());
     ASSERT_TRUE(Linked(peer, in));
@@ -225,7 +238,7 @@ TEST_F(JackMidiTest, ARemovedConnectionToTheInputIsALossAfterWhatCameBeforeIt) {
         [&](Loss loss) { seen.push_back(loss == Loss::Disconnected ? "disconnected" : "gone"); });
     peer.Send({0x90, 60, 100});
     ASSERT_TRUE(WaitFor([&] { return !seen.empty(); }));
-    ASSERT_TRUE(peer.Disconnect(peer.OutName(), in.PortName()));
+    ASSERT_TRUE(peer.Disconnect(peer.OutName(), Registered(in)));
     EXPECT_TRUE(WaitFor([&] { return seen.size() >= 2; }));
     EXPECT_EQ(seen, (std::vector<std::string>{"message", "disconnected"}));
 }
@@ -255,20 +268,28 @@ TEST_F(JackMidiTest, TheServerStoppingIsOneWarningAndALossAndItsReturnOpensThemA
     EXPECT_EQ(failures, 1);
     EXPECT_TRUE(midi.Lost(h));
     EXPECT_EQ(losses, std::vector<Loss>{Loss::Gone});
-    EXPECT_EQ(log.Warnings("vornic.midi"), 1) << "one line says the server stopped";
+    EXPECT_EQ(log.Warnings("vornic.midi"), 1) << "one line says the server stopped: " << [&] {
+        std::string all;
+        for (const auto& line : log.Lines())
+            if (line.type == QtWarningMsg) all += line.text + "\n";
+        return all;
+    }();
     EXPECT_NE(midi.midiOutShortMsg(h, 0x80 | 60 << 8), MMSYSERR_NOERROR);
     EXPECT_EQ(midi.midiOutClose(h), MMSYSERR_NOERROR);
     in->Close();
     EXPECT_TRUE(WaitFor([&] { return midi.DeviceNames().empty(); }));
 
     ASSERT_TRUE(server_.Start());
-    EXPECT_TRUE(
-        WaitFor([&] { return midi.DeviceNames() == std::vector<std::string>{"JACK MIDI"}; }));
+    EXPECT_TRUE(WaitFor([&] {
+        midi.Refresh();
+        return midi.DeviceNames() == std::vector<std::string>{"JACK MIDI"};
+    }));
     HMIDIOUT again = 0;
     ASSERT_EQ(midi.midiOutOpen(&again, *midi.DeviceId("JACK MIDI"), 0, 0, CALLBACK_NULL),
               MMSYSERR_NOERROR);
     JackPeer peer;
     ASSERT_TRUE(peer.Ok());
+    ASSERT_TRUE(WaitFor([&] { return midi.Started(again); }));
     ASSERT_TRUE(peer.Connect("vornic:midi_out", peer.InName()));
     EXPECT_TRUE(UntilLive([&] { midi.midiOutShortMsg(again, 0x90 | 62 << 8 | 100 << 16); },
                           [&] { return !peer.Take().empty(); }))
@@ -285,6 +306,131 @@ TEST_F(JackMidiTest, WhatWasSentJustBeforeTheCloseStillGoesOut) {
     ASSERT_TRUE(out.Reset());
     out.Close();
     EXPECT_EQ(Receive(peer, kResetMessageCount).size(), static_cast<size_t>(kResetMessageCount));
+}
+
+}  // namespace
+}  // namespace vornic::midi
+
+namespace vornic::midi {
+namespace {
+
+bool ConnectedTo(jack_client_t* client, const std::string& port, const std::string& other) {
+    const auto all = Connections(client, port);
+    return std::find(all.begin(), all.end(), other) != all.end();
+}
+
+// What Vornic's port was connected to comes back by itself: when the port is registered again
+// (the output chosen again), and when the other program's port comes back; what the user
+// removed does not.
+TEST_F(JackMidiTest, ConnectionsAreRememberedByNameAndMadeAgainWhenBothEndsAreThere) {
+    auto peer = std::make_unique<JackPeer>("synth");
+    ASSERT_TRUE(peer->Ok());
+    const std::string synthIn = peer->InName();
+    auto out = std::make_unique<JackMidiOut>();
+    ASSERT_TRUE(out->Open());
+    ASSERT_TRUE(peer->Connect(Registered(*out), synthIn));
+    ASSERT_TRUE(WaitFor([&] { return jack::Remembered("midi_out").size() == 1; }));
+    EXPECT_EQ(jack::Remembered("midi_out"), std::vector<std::string>{synthIn});
+
+    // Away and back.
+    out.reset();
+    ASSERT_TRUE(WaitFor([&] { return !jack_port_by_name(peer->Client(), "vornic:midi_out"); }));
+    EXPECT_EQ(jack::Remembered("midi_out"), std::vector<std::string>{synthIn})
+        << "our own port going takes no connection from the memory";
+    out = std::make_unique<JackMidiOut>();
+    ASSERT_TRUE(out->Open());
+    EXPECT_TRUE(WaitFor([&] { return ConnectedTo(peer->Client(), "vornic:midi_out", synthIn); }));
+
+    // The other program quits and starts again.
+    peer.reset();
+    JackPeer watcher("watcher");
+    ASSERT_TRUE(watcher.Ok());
+    ASSERT_TRUE(WaitFor([&] { return Connections(watcher.Client(), "vornic:midi_out").empty(); }));
+    peer = std::make_unique<JackPeer>("synth");
+    ASSERT_TRUE(peer->Ok());
+    EXPECT_TRUE(WaitFor([&] { return ConnectedTo(peer->Client(), "vornic:midi_out", synthIn); }))
+        << "connected again once the other end is back";
+    EXPECT_TRUE(UntilLive([&] { out->Send(kProbe); }, [&] { return !peer->Take().empty(); }))
+        << "and what is sent reaches it";
+
+    // The user removes it: it is forgotten and stays removed.
+    ASSERT_TRUE(peer->Disconnect("vornic:midi_out", synthIn));
+    EXPECT_TRUE(WaitFor([&] { return jack::Remembered("midi_out").empty(); }));
+    out = std::make_unique<JackMidiOut>();
+    ASSERT_TRUE(out->Open());
+    Registered(*out);
+    ASSERT_TRUE(jack::Settle(std::chrono::seconds(5)));
+    EXPECT_TRUE(Connections(peer->Client(), "vornic:midi_out").empty());
+}
+
+// A port that is not there yet, or is not a MIDI port of the other direction: one line each, and
+// the first connects once it appears.
+TEST_F(JackMidiTest, AConnectionAskedForAPortThatIsNotThereOrDoesNotFitIsOneLine) {
+    JackMidiOut out;
+    ASSERT_TRUE(out.Open());
+    Registered(out);
+    test::LogCapture log;
+    JackPeer other("other");
+    ASSERT_TRUE(other.Ok());
+    const std::string later = "late-" + server_.Name() + ":in";
+    jack::Connect("midi_out", later);
+    jack::Connect("midi_out", other.OutName());      // an output, as ours
+    jack::Connect("midi_out", "system:playback_1");  // audio
+    ASSERT_TRUE(jack::Settle(std::chrono::seconds(5)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.Warnings("vornic.midi", "there is no JACK port"), 1);
+    EXPECT_EQ(log.Warnings("vornic.midi", "is no MIDI input"), 2);
+    EXPECT_EQ(log.Warnings("vornic.midi"), 3);
+    EXPECT_TRUE(Connections(other.Client(), "vornic:midi_out").empty());
+
+    JackPeer late("late");
+    ASSERT_TRUE(late.Ok());
+    EXPECT_TRUE(WaitFor([&] { return ConnectedTo(late.Client(), "vornic:midi_out", later); }));
+    EXPECT_EQ(log.Warnings("vornic.midi"), 3);
+}
+
+// Two sources play into the input: one that is unplugged takes nothing from the other; the
+// last one going is the loss.
+TEST_F(JackMidiTest, OnlyTheLastConnectionRemovedFromTheInputIsALoss) {
+    JackMidiIn in;
+    ASSERT_TRUE(in.Open());
+    JackPeer first("first"), second("second");
+    ASSERT_TRUE(first.Ok() && second.Ok());
+    ASSERT_TRUE(Linked(first, in));
+    ASSERT_TRUE(Linked(second, in));
+    int losses = 0;
+    in.SetLossHandler([&](Loss) { ++losses; });
+    ASSERT_TRUE(first.Disconnect(first.OutName(), in.PortName()));
+    uint32_t heard = 0;
+    in.SetReceiver([&](uint32_t word) { heard = word; });
+    EXPECT_TRUE(UntilLive([&] { second.Send({0x90, 60, 100}); }, [&] { return heard != 0; }));
+    EXPECT_EQ(losses, 0) << "the second source plays on";
+    ASSERT_TRUE(second.Disconnect(second.OutName(), in.PortName()));
+    EXPECT_TRUE(WaitFor([&] { return losses > 0; }));
+    EXPECT_EQ(losses, 1);
+}
+
+// A server that is stopped (SIGSTOP) hangs every call into it: the lists answer at once without
+// it and show it as not answering; once it goes on, JACK MIDI is there again.
+TEST_F(JackMidiTest, AServerThatHangsIsNotAnsweringAndNothingWaitsForIt) {
+    MemoryMidiSettings settings;
+    server_.Signal(SIGSTOP);
+    MidiSystem midi(settings, JackOnly());
+    ASSERT_TRUE(WaitFor([] { return jack::State() == jack::ServerState::NotAnswering; }));
+    EXPECT_TRUE(midi.DeviceNames().empty());
+    EXPECT_TRUE(midi.InputNames().empty());
+    EXPECT_EQ(midi.Unavailable(), std::vector<std::string>{"JACK (not answering)"});
+    HMIDIOUT h = 0;
+    EXPECT_NE(midi.OpenDevice("JACK MIDI", &h), MMSYSERR_NOERROR);
+
+    server_.Signal(SIGCONT);
+    ASSERT_TRUE(WaitFor([&] {
+        midi.Refresh();
+        return midi.DeviceNames() == std::vector<std::string>{"JACK MIDI"};
+    }));
+    EXPECT_TRUE(midi.Unavailable().empty());
+    EXPECT_EQ(midi.OpenDevice("JACK MIDI", &h), MMSYSERR_NOERROR);
+    EXPECT_TRUE(WaitFor([&] { return midi.Started(h); }));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/logging/Log.h"
+#include "platform/midi/DeviceMonitor.h"
 #include "platform/midi/alsa/AlsaSeqIn.h"
 #include "platform/midi/alsa/AlsaSeqOut.h"
 #include "platform/midi/file/MidiFileOut.h"
@@ -22,6 +23,16 @@ bool IsChannelMessage(uint32_t word) {
            ((word >> 16) & 0x80) == 0;
 }
 
+// How the lists show a JACK server that is there but does not answer.
+constexpr const char* kJackNotAnswering = "JACK (not answering)";
+
+// How long the start waits for the first look at a JACK server: briefly, unless JACK MIDI is
+// the output asked for (a server under load may take a moment to let a client in).
+std::chrono::milliseconds JackWait(bool wanted) {
+    using namespace std::chrono_literals;
+    return wanted ? 5000ms : jack::kAnswerTimeout;
+}
+
 }  // namespace
 
 MidiSystem::MidiSystem(MidiSettings& settings) : MidiSystem(settings, Options{}) {}
@@ -29,6 +40,11 @@ MidiSystem::MidiSystem(MidiSettings& settings) : MidiSystem(settings, Options{})
 MidiSystem::MidiSystem(MidiSettings& settings, Options options)
     : settings_(settings), options_(std::move(options)) {
     if (options_.soundFontFolders.empty()) options_.soundFontFolders = DefaultSoundFontFolders();
+    const bool jackWanted =
+        options_.thisRunDevice == kJackMidiName || StoredChoice().value_or("") == kJackMidiName;
+    monitor_ = std::make_unique<DeviceMonitor>(
+        DeviceMonitor::Options{options_.alsa, options_.jack, options_.soundFontFolders},
+        JackWait(options_.jack && jackWanted));
     const auto list = Devices();
     if (options_.builtInSynth && std::none_of(list.begin(), list.end(), [](const Entry& e) {
             return e.kind == Entry::Synth;
@@ -51,6 +67,12 @@ MidiSystem::MidiSystem(MidiSettings& settings, Options options)
         qCWarning(lcMidi, "no MIDI output device present");
         return;
     }
+    // A server that hangs now may answer again: the choice of JACK stays for the next run.
+    if (stored == kJackMidiName && monitor_->Latest().jack == jack::ServerState::NotAnswering) {
+        qCWarning(lcMidi, "the JACK server does not answer: the mapper plays on \"%s\" for now",
+                  list[*choice].name.c_str());
+        return;
+    }
     if (stored)
         qCWarning(lcMidi, "the stored choice \"%s\" is not present: the mapper plays on \"%s\"",
                   stored->c_str(), list[*choice].name.c_str());
@@ -65,6 +87,7 @@ MidiSystem::~MidiSystem() {
         device->SetStartedHandler(nullptr);
         device->Close();
     }
+    open_.clear();
 }
 
 void MidiSystem::DeviceFailed(HMIDIOUT handle) {
@@ -82,24 +105,25 @@ std::optional<std::string> MidiSystem::StoredChoice() {
 
 std::vector<MidiSystem::Entry> MidiSystem::Devices() {
     std::vector<Entry> list;
+    const DeviceMonitor::Snapshot found = monitor_->Latest();
     if (options_.builtInSynth) {
-        // Read afresh each time, so a SoundFont set with vornic-reg counts at once.
-        SynthSettings settings = settings_.Synth(options_.soundFontFolders);
+        // Read afresh each time, so a SoundFont set with vornic-reg counts at once; the folders
+        // are the monitor's to search.
+        SynthSettings settings = settings_.Synth({});
+        if (settings.soundFont.empty()) settings.soundFont = found.soundFont;
         if (!settings.soundFont.empty())
             list.push_back({std::string(kSynthDeviceName),
                             [settings] { return std::make_shared<FluidSynthOut>(settings); },
                             Entry::Synth});
     }
-    if (options_.alsa) {
-        if (Sequencer()) {
-            for (auto& port : seq_->WritablePorts())
-                list.push_back(
-                    {port.name,
-                     [seq = seq_, port] { return std::make_shared<AlsaSeqOut>(seq, port); },
-                     Entry::Alsa});
-        }
+    if (found.seq) {
+        for (auto& port : found.alsaOutputs)
+            list.push_back(
+                {port.name,
+                 [seq = found.seq, port] { return std::make_shared<AlsaSeqOut>(seq, port); },
+                 Entry::Alsa});
     }
-    if (options_.jack && jack::ServerRunning())
+    if (found.jack == jack::ServerState::Running)
         list.push_back({std::string(kJackMidiName), [] { return std::make_shared<JackMidiOut>(); },
                         Entry::Jack});
     // The recorders that are named: the stored choice, this run's, and those that played this
@@ -124,22 +148,19 @@ std::vector<MidiSystem::Entry> MidiSystem::Devices() {
     return list;
 }
 
-AlsaSequencer* MidiSystem::Sequencer() {
-    if (!seqTried_) seq_ = AlsaSequencer::Open();
-    seqTried_ = true;
-    return seq_.get();
-}
-
 std::vector<MidiSystem::InputEntry> MidiSystem::Inputs() {
     std::vector<InputEntry> list;
-    if (options_.jack && jack::ServerRunning())
+    const DeviceMonitor::Snapshot found = monitor_->Latest();
+    if (found.jack == jack::ServerState::Running)
         list.push_back({std::string(kJackMidiName), [] { return std::make_shared<JackMidiIn>(); }});
-    if (options_.alsa && Sequencer()) {
-        list.push_back({AlsaSeqIn::OwnPortName(),
-                        [seq = seq_] { return std::make_shared<AlsaSeqIn>(seq, std::nullopt); }});
-        for (auto& port : seq_->ReadablePorts())
-            list.push_back(
-                {port.name, [seq = seq_, port] { return std::make_shared<AlsaSeqIn>(seq, port); }});
+    if (found.seq) {
+        list.push_back({AlsaSeqIn::OwnPortName(), [seq = found.seq] {
+                            return std::make_shared<AlsaSeqIn>(seq, std::nullopt);
+                        }});
+        for (auto& port : found.alsaInputs)
+            list.push_back({port.name, [seq = found.seq, port] {
+                                return std::make_shared<AlsaSeqIn>(seq, port);
+                            }});
     }
     for (auto& input : options_.extraInputs)
         list.push_back({input->Name(), [input] { return input; }});
@@ -185,6 +206,19 @@ std::string MidiSystem::MapperDeviceName() {
     const auto list = Devices();
     auto choice = MapperChoice(list);
     return choice ? list[*choice].name : std::string();
+}
+
+std::vector<std::string> MidiSystem::Unavailable() {
+    if (monitor_->Latest().jack == jack::ServerState::NotAnswering) return {kJackNotAnswering};
+    return {};
+}
+
+void MidiSystem::Refresh() {
+    monitor_->Refresh();
+}
+
+void MidiSystem::RefreshAndWait() {
+    monitor_->RefreshAndWait();
 }
 
 std::string MidiSystem::NameOf(HMIDIOUT handle) const {
@@ -236,7 +270,18 @@ MMRESULT MidiSystem::midiOutOpen(HMIDIOUT* handle, uint32_t deviceId, uintptr_t 
         if (deviceId >= list.size()) return MMSYSERR_BADDEVICEID;
         index = deviceId;
     }
-    const Entry& entry = list[*index];
+    return Open(list[*index], handle);
+}
+
+MMRESULT MidiSystem::OpenDevice(std::string_view name, HMIDIOUT* handle) {
+    openProblem_.clear();
+    if (!handle) return MMSYSERR_INVALPARAM;
+    for (const Entry& entry : Devices())
+        if (entry.name == name) return Open(entry, handle);
+    return MMSYSERR_BADDEVICEID;
+}
+
+MMRESULT MidiSystem::Open(const Entry& entry, HMIDIOUT* handle) {
     // One user at a time, as with hardware ports: two writers would spoil one recording.
     for (auto& [h, device] : open_)
         if (device->Name() == entry.name) return MMSYSERR_ALLOCATED;

@@ -9,6 +9,9 @@
 // options add (tests). The mapper plays on the device that the settings keep (MapperDevice), when
 // it is present; otherwise on the synthesizer, otherwise on the first ALSA port, otherwise on the
 // first device there is.
+//
+// The lists come from the device monitor's latest look (DeviceMonitor): building one never
+// waits on another process. A device is opened by its name, found in the list as it is then.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,7 +28,7 @@
 
 namespace vornic::midi {
 
-class AlsaSequencer;
+class DeviceMonitor;
 class FluidSynthOut;
 class MidiInDevice;
 
@@ -74,6 +77,12 @@ class MidiSystem {
     std::vector<std::string> DeviceNames();
     // The device the mapper plays on now; empty when there is none.
     std::string MapperDeviceName();
+    // What is there but cannot be used now, as the lists show it ("JACK (not answering)").
+    std::vector<std::string> Unavailable();
+    // The monitor looks at the devices again now; the lists have what it finds once it has.
+    void Refresh();
+    // The same, returning once it has looked (tests).
+    void RefreshAndWait();
     // The device an open handle plays on; empty for a handle that is not open.
     std::string NameOf(HMIDIOUT handle) const;
     // The built-in synthesizer behind an open handle; null for any other device.
@@ -82,6 +91,8 @@ class MidiSystem {
     bool Lost(HMIDIOUT handle) const;
     // The id midiOutOpen takes for the device of this name; nothing when it is not present.
     std::optional<uint32_t> DeviceId(std::string_view name);
+    // Opens the device of that name, as midiOutOpen opens a device by its id.
+    MMRESULT OpenDevice(std::string_view name, HMIDIOUT* handle);
 
     // The MIDI inputs there are now, by name: JACK MIDI (when a JACK server runs), Vornic's own
     // ALSA input port that other programs connect to and every ALSA sequencer source (when there
@@ -128,15 +139,14 @@ class MidiSystem {
         std::function<std::shared_ptr<MidiInDevice>()> make;
     };
     std::vector<InputEntry> Inputs();
-    AlsaSequencer* Sequencer();
+    MMRESULT Open(const Entry& entry, HMIDIOUT* handle);
     std::optional<size_t> MapperChoice(const std::vector<Entry>& list);
     std::optional<std::string> StoredChoice();
     void DeviceFailed(HMIDIOUT handle);
 
     MidiSettings& settings_;
     Options options_;
-    std::shared_ptr<AlsaSequencer> seq_;
-    bool seqTried_ = false;
+    std::unique_ptr<DeviceMonitor> monitor_;
     std::map<HMIDIOUT, std::shared_ptr<MidiOutDevice>> open_;
     HMIDIOUT nextHandle_ = 0x10;
     std::function<void(HMIDIOUT)> failureHandler_;

@@ -59,15 +59,21 @@ PlayerParts::PlayerParts(Options options)
       timer(clock),
       bendTimer(options.clock ? *options.clock : clock),
       out(state, midi),
-      engine{state, out, panelReadout, options.timer ? *options.timer : timer,
-             options.clock ? *options.clock : clock},
+      timed(out, options.clock ? *options.clock : clock),
+      timing(options.clock ? nullptr : std::make_unique<TimingThread>(timed)),
+      engine{state,
+             out,
+             panelReadout,
+             options.timer ? *options.timer : timer,
+             options.clock ? *options.clock : clock,
+             &timed},
       port(state, midi, engine, lock, boxes),
       sliders(pl, reg),
       sound(state, pl, out, port, sliders),
       keyboard(state, pl, engine, sound),
       mouseKeys(state, pl, engine),
       midiInput(state, pl, midi, engine),
-      keyLabels(pl, state, keyboard),
+      keyLabels(pl, state, panelReadout, keyboard),
       keyMaps(keyboard, sound),
       keyMapEditor({pl, keyboard, mouseKeys, keyLabels, keyMaps, boxes}),
       soundingKeys(pl, state, panelReadout, out),
@@ -91,6 +97,10 @@ PlayerParts::PlayerParts(Options options)
       // Restored and saved in this order: the channel, the input, the keys.
       choices(chrome, {&outputChoice, &soundFontChoice, &recordingChoice, &channelChoice,
                        &inputChoice, &keyChoices}) {
+    // What the timed playing changes at the output is told on the window's thread.
+    out.SetPoster([this](std::function<void()> call) {
+        QMetaObject::invokeMethod(&pl, std::move(call), Qt::QueuedConnection);
+    });
     sound.Connect();
     keyboard.Connect();
     mouseKeys.Connect();
@@ -114,6 +124,7 @@ PlayerParts::PlayerParts(Options options)
     });
     sound.WhenNotesMoved([this] {
         soundingKeys.Refresh();
+        keyLabels.Refresh();  // the keys of notes of their own label other on-screen keys now
         accessibleKeys.Renamed();
     });
     // Mode I and mode II play from their files, read like any key map.
@@ -124,7 +135,10 @@ PlayerParts::PlayerParts(Options options)
     keyboard.UseExpression(&expression);
     port.WhenReset([this] { expression.AfterReset(); });
     sound.WhenProgramSent([this] { expression.AfterProgramChange(); });
-    channelChoice.onChannelChanging = [this] { expression.BeforeChannelChange(); };
+    channelChoice.onChannelChanging = [this] {
+        StopTimedPlaying(engine);
+        expression.BeforeChannelChange();
+    };
     channelChoice.onStateChanged = [this] { expression.ShowState(); };
     recordingChoice.onStateChanged = [this] { expression.ShowState(); };
     mouseKeys.onStruck = [this](int velocity) { expression.ShowStruck(velocity); };

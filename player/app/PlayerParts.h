@@ -27,6 +27,8 @@
 #include "player/engine/MidiPort.h"
 #include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
+#include "player/engine/TimedPlayer.h"
+#include "player/engine/TimingThread.h"
 #include "player/handlers/AccessibleKeys.h"
 #include "player/handlers/Chrome.h"
 #include "player/handlers/Expression.h"
@@ -78,7 +80,8 @@ struct PlayerParts {
         // What the command line chose for this run: --record, --output and --input.
         StartChoices startChoices;
         // The releases' clock and timer; null: the steady clock and the window system's timer
-        // (a test moves time by hand).
+        // (a test moves time by hand). With a clock of the test's, the timed playing has no
+        // thread either: the test runs it (timed.RunDue()).
         MonotonicClock* clock = nullptr;
         ReleaseTimer* timer = nullptr;
         // The pitch bend's timer, on that clock; null: the window system's.
@@ -107,6 +110,9 @@ struct PlayerParts {
     WindowTimer timer;
     WindowTimer bendTimer;
     Output out;
+    TimedPlayer timed;
+    // Plays the strums and the arpeggiator in time; none when a test moves the clock.
+    std::unique_ptr<TimingThread> timing;
     NoteEngine engine;
     MapperPort port;
     Sliders sliders;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/forms/Contrast.h"
+#include "platform/jack/JackClient.h"
 #include "platform/logging/Log.h"
 #include "platform/midi/file/MidiFileOut.h"
 #include "platform/registry/Registry.h"
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
     // saved. What was written is already in the store, and the MIDI output is closed.
     // A close exits with status 0, a start refused by a check (its message box shown) with 1.
     options.endProgram = [](int status) {
+        // What the closing JACK output sent goes out, and the JACK client leaves, before the
+        // process ends, unless the server hangs.
+        vornic::jack::Leave(std::chrono::seconds(1));
         std::fflush(nullptr);
         std::_Exit(status);
     };

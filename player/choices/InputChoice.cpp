@@ -13,10 +13,11 @@ void InputChoice::Connect(Mnu& mnu) {
     connect(mnu.inputMenu, &forms::Menu::Opening, this, [this, &mnu] { FillInputMenu(mnu); });
 }
 
-// None first, then the inputs as they are now.
+// None first, then the inputs as the monitor last saw them, and what does not answer, greyed.
 void InputChoice::FillInputMenu(Mnu& mnu) {
     forms::Menu& menu = *mnu.inputMenu;
     menu.Clear();
+    p_.midiInput.Refresh();
     const std::string current = p_.midiInput.Current();
     std::vector<std::string> names = {std::string(MidiInput::kNone)};
     for (std::string& name : p_.midiInput.Names()) names.push_back(std::move(name));
@@ -25,6 +26,7 @@ void InputChoice::FillInputMenu(Mnu& mnu) {
         item->SetChecked(current.empty() ? name == MidiInput::kNone : name == current);
         connect(item, &forms::MenuItem::Click, this, [this, name] { SelectInput(name); });
     }
+    AddUnavailable(menu, p_.midiInput.Unavailable());
 }
 
 bool InputChoice::SelectInput(const std::string& name) {

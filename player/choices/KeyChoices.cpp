@@ -76,7 +76,7 @@ bool KeyChoices::ChooseKeyMap(const std::string& id) {
     }
     TellUser(p_.boxes,
              QStringLiteral("Unable to read the key map \"%1\": %2.\nThe key map in use stays.")
-                 .arg(QString::fromStdString(id), QString::fromStdString(*why)));
+                 .arg(QString::fromStdString(Printable(id)), QString::fromStdString(*why)));
     return false;
 }
 
@@ -92,7 +92,7 @@ void KeyChoices::RestoreKeyMap() {
     // Mode I and II are the window's own setting, restored with it.
     if (storedKeyMap_.empty() || storedKeyMap_ == kModeIMapId || storedKeyMap_ == kModeIIMapId)
         return;
-    p_.keyMaps.Choose(storedKeyMap_);
+    p_.keyMaps.Restore(storedKeyMap_);
 }
 
 void KeyChoices::Save() {
@@ -100,7 +100,7 @@ void KeyChoices::Save() {
     keys.mapping = p_.keyboard.Mapping();
     keys.labelsShown = p_.keyLabels.Shown();
     keys.velocityFromMouse = p_.mouseKeys.VelocityFromPosition();
-    keys.map = p_.keyMaps.InUse();
+    keys.map = p_.keyMaps.ChoiceToKeep();
     p_.kept.SetKeys(keys);
 }
 

@@ -7,10 +7,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "player/engine/MessageBoxes.h"
 
 class QWidget;
+
+namespace vornic::forms {
+class Menu;
+}
 
 namespace vornic {
 
@@ -34,6 +39,9 @@ using AskFile = std::function<std::optional<QString>(QWidget* owner, const QStri
 
 // A device name as a menu caption: an "&" in it is shown, not taken as an access key.
 QString CaptionOf(const std::string& name);
+
+// What is there but cannot be used now ("JACK (not answering)"), greyed at the end of a list.
+void AddUnavailable(forms::Menu& menu, const std::vector<std::string>& names);
 
 // Why a choice did not happen, in a message box.
 void TellUser(MessageBoxes& boxes, const QString& text);

@@ -18,16 +18,19 @@ void OutputChoice::Connect(Mnu& mnu) {
     connect(mnu.outputMenu, &forms::Menu::Opening, this, [this, &mnu] { FillOutputMenu(mnu); });
 }
 
-// The devices as they are now: a port plugged in since the last look is there.
+// The devices as the monitor last saw them (it looks again now, for the next time), and what is
+// there but does not answer, greyed.
 void OutputChoice::FillOutputMenu(Mnu& mnu) {
     forms::Menu& menu = *mnu.outputMenu;
     menu.Clear();
+    p_.midi.Refresh();
     const std::string current = p_.midi.NameOf(p_.state.hMidiOut);
     for (const std::string& name : p_.midi.DeviceNames()) {
         forms::MenuItem* item = menu.AddItem(QString::fromStdString(name), CaptionOf(name));
         item->SetChecked(name == current);
         connect(item, &forms::MenuItem::Click, this, [this, name] { SwitchOutput(name); });
     }
+    AddUnavailable(menu, p_.midi.Unavailable());
 }
 
 void OutputChoice::Label4_Click() {
@@ -36,12 +39,11 @@ void OutputChoice::Label4_Click() {
     forms::PopupMenu(p_.pl, *mnu.outputMenu, label.left, label.top + label.height);
 }
 
+// By its name, in the list as it is now: a port that came or went since the menu was made does
+// not shift it onto another device.
 bool OutputChoice::OpenDevice(const std::string& name) {
-    const auto id = p_.midi.DeviceId(name);
-    if (!id) return false;
     midi::HMIDIOUT handle = 0;
-    if (p_.midi.midiOutOpen(&handle, *id, 0, 0, midi::CALLBACK_NULL) != midi::MMSYSERR_NOERROR)
-        return false;
+    if (p_.midi.OpenDevice(name, &handle) != midi::MMSYSERR_NOERROR) return false;
     p_.state.hMidiOut = handle;
     return true;
 }

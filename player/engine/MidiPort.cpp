@@ -17,6 +17,8 @@ bool MapperPort::OpenMidiOut() {
 }
 
 void MapperPort::midiOutReset() {
+    // Nothing timed starts after the reset, and the arpeggiator's note is let go before it.
+    StopTimedPlaying(engine_);
     SendPendingReleases(engine_);
     engine_.out.Reset();
     // The reset lifted the sustain pedal on every channel, a latched one too.

@@ -16,8 +16,8 @@ namespace vornic {
 class MidiOutput {
   public:
     virtual ~MidiOutput() = default;
-    // Every sounding note on every channel stops; the port stays open. Releases still waiting
-    // for their time are sent first.
+    // Every sounding note on every channel stops; the port stays open. The strums and the
+    // arpeggiator stop, and releases still waiting for their time are sent first.
     virtual void midiOutReset() = 0;
     virtual void midiOutClose() = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/variant/Variant.h"
 #include "player/engine/MidiMessages.h"
+#include "player/engine/TimedPlayer.h"
 
 namespace vornic {
 
@@ -45,6 +46,65 @@ void SendPendingReleasesOf(NoteEngine& engine, int keyCode) {
     for (const auto& release : own) SendRelease(engine, release);
 }
 
+// Forgets one of the key's notes that never went out after all.
+void Unrecord(PlayerState& s, int keyCode, uint8_t note) {
+    auto it = s.NotesSentByKey.find(keyCode);
+    if (it == s.NotesSentByKey.end()) return;
+    auto& record = it->second;
+    if (auto at = std::find(record.rbegin(), record.rend(), note); at != record.rend())
+        record.erase(std::next(at).base());
+    if (record.empty()) s.NotesSentByKey.erase(it);
+}
+
+// The strum's order of a chord: lowest first (up), highest first (down), or the two in turn.
+std::vector<uint8_t> StrumOrder(PlayerState& s, std::vector<uint8_t> notes) {
+    bool up = s.Strum == StrumStyle::Up;
+    if (s.Strum == StrumStyle::Alternating) {
+        up = s.StrumUpNext;
+        s.StrumUpNext = !s.StrumUpNext;
+    }
+    std::ranges::sort(notes);
+    if (!up) std::ranges::reverse(notes);
+    return notes;
+}
+
+// The strike of a key: its notes within 0-127 go out, each once, and the key's release will
+// stop them.
+void Strike(NoteEngine& engine, int keyCode, std::span<const int64_t> notes, uint8_t velocity) {
+    PlayerState& s = engine.state;
+    // The key's own release, if it still rings, ends now: its timer must not cut these notes.
+    SendPendingReleasesOf(engine, keyCode);
+
+    std::vector<uint8_t> playable;
+    for (const int64_t n : notes) {
+        if (n < 0 || n > 127) continue;
+        const auto note = static_cast<uint8_t>(n);
+        // Two notes locked to one scale note (or given twice) sound it once.
+        if (std::find(playable.begin(), playable.end(), note) == playable.end())
+            playable.push_back(note);
+    }
+    if (playable.empty()) return;
+    TimedPlayer* timed = engine.timed;
+    if (timed && timed->ArpOn()) {
+        timed->Hold(keyCode, playable, velocity);
+        return;
+    }
+    if (timed && s.Strum != StrumStyle::Off && playable.size() > 1) {
+        playable = StrumOrder(s, std::move(playable));
+        const auto spread = std::chrono::milliseconds(
+            std::clamp<int32_t>(s.StrumSpread, kMinStrumSpread, kMaxStrumSpread));
+        timed->Strum(keyCode, playable, velocity,
+                     std::chrono::nanoseconds(spread) / static_cast<int64_t>(playable.size() - 1));
+    } else {
+        for (uint8_t note : playable) engine.out.NoteOn(keyCode, note, velocity);
+    }
+    // Added to what the key may still have on (a press whose release never came, say after a
+    // layout switch), so one release stops it all. A strum's notes count from the strike: those
+    // that never start are taken off again.
+    auto& record = s.NotesSentByKey[keyCode];
+    record.insert(record.end(), playable.begin(), playable.end());
+}
+
 }  // namespace
 
 void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode, std::optional<uint8_t> struck) {
@@ -59,57 +119,45 @@ void SendChordOn(NoteEngine& engine, int base, uint8_t velocity, int keyCode) {
     const int type = engine.panel.ChordType();
     if (type < 0 || type >= static_cast<int>(ChordIntervals.size())) return;
     const Chord& chord = ChordIntervals[type];
+    const MusicalKey& key = s.KeyAndScale;
 
     // Every note is worked out before any goes out; a transposition that is not a number
     // abandons the press.
     // 64 bits: the transposition has no bound of its own.
-    std::array<int64_t, 5> notes{};
-    for (int j = 0; j < chord.size; ++j) {
+    std::vector<int64_t> notes;
+    if (chord.diatonic > 0 && key.HasScale()) {
         const auto t = ReadTransposition(engine.panel);
         if (!t) return;
-        notes[j] = base + chord.intervals[j] + *t;
+        notes = key.DiatonicChord(base + *t, chord.diatonic);
+    } else {
+        for (int j = 0; j < chord.size; ++j) {
+            const auto t = ReadTransposition(engine.panel);
+            if (!t) return;
+            notes.push_back(base + chord.intervals[j] + *t);
+        }
     }
+    // Nothing outside the scale: a chord note by note.
+    for (int64_t& note : notes) note = key.Lock(note);
     int16_t* registers[] = {&s.ChordNote1, &s.ChordNote2, &s.ChordNote3, &s.ChordNote4,
                             &s.ChordNote5};
-    for (int j = 0; j < chord.size; ++j) *registers[j] = RegisterOf(notes[j]);
-
-    // The key's own release, if it still rings, ends now: its timer must not cut these notes.
-    SendPendingReleasesOf(engine, keyCode);
-
-    std::vector<uint8_t> sent;
-    for (int j = 0; j < chord.size; ++j) {
-        if (notes[j] < 0 || notes[j] > 127) continue;
-        const auto note = static_cast<uint8_t>(notes[j]);
-        engine.out.NoteOn(keyCode, note, velocity);
-        sent.push_back(note);
-    }
-    // Added to what the key may still have on (a press whose release never came, say after a
-    // layout switch), so one release stops it all.
-    if (!sent.empty()) {
-        auto& record = s.NotesSentByKey[keyCode];
-        record.insert(record.end(), sent.begin(), sent.end());
-    }
+    for (size_t j = 0; j < notes.size() && j < std::size(registers); ++j)
+        *registers[j] = RegisterOf(notes[j]);
+    Strike(engine, keyCode, notes, velocity);
 }
 
 void SendNotesOn(NoteEngine& engine, std::span<const uint8_t> notes, int keyCode) {
-    PlayerState& s = engine.state;
-    const uint8_t velocity = static_cast<uint8_t>(std::clamp<int>(s.Velocity, 0, 127));
-    SendPendingReleasesOf(engine, keyCode);
-    std::vector<uint8_t> sent;
-    for (uint8_t note : notes) {
-        if (note > 127) continue;
-        engine.out.NoteOn(keyCode, note, velocity);
-        sent.push_back(note);
-    }
-    if (!sent.empty()) {
-        auto& record = s.NotesSentByKey[keyCode];
-        record.insert(record.end(), sent.begin(), sent.end());
-    }
+    const uint8_t velocity = static_cast<uint8_t>(std::clamp<int>(engine.state.Velocity, 0, 127));
+    const std::vector<int64_t> wide(notes.begin(), notes.end());
+    Strike(engine, keyCode, wide, velocity);
 }
 
 void SendNoteOff(NoteEngine& engine, int16_t keyIndex, int keyCode) {
     (void)keyIndex;  // the notes to stop are those the key's press sent, wherever they lie now
     PlayerState& s = engine.state;
+    if (engine.timed) {
+        engine.timed->LetGo(keyCode);
+        for (uint8_t note : engine.timed->StopStrums(keyCode)) Unrecord(s, keyCode, note);
+    }
 
     std::vector<uint8_t> notes;
     if (auto it = s.NotesSentByKey.find(keyCode); it != s.NotesSentByKey.end()) {
@@ -152,6 +200,11 @@ void SendSustainPedal(NoteEngine& engine, bool down) {
 void LatchSustainPedal(NoteEngine& engine, bool latched) {
     engine.state.PedalLatched = latched;
     SendPedal(engine);
+}
+
+void StopTimedPlaying(NoteEngine& engine) {
+    if (!engine.timed) return;
+    for (const auto& [holder, note] : engine.timed->StopAll()) Unrecord(engine.state, holder, note);
 }
 
 void SendDueReleases(NoteEngine& engine) {

@@ -25,6 +25,12 @@ Words Off(std::initializer_list<int> notes) {
     for (int n : notes) w.push_back(NoteOffMessage(n));
     return w;
 }
+// The note offs of the note ons in `ons`, in their order.
+Words OffsOf(const Words& ons) {
+    Words w;
+    for (uint32_t on : ons) w.push_back(NoteOffMessage((on >> 8) & 0x7F));
+    return w;
+}
 class NoteEngineTest : public testing::Test {
   public:
     NoteEngineTest() : p(testing::UnitTest::GetInstance()->current_test_info()->name()) {
@@ -104,7 +110,7 @@ TEST_F(NoteEngineTest, PressesThatSendNothingOrSomethingPlain) {
         Words expected;
     } cases[] = {
         {"no chord type selected", -1, "0", 12, 100, 0, {}},
-        {"chord type beyond the table", 11, "0", 12, 100, 0, {}},
+        {"chord type beyond the table", 13, "0", 12, 100, 0, {}},
         {"transposition that is not a number", 0, "x", 12, 100, 0, {}},
         {"velocity 0", 0, "0", 12, 0, 0, On({48}, 0)},
         {"velocity beyond 127 is held at 127", 0, "0", 12, 300, 0, On({48}, 127)},
@@ -127,9 +133,7 @@ TEST_F(NoteEngineTest, PressesThatSendNothingOrSomethingPlain) {
         // The release stops what went on and nothing else, whatever the panel says by then.
         p.panel.chordType = 9;
         Release(c.keyIndex, 'A');
-        Words offs;
-        for (uint32_t w : c.expected) offs.push_back(NoteOffMessage((w >> 8) & 0x7F));
-        EXPECT_EQ(Sent(), Cat(c.expected, offs));
+        EXPECT_EQ(Sent(), Cat(c.expected, OffsOf(c.expected)));
     }
 }
 
@@ -418,6 +422,67 @@ TEST_F(NoteEngineTest, ANoteThatAnotherKeyStillHoldsSoundsOn) {
         test::ExpectBalancedStream(Sent());
         EXPECT_FALSE(p.out.Sounds(48));
     }
+}
+
+// With a scale, nothing outside it plays: the chord types' notes are locked to it one by one,
+// and the diatonic types build the scale's own chord on each key. The release stops what went
+// out, whatever the scale or the chord type is by then.
+TEST_F(NoteEngineTest, KeysPlayInTheScaleChosen) {
+    const int dorian = *ScaleOfWord("dorian"), major = *ScaleOfWord("major");
+    const int none = 0, triad = 11, seventh = 12;
+    const struct {
+        const char* what;
+        MusicalKey key;
+        int chordType, keyIndex;
+        Words expected;
+    } cases[] = {
+        {"a note in the scale", {2, dorian}, 0, 2, On({50}, 100)},
+        {"a note outside it plays the one below", {2, dorian}, 0, 6, On({53}, 100)},
+        {"Major on E in D dorian: G# becomes G", {2, dorian}, 1, 4, On({52, 55, 59, 64}, 100)},
+        {"Minor on C# in C major: C E G# C# become C E G C",
+         {0, major},
+         2,
+         1,
+         On({48, 52, 55, 60}, 100)},
+        {"Diminished on F# in C major: F# A C Eb become F A C D",
+         {0, major},
+         6,
+         6,
+         On({53, 57, 60, 62}, 100)},
+        {"Minor 7th on E in C major pentatonic: B becomes A",
+         {0, *ScaleOfWord("major-pentatonic")},
+         4,
+         4,
+         On({52, 55, 57, 62}, 100)},
+        {"Diatonic triad on D in C major", {0, major}, triad, 2, On({50, 53, 57}, 100)},
+        {"Diatonic 7th on G in C major", {0, major}, seventh, 7, On({55, 59, 62, 65}, 100)},
+        {"Diatonic triad on a key outside: C#", {0, major}, triad, 1, On({48, 52, 55}, 100)},
+        {"Diatonic triad without a scale plays as Note", {0, none}, triad, 1, On({49}, 100)},
+        {"Diatonic 7th without a scale plays as Note", {0, none}, seventh, 5, On({53}, 100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.device->messages.clear();
+        p.state.KeyAndScale = c.key;
+        p.panel.chordType = c.chordType;
+        Press(c.keyIndex, 'A');
+        EXPECT_EQ(Sent(), c.expected);
+        // The release after a change of both stops what went out.
+        p.state.KeyAndScale = {5, *ScaleOfWord("blues")};
+        p.panel.chordType = 8;
+        Release(c.keyIndex, 'A');
+        EXPECT_EQ(Sent(), Cat(c.expected, OffsOf(c.expected)));
+    }
+}
+
+TEST_F(NoteEngineTest, DiatonicChordsWriteTheirRegistersAndTransposeInTheScale) {
+    p.state.KeyAndScale = {0, *ScaleOfWord("major")};
+    p.panel.chordType = 12;
+    p.panel.transposition = "2";  // key 5 (F) + 2 = G: the 7th of G
+    p.state.ChordNote5 = 7;
+    Press(5, 'A');
+    EXPECT_EQ(Sent(), On({55, 59, 62, 65}, 100));
+    EXPECT_EQ(Registers(), (std::array<int16_t, 5>{55 * 256, 59 * 256, 62 * 256, 65 * 256, 7}));
 }
 
 TEST_F(NoteEngineTest, ReleaseOfAKeyThatSentNothingSendsNothing) {

@@ -10,6 +10,31 @@ Output::Output(PlayerState& state, midi::MidiSystem& midi) : state_(state), midi
 
 Output::~Output() = default;
 
+Output::Locked::~Locked() {
+    const bool changed = out_.changed_;
+    out_.changed_ = false;
+    lock_.unlock();
+    if (changed) out_.TellListeners();
+}
+
+void Output::SetPoster(Poster poster) {
+    Locked lock(*this);
+    poster_ = std::move(poster);
+}
+
+void Output::TellListeners() {
+    if (!poster_ || std::this_thread::get_id() == owner_) {
+        for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i]();
+        return;
+    }
+    if (posted_.exchange(true)) return;
+    poster_([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.lock()) return;
+        posted_ = false;
+        for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i]();
+    });
+}
+
 uint32_t Output::OnChannel(uint32_t word, uint8_t channel) const {
     const uint32_t status = word & 0xFF;
     if (status < 0x80 || status >= 0xF0) return word;
@@ -23,6 +48,11 @@ void Output::SendOn(uint32_t word, uint8_t channel) {
 }
 
 void Output::NoteOn(Holder holder, uint8_t note, uint8_t velocity) {
+    Locked lock(*this);
+    NoteOnLocked(holder, note, velocity);
+}
+
+void Output::NoteOnLocked(Holder holder, uint8_t note, uint8_t velocity) {
     if (note > 127) return;
     const uint8_t channel = state_.Channel & 0x0F;
     Holders& holders = held_[KeyOf(channel, note)];
@@ -39,6 +69,11 @@ void Output::NoteOn(Holder holder, uint8_t note, uint8_t velocity) {
 }
 
 void Output::NoteOff(Holder holder, uint8_t note) {
+    Locked lock(*this);
+    NoteOffLocked(holder, note);
+}
+
+void Output::NoteOffLocked(Holder holder, uint8_t note) {
     if (note > 127) return;
     const uint8_t current = state_.Channel & 0x0F;
     // The hold is looked for on the current channel first; one made before the channel was
@@ -68,6 +103,7 @@ void Output::NoteOff(Holder holder, uint8_t note) {
 
 bool Output::Sounds(uint8_t note) const {
     if (note > 127) return false;
+    std::lock_guard lock(mutex_);
     const int key = KeyOf(state_.Channel & 0x0F, note);
     return held_.contains(key) || sustained_.contains(key);
 }
@@ -77,18 +113,19 @@ void Output::WhenSoundsChange(std::function<void()> listener) {
 }
 
 void Output::SoundsChanged() {
-    for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i]();
+    changed_ = true;
 }
 
 void Output::Send(uint32_t word) {
+    Locked lock(*this);
     const uint32_t kind = word & 0xF0;
     if (kind == kNoteOnStatus || kind == kNoteOffStatus) {
         const auto note = static_cast<uint8_t>((word >> 8) & 0x7F);
         const auto velocity = static_cast<uint8_t>((word >> 16) & 0x7F);
         if (kind == kNoteOnStatus && velocity > 0)
-            NoteOn(kNoHolder, note, velocity);
+            NoteOnLocked(kNoHolder, note, velocity);
         else
-            NoteOff(kNoHolder, note);
+            NoteOffLocked(kNoHolder, note);
         return;
     }
     if (kind == kControlChangeStatus && ((word >> 8) & 0x7F) == kSustainController) {
@@ -111,6 +148,7 @@ void Output::SendPedal(uint32_t word) {
 }
 
 void Output::Reset() {
+    Locked lock(*this);
     midi_.midiOutReset(state_.hMidiOut);
     if (recorder_) recorder_->Reset();
     pedalDown_ = {};  // the reset lifted it on every channel
@@ -125,6 +163,7 @@ void Output::ForgetHolders() {
 }
 
 void Output::SetChannel(uint8_t channel) {
+    Locked lock(*this);
     channel &= 0x0F;
     if (channel == state_.Channel) return;
     for (const auto& [key, holders] : held_)
@@ -151,6 +190,7 @@ bool Output::StartRecording(const std::filesystem::path& file, std::optional<uin
         if (problem) *problem = recorder->Problem();
         return false;
     }
+    Locked lock(*this);
     if (first) recorder->Send(OnChannel(*first, state_.Channel));
     recorder_ = std::move(recorder);
     recordingFile_ = file;
@@ -158,8 +198,18 @@ bool Output::StartRecording(const std::filesystem::path& file, std::optional<uin
 }
 
 void Output::StopRecording() {
-    recorder_.reset();
-    recordingFile_.clear();
+    std::unique_ptr<midi::MidiFileOut> recorder;
+    {
+        Locked lock(*this);
+        recorder = std::move(recorder_);
+        recordingFile_.clear();
+    }
+    // Closed outside the lock: the file's close can wait on the disk.
+}
+
+bool Output::Recording() const {
+    std::lock_guard lock(mutex_);
+    return recorder_ != nullptr;
 }
 
 }  // namespace vornic

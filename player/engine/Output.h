@@ -15,17 +15,27 @@
 // A holder is a number that its source keeps apart from the other sources': the computer keys
 // hold by their key codes (below 0x10000), the on-screen keys under the mouse by
 // MouseKeys::KeyCodeOf (from 0x10000 on), the notes of the MIDI input by MidiInput::KeyCodeOf
-// (from 0x20000 on); a new source takes a range of its own above those.
+// (from 0x20000 on), the arpeggiator as TimedPlayer::kArpHolder (0x30000); a new source takes a
+// range of its own above those.
+//
+// Threads. The window's thread plays through here, and so does the thread of the timed playing
+// (strums, the arpeggiator): every call takes the output's lock, which is held only while the
+// message goes to the device and the recording. The listeners are told on the thread that made
+// the output (the window's), after the lock is let go: a change made on another thread is
+// handed to it through the poster (SetPoster).
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/midi/MidiSystem.h"
@@ -59,8 +69,13 @@ class Output {
     bool Sounds(uint8_t note) const;
     // Each listener added is called after every change of the notes that sound: a note that
     // starts or stops sounding (on any channel), a reset or a change of channel that stopped
-    // notes. Listeners only look; they send nothing.
+    // notes. Listeners only look; they send nothing. Changes made on another thread come
+    // through the poster, one call for all those made before it ran.
     void WhenSoundsChange(std::function<void()> listener);
+    // Hands a call to the thread that made the output, to run there later (the window's event
+    // queue). Without a poster, listeners are called on the thread that made the change.
+    using Poster = std::function<void(std::function<void()>)>;
+    void SetPoster(Poster poster);
 
     // A channel message as the player forms it (on channel 1), sent on the current channel: a
     // program change, a controller. A note on or off given here is held by kNoHolder.
@@ -80,13 +95,29 @@ class Output {
     bool StartRecording(const std::filesystem::path& file, std::optional<uint32_t> first,
                         std::string* problem = nullptr);
     void StopRecording();
-    bool Recording() const { return recorder_ != nullptr; }
+    bool Recording() const;
     const std::filesystem::path& RecordingFile() const { return recordingFile_; }
 
   private:
     // The holders of one note on one channel; a holder that struck it twice is in it twice.
     using Holders = std::vector<Holder>;
     static int KeyOf(uint8_t channel, uint8_t note) { return channel * 128 + note; }
+
+    // The lock of one call: once let go, the listeners hear of what changed under it.
+    class Locked {
+      public:
+        explicit Locked(Output& out) : out_(out), lock_(out.mutex_) {}
+        ~Locked();
+        Locked(const Locked&) = delete;
+        Locked& operator=(const Locked&) = delete;
+
+      private:
+        Output& out_;
+        std::unique_lock<std::mutex> lock_;
+    };
+    void NoteOnLocked(Holder holder, uint8_t note, uint8_t velocity);
+    void NoteOffLocked(Holder holder, uint8_t note);
+    void TellListeners();
 
     uint32_t OnChannel(uint32_t word, uint8_t channel) const;
     void SendOn(uint32_t word, uint8_t channel);
@@ -103,6 +134,14 @@ class Output {
     std::set<int> sustained_;      // let go of under the pedal: they ring on until it lifts
     std::array<bool, 16> pedalDown_{};
     std::vector<std::function<void()>> listeners_;
+    mutable std::mutex mutex_;
+    bool changed_ = false;  // the notes that sound changed under the lock held now
+    const std::thread::id owner_ = std::this_thread::get_id();
+    Poster poster_;
+    // A change on another thread has been posted and not told yet: one call tells them all.
+    std::atomic<bool> posted_{false};
+    // Posted calls that run after the output is gone find it gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vornic

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/midi/MidiSystem.h"
+#include "player/engine/Arpeggiator.h"
+#include "player/engine/Scales.h"
 
 namespace vornic {
 
@@ -25,6 +27,14 @@ struct PlayerState {
     int16_t Velocity = 0;
     // Release delay in milliseconds.
     int32_t SustainTime = 0;
+    // The key and scale played in: with a scale, what the keys play is locked to it, and the
+    // diatonic chord types build on it.
+    MusicalKey KeyAndScale;
+    // How a chord's notes start: together, or strummed over StrumSpread milliseconds (5-120).
+    // Alternating strums down, then up, then down again: StrumUpNext says which comes next.
+    StrumStyle Strum = StrumStyle::Off;
+    int32_t StrumSpread = kDefaultStrumSpread;
+    bool StrumUpNext = false;
     // Current layout: false mode I, true mode II.
     bool ModeII = false;
     // The most recently struck chord, root first: note number * 256 each, never cleared.

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/forms/Twips.h"
+#include "platform/keypositions/KeyPositions.h"
 #include "player/handlers/Expression.h"
 #include "player/handlers/KeysHelp.h"
 #include "player/keymaps/KeyMap.h"
@@ -609,6 +610,83 @@ TEST_F(ExpressionTest, WhatClosesTheSheetDoesNothingElseHoweverLongItIsHeld) {
         Tap('A');
         EXPECT_EQ(p.TakeSent(), (Words{NoteOnMessage(48, 100), NoteOffMessage(48)}));
     }
+    p.pl.hide();
+}
+
+// The sheet fits any map on the window: its lines in more and narrower columns, in lower rows,
+// and on pages of their own where even that holds too few; no line lies outside the sheet, over
+// another, or over the footer, and each is on one page.
+TEST(HelpSheetLayout, EveryLineHasAPlaceOnTheSheet) {
+    const QSize sheet(575 - 12, 234 - 12);
+    auto content = [](int noteRows, int lines) {
+        HelpSheetContent c;
+        c.noteRows.resize(static_cast<size_t>(noteRows),
+                          std::vector<HelpSheetContent::NoteKey>(12));
+        c.controls.resize(static_cast<size_t>(lines),
+                          {QStringLiteral("AC01"), QStringLiteral("C4 E4 G4")});
+        return c;
+    };
+    const struct {
+        const char* what;
+        HelpSheetContent content;
+        int columns, rowHeight, pages;
+    } cases[] = {
+        {"mode II: two rows of note keys and its twelve controls", content(2, 12), 2, 13, 1},
+        {"35 chord keys and the controls", content(2, 35 + 12), 4, 10, 1},
+        {"a map of one row of note keys and 30 lines", content(1, 30), 2, 10, 1},
+        {"40 lines", content(1, 40), 3, 10, 1},
+        {"more than any page holds", content(2, 130), 4, 10, 3},
+        {"nothing to list", content(0, 0), 2, 13, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HelpSheetLayout layout = HelpSheetLayout::Of(c.content, sheet);
+        EXPECT_EQ(layout.columns, c.columns);
+        EXPECT_EQ(layout.rowHeight, c.rowHeight);
+        ASSERT_EQ(static_cast<int>(layout.pages.size()), c.pages);
+        size_t placed = 0;
+        for (const std::vector<QRect>& page : layout.pages) {
+            for (size_t i = 0; i < page.size(); ++i) {
+                EXPECT_TRUE(QRect(QPoint(0, 0), sheet).contains(page[i])) << i;
+                EXPECT_TRUE(layout.controls.contains(page[i])) << i;
+                EXPECT_LE(page[i].bottom(), layout.footerTop) << i;
+                for (size_t j = 0; j < i; ++j) EXPECT_FALSE(page[i].intersects(page[j])) << i;
+            }
+            placed += page.size();
+        }
+        EXPECT_EQ(placed, c.content.controls.size());
+    }
+}
+
+// A sheet of more than one page: its key turns the pages, and on the last one closes it; any
+// other key closes it at once.
+TEST_F(ExpressionTest, TheKeyOfTheSheetTurnsItsPages) {
+    // A chord on every key but A and F1: more lines than one page holds.
+    std::string map = "AC01 key 0\n";
+    for (const keyboard::NamedKey& key : keyboard::NamedKeys())
+        if (key.name != "AC01" && key.name != "FK01" && key.name != "AC12")
+            map += std::string(key.name) + " chord 60 64\n";
+    const KeyMapReading reading = ReadKeyMap(map);
+    ASSERT_TRUE(reading.faults.empty()) << reading.faults.front().what;
+    KeyMap big = reading.map;
+    p.pl.show();
+    p.keyboard.UseOtherMap(big);
+    HelpSheet& sheet = *e().Sheet();
+    Tap(kF1);
+    ASSERT_TRUE(sheet.IsOpen());
+    ASSERT_GE(sheet.Pages(), 2);
+    for (int page = 1; page < sheet.Pages(); ++page) {
+        Down(kF1);
+        Down(kF1);  // its repeat turns no more
+        Up(kF1);
+        EXPECT_EQ(sheet.Page(), page);
+        EXPECT_TRUE(sheet.IsOpen());
+    }
+    Tap(kF1);
+    EXPECT_FALSE(sheet.IsOpen()) << "the last page's key closes it";
+    Tap(kF1);
+    Tap('A');
+    EXPECT_FALSE(sheet.IsOpen()) << "any other key closes it on any page";
     p.pl.hide();
 }
 

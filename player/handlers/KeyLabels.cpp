@@ -9,6 +9,7 @@
 #include "platform/forms/Accessible.h"
 #include "platform/forms/Twips.h"
 #include "platform/keypositions/KeyPositions.h"
+#include "platform/variant/Variant.h"
 #include "player/handlers/Keyboard.h"
 #include "player/resources/PLDescription.h"
 #include "player/window/PL.h"
@@ -128,8 +129,10 @@ class KeyLabelsView : public QWidget {
     const KeyLabels& labels_;
 };
 
-KeyLabels::KeyLabels(PL& pl, const PlayerState& state, const Keyboard& keyboard)
+KeyLabels::KeyLabels(PL& pl, const PlayerState& state, const PanelReadout& panel,
+                     const Keyboard& keyboard)
     : state_(state),
+      panel_(panel),
       keyboard_(keyboard),
       view_(new KeyLabelsView(&pl, *this)),
       legendSource_(keyboard::KeyLegends::OfWindowSystem) {
@@ -196,10 +199,28 @@ const std::array<QString, KeyLabels::kKeys>& KeyLabels::Texts() const {
     const keyboard::KeyLegends* legends = Legends();
     for (int i = 0; i < kKeys; ++i) {
         const std::optional<int16_t> code = map.KeyCodeOfIndex(i);
-        texts_[static_cast<size_t>(i)] = code ? LabelOfKey(*code, legends) : QString();
+        texts_[static_cast<size_t>(i)] = code ? Label(*code, legends) : QString();
+    }
+    // The keys of notes and chords of their own, where no key of the map plays the on-screen key.
+    for (const KeyMapEntry& entry : map.entries) {
+        if (entry.action.kind != KeyAction::Kind::Note &&
+            entry.action.kind != KeyAction::Kind::Chord)
+            continue;
+        for (const int i : KeysOfNotes(entry.action.notes))
+            if (QString& text = texts_[static_cast<size_t>(i)]; text.isEmpty())
+                text = Label(entry.keyCode, legends);
     }
     stale_ = false;
     return texts_;
+}
+
+std::vector<int> KeyLabels::KeysOfNotes(const std::vector<uint8_t>& notes) const {
+    const auto transposition = Variant::Text(panel_.Transposition()).ToInt32();
+    const long long shift = transposition ? transposition.value : 0;
+    std::vector<int> keys;
+    for (int i = 0; i < kKeys; ++i)
+        if (std::ranges::find(notes, BaseNote(state_, i) + shift) != notes.end()) keys.push_back(i);
+    return keys;
 }
 
 const keyboard::KeyLegends* KeyLabels::Legends() const {
@@ -213,7 +234,13 @@ const keyboard::KeyLegends* KeyLabels::Legends() const {
 }
 
 QString KeyLabels::KeyName(int16_t keyCode) const {
-    return LabelOfKey(keyCode, Legends());
+    return Label(keyCode, Legends());
+}
+
+QString KeyLabels::Label(int16_t keyCode, const keyboard::KeyLegends* legends) const {
+    // By letter, a place no letter of the layout reaches is played by a spare key: its name.
+    if (QString spare = keyboard_.SpareLegendOf(keyCode); !spare.isEmpty()) return spare;
+    return LabelOfKey(keyCode, legends);
 }
 
 }  // namespace vornic

@@ -2,11 +2,12 @@
 // The key labels: written small on each key of the on-screen keyboard, the computer key that
 // plays it in the key map in use (mode I, mode II or another) and with the key mapping in use,
 // so a new player sees where to put the fingers. Where several keys play one, the map's first
-// names it. By letter a key is labelled with the letter or digit of the map; by position with
-// what the user's keyboard layout prints on the physical key that plays
-// it (platform/keyboard/KeyLegends.h: read from the window system's keymap, a US keyboard's
-// legends where it cannot be read). Where the platform does not tell a key's place, keys play
-// by letter, and so the labels read.
+// names it. A key of the map that plays a note or a chord of its own labels the on-screen keys
+// that sound those notes now (with the octave and the transposition), where no key plays them. By
+// letter a key is labelled with the letter or digit of the map; by position with what the user's
+// keyboard layout prints on the physical key that plays it (platform/keyboard/KeyLegends.h: read
+// from the window system's keymap, a US keyboard's legends where it cannot be read). Where the
+// platform does not tell a key's place, keys play by letter, and so the labels read.
 //
 // The labels lie over the keys but take neither the mouse (the mouse plays the keys) nor the
 // keyboard focus. Hidden, they cost nothing: nothing is drawn, no keymap is read or watched.
@@ -17,9 +18,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/forms/Twips.h"
 #include "platform/keyboard/KeyLegends.h"
+#include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
 #include "player/keymaps/KeyMap.h"
 
@@ -34,7 +37,8 @@ class KeyLabelsView;
 class KeyLabels {
   public:
     // Shown, for the mode and mapping in use.
-    KeyLabels(PL& pl, const PlayerState& state, const Keyboard& keyboard);
+    KeyLabels(PL& pl, const PlayerState& state, const PanelReadout& panel,
+              const Keyboard& keyboard);
     ~KeyLabels();
     KeyLabels(const KeyLabels&) = delete;
     KeyLabels& operator=(const KeyLabels&) = delete;
@@ -63,6 +67,10 @@ class KeyLabels {
     using LegendSource = std::function<std::optional<keyboard::KeyLegends>()>;
     void SetLegendSource(LegendSource source);
 
+    // The on-screen keys (0-29) that sound these notes now, with the octave and the
+    // transposition.
+    std::vector<int> KeysOfNotes(const std::vector<uint8_t>& notes) const;
+
     // The widget the labels are drawn on, over the keyboard picture.
     QWidget* View() const;
 
@@ -75,8 +83,10 @@ class KeyLabels {
     const std::array<QString, kKeys>& Texts() const;
     // The legends of the user's keyboard when keys play by position, read when first needed.
     const keyboard::KeyLegends* Legends() const;
+    QString Label(int16_t keyCode, const keyboard::KeyLegends* legends) const;
 
     const PlayerState& state_;
+    const PanelReadout& panel_;
     const Keyboard& keyboard_;
     const KeyMap* shownMap_ = nullptr;
     QPointer<KeyLabelsView> view_;  // a child of PL, which owns it

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -13,6 +14,7 @@
 #include "platform/forms/Twips.h"
 #include "platform/keypositions/KeyCodes.h"
 #include "platform/keypositions/KeyPositions.h"
+#include "player/handlers/Expression.h"
 #include "player/handlers/KeyLabels.h"
 #include "player/handlers/KeyMaps.h"
 #include "player/handlers/Keyboard.h"
@@ -50,6 +52,8 @@ constexpr int kOnScreenKey = -100;
 QString ActionInWords(const std::optional<KeyAction>& action) {
     if (!action) return QStringLiteral("nothing");
     switch (action->kind) {
+        case KeyAction::Kind::Nothing:
+            return QStringLiteral("nothing");
         case KeyAction::Kind::Key:
             return QStringLiteral("on-screen key %1 (%2)")
                 .arg(action->index)
@@ -72,6 +76,15 @@ QString ActionInWords(const std::optional<KeyAction>& action) {
         }
     }
     return {};
+}
+
+// What a key does in a map that does not name it: the expression control it runs, if any.
+std::optional<KeyAction> DefaultOf(int16_t keyCode) {
+    for (const ExpressionKey& key : ExpressionKeys())
+        if (key.keyCode == keyCode)
+            return KeyAction::Control(static_cast<ControlAction>(
+                static_cast<int>(ControlAction::BendUp) + static_cast<int>(key.control)));
+    return std::nullopt;
 }
 
 }  // namespace
@@ -101,6 +114,7 @@ void KeyMapEditor::Open() {
     originalText_ = std::move(load.text);
     chosen_.reset();
     message_.clear();
+    changed_ = false;
     open_ = true;
     p_.keyboard.Capture([this](int16_t keyCode, int16_t shift) { KeyPressed(keyCode, shift); });
     p_.mouseKeys.Capture([this](int index) { OnScreenKeyClicked(index); });
@@ -156,11 +170,18 @@ void KeyMapEditor::ControlChosen(ControlAction control, int16_t argument) {
 }
 
 void KeyMapEditor::PlaysNothing() {
-    if (open_ && chosen_) Assign(std::nullopt);
+    if (!open_ || !chosen_) return;
+    // A key that runs a control of its own where the map is silent, or that the file names,
+    // gets the word; any other key is simply left out.
+    if (DefaultOf(*chosen_) || ReadKeyMap(originalText_).map.Find(*chosen_))
+        Assign(KeyAction::Nothing());
+    else
+        Assign(std::nullopt);
 }
 
 void KeyMapEditor::Assign(std::optional<KeyAction> action) {
     map_.Set(*chosen_, std::move(action));
+    changed_ = true;
     message_.clear();
     p_.keyLabels.Refresh();
     LightChosenKey();
@@ -169,6 +190,12 @@ void KeyMapEditor::Assign(std::optional<KeyAction> action) {
 
 bool KeyMapEditor::Save() {
     if (!open_) return false;
+    // Nothing changed: nothing is written (a map that came with the program gets no copy).
+    if (!changed_) {
+        Close();
+        forms::Announce(&p_.pl, QStringLiteral("Key map editor closed, nothing changed"));
+        return true;
+    }
     const std::string why = p_.keyMaps.Save(map_, originalText_);
     if (!why.empty()) {
         p_.boxes.Show("Unable to save the key map \"" + map_.name + "\":\n" + why, "Vornic",
@@ -239,21 +266,30 @@ QString KeyMapEditor::Prompt() const {
         return message_ + QStringLiteral(
                               "Press the computer key to change (Shift+Esc for Esc). Esc closes "
                               "without saving.");
+    // What the key does now: its line, or what it runs where the map is silent about it.
     const KeyMapEntry* entry = map_.Find(*chosen_);
-    return message_ + QStringLiteral("%1 plays %2. Click an on-screen key, or choose below (Tab):")
-                          .arg(Describe(*chosen_),
-                               ActionInWords(entry ? std::optional(entry->action) : std::nullopt));
+    return message_ +
+           QStringLiteral("%1 plays %2. Click an on-screen key, or choose below (Tab):")
+               .arg(Describe(*chosen_),
+                    ActionInWords(entry ? std::optional(entry->action) : DefaultOf(*chosen_)));
 }
 
-// The on-screen key that the chosen computer key plays is lit, and no other.
+// The on-screen keys that the chosen computer key plays are lit (for a note or a chord of its
+// own, those that sound its notes now), and no other.
 void KeyMapEditor::LightChosenKey() {
-    int lit = -1;
-    if (open_ && chosen_)
-        if (const KeyMapEntry* entry = map_.Find(*chosen_);
-            entry && entry->action.kind == KeyAction::Kind::Key)
-            lit = entry->action.index;
+    std::vector<int> lit;
+    if (open_ && chosen_) {
+        if (const KeyMapEntry* entry = map_.Find(*chosen_)) {
+            if (entry->action.kind == KeyAction::Kind::Key)
+                lit.push_back(entry->action.index);
+            else if (entry->action.kind == KeyAction::Kind::Note ||
+                     entry->action.kind == KeyAction::Kind::Chord)
+                lit = p_.keyLabels.KeysOfNotes(entry->action.notes);
+        }
+    }
     for (int i = 0; i < kIndicators; ++i)
-        if (forms::Shape* indicator = p_.pl.SD(i)) indicator->setVisible(i == lit);
+        if (forms::Shape* indicator = p_.pl.SD(i))
+            indicator->setVisible(std::ranges::find(lit, i) != lit.end());
 }
 
 void KeyMapEditor::Show() {

@@ -84,8 +84,9 @@ class KeyMapEditor : public QObject {
     std::string originalText_;  // the file the map was read from; its other lines stay
     std::optional<int16_t> chosen_;
     bool open_ = false;
-    QString message_;  // a word on the last thing done, before the prompt
-    QString said_;     // what the prompt last said to a screen reader
+    bool changed_ = false;  // a key was given something since it opened
+    QString message_;       // a word on the last thing done, before the prompt
+    QString said_;          // what the prompt last said to a screen reader
     QPointer<QFrame> view_;
     QLabel* title_ = nullptr;
     QLabel* prompt_ = nullptr;

@@ -40,8 +40,8 @@ void KeyMaps::LoadModeMaps() {
             keyboard_.SetModeMap(modeII, std::move(*load.map));
             continue;
         }
-        qCWarning(lcKeyMaps, "the key map %.*s cannot be used (%s): mode %s plays its own table",
-                  static_cast<int>(id.size()), id.data(), load.why.c_str(), modeII ? "II" : "I");
+        qCWarning(lcKeyMaps, "the key map %s cannot be used (%s): mode %s plays its own table",
+                  Printable(id).c_str(), load.why.c_str(), modeII ? "II" : "I");
     }
 }
 
@@ -49,10 +49,11 @@ std::optional<std::string> KeyMaps::Choose(std::string_view id) {
     KeyMapLoad load = Load(id);
     if (!load.map) {
         const std::string inUse = keyboard_.MapInUse().name;
-        qCWarning(lcKeyMaps, "the key map %.*s cannot be used (%s): %s stays in use",
-                  static_cast<int>(id.size()), id.data(), load.why.c_str(), inUse.c_str());
+        qCWarning(lcKeyMaps, "the key map %s cannot be used (%s): %s stays in use",
+                  Printable(id).c_str(), load.why.c_str(), inUse.c_str());
         return load.why;
     }
+    unreadableChoice_.reset();
     if (const std::optional<bool> modeII = ModeOfId(id)) {
         keyboard_.SetModeMap(*modeII, std::move(*load.map));
         sound_.SelectLayout(*modeII ? 1 : 0);
@@ -66,14 +67,27 @@ std::string KeyMaps::InUse() const {
     return keyboard_.MapInUse().id;
 }
 
+void KeyMaps::Restore(std::string_view id) {
+    if (Choose(id)) unreadableChoice_ = std::string(id);
+}
+
+std::string KeyMaps::ChoiceToKeep() const {
+    return unreadableChoice_ ? *unreadableChoice_ : InUse();
+}
+
 std::string KeyMaps::Save(const KeyMap& map, std::string_view originalText) {
-    const std::string why = folders_.Save(map.id, WriteKeyMap(map, originalText));
-    if (!why.empty()) {
-        qCWarning(lcKeyMaps, "the key map %s was not saved: %s", map.id.c_str(), why.c_str());
+    const std::string text = WriteKeyMap(map, originalText);
+    if (text == originalText) {
+        qCInfo(lcKeyMaps, "the key map %s is as its file says: nothing to save",
+               Printable(map.id).c_str());
+    } else if (const std::string why = folders_.Save(map.id, text); !why.empty()) {
+        qCWarning(lcKeyMaps, "the key map %s was not saved: %s", Printable(map.id).c_str(),
+                  why.c_str());
         return why;
+    } else {
+        qCInfo(lcKeyMaps, "the key map %s is saved in %s", Printable(map.id).c_str(),
+               Printable(folders_.OwnFile(map.id).string()).c_str());
     }
-    qCInfo(lcKeyMaps, "the key map %s is saved in %s", map.id.c_str(),
-           folders_.OwnFile(map.id).c_str());
     // What plays is what the file now says.
     if (const auto failed = Choose(map.id)) return *failed;
     return {};

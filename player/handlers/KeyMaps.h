@@ -38,18 +38,25 @@ class KeyMaps {
     std::optional<std::string> Choose(std::string_view id);
     // The id of the map in use.
     std::string InUse() const;
+    // Puts the map kept from the last run in use. One that cannot be read at all stays the
+    // choice to keep (the mode plays meanwhile), until another map is chosen.
+    void Restore(std::string_view id);
+    // The map the close keeps as the one in use.
+    std::string ChoiceToKeep() const;
 
     // Reads the map `id`, its faults logged; the text is what the editor writes over.
     KeyMapLoad Load(std::string_view id) const;
 
     // Writes `map` as the user's file of its id (over the text it was read from, whose other
-    // lines stay) and puts it in use. Empty on success, else why not; nothing changes then.
+    // lines stay) and puts it in use; a map that says what that text says is not written.
+    // Empty on success, else why not; nothing changes then.
     std::string Save(const KeyMap& map, std::string_view originalText);
 
   private:
     Keyboard& keyboard_;
     SoundControls& sound_;
     KeyMapFolders folders_;
+    std::optional<std::string> unreadableChoice_;  // kept from the last run, not readable now
 };
 
 }  // namespace vornic

@@ -9,14 +9,19 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/forms/Twips.h"
 #include "platform/keypositions/KeyPositions.h"
+#include "player/engine/MidiMessages.h"
+#include "player/handlers/Expression.h"
+#include "player/handlers/KeyLabels.h"
 #include "player/handlers/KeyMapEditor.h"
 #include "player/handlers/KeyMaps.h"
 #include "player/resources/PLDescription.h"
 #include "player/settings/RG.h"
+#include "player/window/HelpSheet.h"
 #include "player/window/Mnu.h"
 #include "tests/support/Announcements.h"
 #include "tests/support/LogCapture.h"
@@ -108,6 +113,67 @@ TEST_F(KeyMapsTest, NotesAndChordsOfTheirOwnAndKeysBeyondTheScreen) {
     Up("AC02");
     EXPECT_EQ(p->TakeSent(), NoteOffs({60, 64, 67, 72}));
     for (int i = 0; i < 30; ++i) EXPECT_FALSE(p->Lit(i)) << i;
+}
+
+// A key given "nothing" does nothing, not even the control it runs in a map that is silent
+// about it: Home bends nothing, Caps Lock latches nothing, F1 opens no sheet.
+TEST_F(KeyMapsTest, NothingSilencesTheControlAKeyRunsByDefault) {
+    Use("HOME nothing\nCAPS nothing\nFK01 nothing\nFK12 nothing\nAC01 key 0\n");
+    p->pl.show();
+    for (const char* key : {"HOME", "CAPS", "FK01", "FK12"}) {
+        SCOPED_TRACE(key);
+        Down(key);
+        Up(key);
+        EXPECT_TRUE(p->TakeSent().empty());
+    }
+    EXPECT_EQ(p->parts.expression.Bend().Target(), kPitchBendCentre);
+    EXPECT_FALSE(state().PedalLatched);
+    EXPECT_FALSE(p->parts.expression.Sheet()->IsOpen());
+    EXPECT_EQ(state().Velocity, 100);
+    // The map's own keys play, and the keys it does not name still run their controls.
+    Down("END");
+    EXPECT_NE(p->parts.expression.Bend().Target(), kPitchBendCentre);
+    Up("END");
+    p->pl.hide();
+}
+
+// Notes and chords of their own label the on-screen keys that sound them now (where no key of
+// the map plays them), and follow the octave.
+TEST_F(KeyMapsTest, NotesAndChordsOfTheirOwnLabelTheKeysTheySound) {
+    Use("AC01 note 60\nAC02 chord 64 67\nAC03 key 0\n");
+    const KeyLabels& labels = p->parts.keyLabels;
+    auto labelled = [&] {
+        std::map<int, std::string> texts;
+        for (int i = 0; i < 30; ++i)
+            if (!labels.Text(i).isEmpty()) texts[i] = labels.Text(i).toStdString();
+        return texts;
+    };
+    // Octave button 4: on-screen key i sounds 48 + i.
+    EXPECT_EQ(labelled(), (std::map<int, std::string>{{0, "D"}, {12, "A"}, {16, "S"}, {19, "S"}}));
+    p->sound.SelectOctave(5);  // key i sounds 60 + i: key 0 is D's, whatever note A plays there
+    EXPECT_EQ(labelled(), (std::map<int, std::string>{{0, "D"}, {4, "S"}, {7, "S"}}));
+    p->sound.PitchDown();  // 59 + i
+    EXPECT_EQ(labelled(), (std::map<int, std::string>{{0, "D"}, {1, "A"}, {5, "S"}, {8, "S"}}));
+}
+
+// The keys map given to a map that cannot be read at the start is the one kept at the close,
+// until another map is chosen.
+TEST_F(KeyMapsTest, AStoredMapThatCannotBeReadAtTheStartKeepsItsSetting) {
+    auto stored = [&] {
+        return ReadRegString(p->store, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "KeyMap")
+            .GetText();
+    };
+    WriteRegString(p->store, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "KeyMap", "mine");
+    WriteOwn("mine", "AC01 key 300\n");  // not a line that plays
+    p->parts.choices.Restore();
+    p->parts.keyChoices.RestoreKeyMap();
+    EXPECT_EQ(p->keyboard.MapInUse().id, "mode-i");
+    p->sound.SelectLayout(1);  // a mode button chooses no map
+    p->parts.choices.Save();
+    EXPECT_EQ(stored(), "mine");
+    ASSERT_EQ(p->parts.keyMaps.Choose("wicki-hayden"), std::nullopt);
+    p->parts.choices.Save();
+    EXPECT_EQ(stored(), "wicki-hayden");
 }
 
 // Two keys on one note: each plays it, the light stays while either is down, and the note
@@ -307,9 +373,10 @@ TEST_F(KeyMapEditorTest, ChangesAKeyAndSavesACopyOfAShippedMap) {
     const std::string shipped = Read(p->parts.keyMaps.Folders().ShippedFolder() / "mode-i.keymap");
     // The shipped text with three lines changed: its comments are there.
     EXPECT_NE(saved.find("# The home row plays the white keys"), std::string::npos);
-    EXPECT_NE(saved.find("\nAC01  key 4\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("\nAE01  panic\n"), std::string::npos) << saved;
-    EXPECT_EQ(saved.find("AC02"), std::string::npos) << saved;
+    // Each changed line keeps its comment; "Plays nothing" writes the word.
+    EXPECT_NE(saved.find("\nAC01  key 4             # A: C\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nAE01  panic "), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nAC02  nothing           # S: D\n"), std::string::npos) << saved;
     EXPECT_NE(saved, shipped);
 
     // What plays is the saved map, as its file says.
@@ -322,6 +389,50 @@ TEST_F(KeyMapEditorTest, ChangesAKeyAndSavesACopyOfAShippedMap) {
     EXPECT_TRUE(p->TakeSent().empty());
     // The menu lists it once, in the place of the shipped one.
     EXPECT_TRUE(p->parts.keyMaps.Folders().Find("mode-i")->own);
+}
+
+// The editor says what a key does now, the control it runs where the map is silent about it
+// included; "Plays nothing" writes the word that silences it, and on a key given twice leaves
+// one line of it. A save with nothing changed writes nothing.
+TEST_F(KeyMapEditorTest, PlaysNothingWritesTheWordAndASaveOfNothingWritesNothing) {
+    editor().Open();
+    ASSERT_TRUE(editor().Save()) << "nothing changed";
+    EXPECT_FALSE(fs::exists(Own() / "mode-i.keymap")) << "no copy of the shipped map";
+
+    WriteOwn("mine", "name Mine\r\nAC01  key 0   # A\r\nAC01  key 9   # twice\r\n");
+    ASSERT_EQ(p->parts.keyMaps.Choose("mine"), std::nullopt);
+    editor().Open();
+    Down("HOME");
+    EXPECT_TRUE(editor().Prompt().contains("plays Pitch bend up"))
+        << editor().Prompt().toStdString();
+    editor().PlaysNothing();
+    EXPECT_TRUE(editor().Prompt().contains("plays nothing")) << editor().Prompt().toStdString();
+    Down("AC01");
+    editor().PlaysNothing();
+    Down("AB01");  // neither named nor a control of its own: no line for it
+    editor().PlaysNothing();
+    Down("AC02");
+    editor().ControlChosen(ControlAction::Octave, 2);
+    ASSERT_TRUE(editor().Save());
+    EXPECT_EQ(Read(Own() / "mine.keymap"),
+              "name Mine\r\nAC01  nothing # A\r\nHOME  nothing\r\nAC02  octave 3\r\n");
+    Down("HOME");
+    Down("AC01");
+    Up("AC01");
+    Up("HOME");
+    EXPECT_TRUE(p->TakeSent().empty());
+    EXPECT_EQ(p->parts.expression.Bend().Target(), kPitchBendCentre);
+}
+
+// A chord key lights the on-screen keys it sounds while the editor has it chosen.
+TEST_F(KeyMapEditorTest, AChordKeyLightsTheKeysItSounds) {
+    Use("AC01 chord 60 64 67\nAC02 note 50\n");
+    editor().Open();
+    Down("AC01");
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(p->Lit(i), i == 12 || i == 16 || i == 19) << i;
+    Down("AC02");
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(p->Lit(i), i == 2) << i;
+    editor().Cancel();
 }
 
 TEST_F(KeyMapEditorTest, CancelChangesNothingAndAFailedSaveKeepsTheEditorOpen) {

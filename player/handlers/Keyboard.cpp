@@ -110,7 +110,8 @@ Keyboard::Keyboard(PlayerState& state, PL& pl, NoteEngine& engine, SoundControls
       engine_(engine),
       controls_(controls),
       modeI_{BuiltInModeMap(false), {}},
-      modeII_{BuiltInModeMap(true), {}} {}
+      modeII_{BuiltInModeMap(true), {}},
+      legendSource_(keyboard::KeyLegends::OfWindowSystem) {}
 
 Keyboard::~Keyboard() = default;
 
@@ -177,6 +178,14 @@ bool Keyboard::IsMenuKey(int16_t keyCode, int16_t shift) {
 }
 
 void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t shift) {
+    KeyPressed(keyCode, shift);
+    // The window system toggled Caps Lock's light with the press; where it toggled no latch (the
+    // key map editor took it, it closed the key sheet, the map gives it nothing or something
+    // else), the light shows the latch again.
+    KeepCapsLockWithLatch(keyCode);
+}
+
+void Keyboard::KeyPressed(int16_t keyCode, int16_t shift) {
     const bool repeat = !down_.insert(keyCode).second;
     // The key that closed the key sheet does nothing else, however long it is held.
     if (closingKeys_.contains(keyCode)) return;
@@ -190,16 +199,17 @@ void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t shift) {
     }
     if (capture_) {
         capture_(keyCode, shift);
-        KeepCapsLockWithLatch(keyCode);
         return;
     }
     if (HelpSheet* sheet = expression_ ? expression_->Sheet() : nullptr; sheet && sheet->IsOpen()) {
         // A key pressed now closes it; the repeats of a key held from before (the one that
         // opened it among them) do nothing while it is open.
         if (repeat) return;
-        sheet->Close();
+        // The key of the sheet turns its page, if it has another; any other key closes it.
+        // Either does nothing else until it goes up.
         closingKeys_.insert(keyCode);
-        KeepCapsLockWithLatch(keyCode);
+        if (RunsHelp(keyCode) && sheet->NextPage()) return;
+        sheet->Close();
         return;
     }
     Slot& slot = SlotInUse();
@@ -294,6 +304,9 @@ void Keyboard::ForgetHeld(Slot& slot, int16_t keyCode) {
 }
 
 void Keyboard::RunControl(const KeyAction& action, int16_t keyCode, bool down) {
+    // A key the map gives nothing does nothing, not even what it runs in a map that is silent
+    // about it.
+    if (action.kind != Kind::Control) return;
     const ControlBehaviour* behaviour = BehaviourOf(action.control);
     if (!behaviour) return;
     const ControlRun run{controls_, *this, state_, keyCode, action.argument};
@@ -361,8 +374,15 @@ void Keyboard::ReleaseHeldKeysOf(Slot& slot) {
     for (const auto& [index, code] : held) KeyUp(slot, code);
 }
 
+bool Keyboard::RunsHelp(int16_t keyCode) {
+    if (const KeyMapEntry* entry = SlotInUse().map.Find(keyCode))
+        return entry->action == KeyAction::Control(ControlAction::Help);
+    for (const ExpressionKey& key : ExpressionKeys())
+        if (key.keyCode == keyCode) return key.control == ExpressionControl::Help;
+    return false;
+}
+
 void Keyboard::KeepCapsLockWithLatch(int16_t keyCode) {
-    // The window system toggled Caps Lock's light with the press, which toggled no latch.
     if (keyCode == keyboard::vk::kCapsLock && expression_) expression_->LightFollowsLatch();
 }
 
@@ -383,7 +403,40 @@ void Keyboard::SetKeyMapping(KeyMapping mapping) {
     if (mapping == input_.Mapping()) return;
     ReleaseHeldKeys();
     input_.SetMapping(mapping);
+    FindSpareKeys();
+    // By letter, another layout has other spare keys.
+    if (mapping == KeyMapping::ByLetter)
+        keymapWatch_ = std::make_unique<keyboard::KeymapWatch>([this] {
+            FindSpareKeys();
+            Changed();
+        });
+    else
+        keymapWatch_.reset();
     Changed();
+}
+
+void Keyboard::SetLegendSource(LegendSource source) {
+    legendSource_ = std::move(source);
+    FindSpareKeys();
+    Changed();
+}
+
+void Keyboard::FindSpareKeys() {
+    spareLegends_.reset();
+    if (input_.Mapping() == KeyMapping::ByLetter && legendSource_) {
+        spareLegends_ = legendSource_();
+        // The stand-in legends of a US keyboard tell nothing of the user's layout.
+        if (spareLegends_ && !spareLegends_->FromKeymap()) spareLegends_.reset();
+    }
+    input_.SetSpareKeys(spareLegends_ ? keyboard::SpareKeysByLetter(*spareLegends_)
+                                      : keyboard::SpareKeys{});
+}
+
+QString Keyboard::SpareLegendOf(int16_t keyCode) const {
+    if (!spareLegends_) return {};
+    for (const auto& [scan, code] : input_.Spare())
+        if (code == keyCode) return spareLegends_->At(scan);
+    return {};
 }
 
 void Keyboard::SetModeMap(bool modeII, KeyMap map) {

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <set>
 
 #include "platform/keyboard/AutoRepeat.h"
+#include "platform/keyboard/KeyLegends.h"
 #include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
 #include "player/keymaps/KeyMap.h"
@@ -74,6 +76,14 @@ class Keyboard : public QObject {
     // would map to other keys.
     void SetKeyMapping(KeyMapping mapping);
     KeyMapping Mapping() const { return input_.Mapping(); }
+    // By letter, the key that plays a place no letter reaches on the user's layout (the comma
+    // key of AZERTY plays the place of Ö): what that key is called, empty for any other code.
+    QString SpareLegendOf(int16_t keyCode) const;
+    // Where the legends of the user's keyboard come from for that: the window system's keymap
+    // unless a test says otherwise. Asked when the mapping becomes by letter, and again after
+    // every change of the keymap while it is.
+    using LegendSource = std::function<std::optional<keyboard::KeyLegends>()>;
+    void SetLegendSource(LegendSource source);
     // Called after each change of the mapping or of the map in use (the key labels follow them).
     void WhenMappingChanged(std::function<void()> listener) {
         mappingChanged_ = std::move(listener);
@@ -131,14 +141,19 @@ class Keyboard : public QObject {
     bool KeyboardGoesAway(const QFocusEvent& event) const;
     // The held flags of the state, as the slots' held keys have them.
     void MirrorHeldFlags();
-    // After a press of Caps Lock that ran no latch (the key map editor took it, or it closed
-    // the key sheet): its light shows the latch again.
+    // What a press of the key does, before Caps Lock's light is looked at.
+    void KeyPressed(int16_t keyCode, int16_t shift);
+    // After a press of Caps Lock: its light shows the latch, whatever the press did.
     void KeepCapsLockWithLatch(int16_t keyCode);
+    // Whether the key opens the key sheet in the map in use.
+    bool RunsHelp(int16_t keyCode);
     // Whether a key held in any map lights on-screen key `index`.
     bool Lights(int index) const;
     void ShowIndicator(int index, bool lit);
     void KeepFocusOnPicture1(QWidget* now);
     void Changed();
+    // By letter, the spare keys of the layout in use (SpareKeysByLetter); none by position.
+    void FindSpareKeys();
 
     PlayerState& state_;
     PL& pl_;
@@ -157,8 +172,11 @@ class Keyboard : public QObject {
     std::function<void()> menuKey_;
     Expression* expression_ = nullptr;
     std::set<int16_t> expressionKeys_;  // keys down that ran an expression control
-    std::set<int16_t> down_;            // every key down now: a press of one is its repeat
-    std::set<int16_t> closingKeys_;     // keys down whose press closed the key sheet
+    LegendSource legendSource_;
+    std::optional<keyboard::KeyLegends> spareLegends_;  // the layout's, while by letter
+    std::unique_ptr<keyboard::KeymapWatch> keymapWatch_;
+    std::set<int16_t> down_;         // every key down now: a press of one is its repeat
+    std::set<int16_t> closingKeys_;  // keys down whose press closed the key sheet
 };
 
 }  // namespace vornic

@@ -36,6 +36,14 @@ std::vector<std::string> MidiInput::Names() {
     return midi_.InputNames();
 }
 
+std::vector<std::string> MidiInput::Unavailable() {
+    return midi_.Unavailable();
+}
+
+void MidiInput::Refresh() {
+    midi_.Refresh();
+}
+
 bool MidiInput::Select(const std::string& name) {
     const std::string wanted = name == kNone ? std::string() : name;
     if (wanted == current_) return true;

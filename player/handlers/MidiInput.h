@@ -42,6 +42,10 @@ class MidiInput : public QObject {
 
     // The inputs there are now, by name (None is not one of them).
     std::vector<std::string> Names();
+    // What is there but cannot be used now ("JACK (not answering)").
+    std::vector<std::string> Unavailable();
+    // The devices are looked at again, for the next Names.
+    void Refresh();
     // Listens to the input of that name from now on; None (or "") for none. The notes the input
     // held are released first. False when there is no such input or it does not open: there is
     // no input then.

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <map>
+#include <set>
 
 #include "platform/keypositions/KeyPositions.h"
 
@@ -52,12 +53,16 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// The line without its comment: a # at the start of the line or after a blank begins one (the
-// # of a note name such as C#4 does not).
-std::string_view WithoutComment(std::string_view line) {
+// Where the line's comment begins: a # at the start of the line or after a blank (the # of a
+// note name such as C#4 begins none); npos without one.
+size_t CommentAt(std::string_view line) {
     for (size_t i = 0; i < line.size(); ++i)
-        if (line[i] == '#' && (i == 0 || IsBlank(line[i - 1]))) return line.substr(0, i);
-    return line;
+        if (line[i] == '#' && (i == 0 || IsBlank(line[i - 1]))) return i;
+    return std::string_view::npos;
+}
+
+std::string_view WithoutComment(std::string_view line) {
+    return line.substr(0, CommentAt(line));
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -97,7 +102,24 @@ std::optional<long long> WholeNumber(std::string_view word) {
 }
 
 std::string Quoted(std::string_view word) {
-    return "\"" + std::string(word) + "\"";
+    return "\"" + Printable(word) + "\"";
+}
+
+// A name from a file as the menu shows it: printable, tabs as blanks, and no longer than a menu
+// can show.
+std::string ShownName(std::string_view name) {
+    std::string shown = Printable(name, true);
+    // Counted in characters, not bytes: a byte that continues a UTF-8 character starts none.
+    size_t characters = 0, cut = std::string::npos;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if ((static_cast<unsigned char>(shown[i]) & 0xC0) == 0x80) continue;
+        if (characters == kLongestMapName - 1) cut = i;
+        if (++characters > kLongestMapName) {
+            shown.resize(cut);
+            return shown + "\u2026";
+        }
+    }
+    return shown;
 }
 
 // One note of a "note" or "chord" action, or why it is none.
@@ -110,7 +132,7 @@ NoteOrFault ReadNote(std::string_view word) {
     const std::optional<int> note = NoteOfName(word);
     if (!note) return {std::nullopt, Quoted(word) + " is not a note (0-127, or a name such as C4)"};
     if (*note < 0 || *note > kHighestNote)
-        return {std::nullopt, "note " + std::string(word) + " is outside 0-127"};
+        return {std::nullopt, "note " + Printable(word) + " is outside 0-127"};
     return {static_cast<uint8_t>(*note), {}};
 }
 
@@ -128,7 +150,7 @@ ActionOrFault ReadAction(std::span<const std::string_view> words) {
         const auto index = WholeNumber(arguments[0]);
         if (!index) return {std::nullopt, Quoted(arguments[0]) + " is not a key index"};
         if (*index < 0 || *index > kHighestNote)
-            return {std::nullopt, "key index " + std::string(arguments[0]) + " is outside 0-127"};
+            return {std::nullopt, "key index " + Printable(arguments[0]) + " is outside 0-127"};
         return {KeyAction::OnScreenKey(static_cast<int16_t>(*index)), {}};
     }
     if (SameWord(verb, "note") || SameWord(verb, "chord")) {
@@ -145,6 +167,10 @@ ActionOrFault ReadAction(std::span<const std::string_view> words) {
         }
         return {std::move(action), {}};
     }
+    if (SameWord(verb, "nothing")) {
+        if (!arguments.empty()) return {std::nullopt, "\"nothing\" takes nothing after it"};
+        return {KeyAction::Nothing(), {}};
+    }
     for (const ControlName& control : kControlNames) {
         if (!SameWord(verb, control.word)) continue;
         const std::string word(control.word);
@@ -158,7 +184,8 @@ ActionOrFault ReadAction(std::span<const std::string_view> words) {
         return {KeyAction::Control(control.action, static_cast<int16_t>(*button - 1)), {}};
     }
     return {std::nullopt, "unknown action " + Quoted(verb) +
-                              " (key, note, chord, or a control such as panic or octave 1)"};
+                              " (key, note, chord, nothing, or a control such as panic or "
+                              "octave 1)"};
 }
 
 std::string EntryLine(const KeyMapEntry& entry) {
@@ -167,12 +194,48 @@ std::string EntryLine(const KeyMapEntry& entry) {
     return name + ActionText(entry.action);
 }
 
+// The key a line gives something to, as the reader would take it; none for a name line, a blank
+// or comment line, or an unknown key name.
+std::optional<int16_t> KeyOfLine(std::string_view line) {
+    const std::vector<std::string_view> words = Words(Trimmed(WithoutComment(line)));
+    if (words.empty() || SameWord(words[0], "name")) return std::nullopt;
+    return keyboard::KeyCodeOfName(words[0]);
+}
+
+// The line `line` (without its line end) with its action written anew as `action`: its
+// indentation, its key name as written and the blanks after it stay, and so does its comment,
+// where it was (or a blank after an action that reaches it).
+std::string Rewritten(std::string_view line, const KeyAction& action) {
+    const size_t commentAt = CommentAt(line);
+    const std::string_view content = line.substr(0, commentAt);
+    size_t i = 0;
+    while (i < content.size() && IsBlank(content[i])) ++i;   // the indentation
+    while (i < content.size() && !IsBlank(content[i])) ++i;  // the key's name
+    while (i < content.size() && IsBlank(content[i])) ++i;   // the blanks before the action
+    std::string out(content.substr(0, i));
+    if (out.empty() || !IsBlank(out.back())) out += "  ";
+    out += ActionText(action);
+    if (commentAt == std::string_view::npos) return out;
+    if (out.size() < commentAt)
+        out.resize(commentAt, ' ');
+    else
+        out += ' ';
+    out += line.substr(commentAt);
+    return out;
+}
+
 }  // namespace
 
 KeyAction KeyAction::OnScreenKey(int16_t index) {
     KeyAction action;
     action.kind = Kind::Key;
     action.index = index;
+    return action;
+}
+
+KeyAction KeyAction::Nothing() {
+    KeyAction action;
+    action.kind = Kind::Nothing;
     return action;
 }
 
@@ -234,7 +297,30 @@ std::optional<int> NoteOfName(std::string_view word) {
     }
     const auto octave = WholeNumber(word);
     if (!octave) return std::nullopt;
+    // Bounded before any arithmetic: an octave of 19 digits must not overflow.
+    constexpr long long kLowestOctave = -2, kHighestOctave = 11;
+    if (*octave < kLowestOctave) return -1;
+    if (*octave > kHighestOctave) return kHighestNote + 1;
     return static_cast<int>(std::clamp<long long>(note + (*octave + 1) * 12, -1, kHighestNote + 1));
+}
+
+std::string Printable(std::string_view text, bool tabsAsBlanks) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\t' && tabsAsBlanks) {
+            out += ' ';
+        } else if (byte < 0x20 || byte == 0x7F) {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 KeyMapReading ReadKeyMap(std::string_view text) {
@@ -257,7 +343,7 @@ KeyMapReading ReadKeyMap(std::string_view text) {
             else if (nameLine)
                 fault("the map is named twice (first on line " + std::to_string(nameLine) + ")");
             else {
-                reading.map.name = name;
+                reading.map.name = ShownName(name);
                 nameLine = line;
             }
             continue;
@@ -277,7 +363,7 @@ KeyMapReading ReadKeyMap(std::string_view text) {
             continue;
         }
         if (const auto first = lineOfKey.find(*keyCode); first != lineOfKey.end()) {
-            fault(std::string(words[0]) + " is given twice (first on line " +
+            fault(Printable(words[0]) + " is given twice (first on line " +
                   std::to_string(first->second) + "): this line is skipped");
             continue;
         }
@@ -304,49 +390,71 @@ std::string ActionText(const KeyAction& action) {
             if (control->takesOctave) text += " " + std::to_string(action.argument + 1);
             return text;
         }
+        case KeyAction::Kind::Nothing:
+            return "nothing";
     }
     return {};
 }
 
 std::string WriteKeyMap(const KeyMap& map, std::string_view original) {
     const KeyMapReading before = ReadKeyMap(original);
-    // The lines of the original's keys, and whether each stays as it is.
+    // The lines of the original's keys, and the keys whose action changed or that are gone.
     std::map<int, const KeyMapEntry*> lineEntries;
-    for (const KeyMapEntry& entry : before.map.entries) lineEntries[entry.line] = &entry;
+    std::set<int16_t> changed;
+    for (const KeyMapEntry& entry : before.map.entries) {
+        lineEntries[entry.line] = &entry;
+        const KeyMapEntry* now = map.Find(entry.keyCode);
+        if (!now || now->action != entry.action) changed.insert(entry.keyCode);
+    }
+    const std::vector<std::string_view> lines = Lines(original);
+    // The file's line ends: a file of CR LF lines gets CR LF lines.
+    const bool crlf =
+        std::ranges::any_of(lines, [](std::string_view l) { return l.ends_with('\r'); });
+    const std::string newline = crlf ? "\r\n" : "\n";
+    const bool endsInNewline = original.empty() || original.back() == '\n';
 
     std::string text;
     // A map of a file without a name is named by its id: that is no new name.
-    const bool renamed = !map.name.empty() && map.name != before.map.name &&
-                         !(before.map.name.empty() && map.name == map.id);
+    const bool renamed =
+        !map.name.empty() && map.name != before.map.name &&
+        !(before.map.name.empty() && (map.name == map.id || map.name == Printable(map.id, true)));
     bool named = false;
     if (renamed && before.map.name.empty()) {
-        text += "name  " + map.name + "\n";
+        text += "name  " + map.name + newline;
         named = true;
     }
-    const std::vector<std::string_view> lines = Lines(original);
     for (size_t i = 0; i < lines.size(); ++i) {
         const int line = static_cast<int>(i) + 1;
-        const std::string_view raw = lines[i];
+        std::string_view raw = lines[i];
+        const bool cr = raw.ends_with('\r');
+        const std::string_view body = cr ? raw.substr(0, raw.size() - 1) : raw;
+        std::string out;
         if (const auto it = lineEntries.find(line); it != lineEntries.end()) {
             const KeyMapEntry* now = map.Find(it->second->keyCode);
             if (!now) continue;
-            text += now->action == it->second->action ? std::string(raw) : EntryLine(*now);
-        } else if (renamed && !named) {
-            const std::vector<std::string_view> words = Words(Trimmed(WithoutComment(raw)));
-            if (!words.empty() && SameWord(words[0], "name")) {
-                text += "name  " + map.name;
-                named = true;
-            } else {
-                text += raw;
-            }
+            out = now->action == it->second->action ? std::string(body)
+                                                    : Rewritten(body, now->action);
+        } else if (const auto key = KeyOfLine(body); key && changed.contains(*key)) {
+            continue;  // another line of a key changed or gone: one line a key stays
+        } else if (renamed && !named && !Words(Trimmed(WithoutComment(body))).empty() &&
+                   SameWord(Words(Trimmed(WithoutComment(body)))[0], "name")) {
+            out = "name  " + map.name;
+            named = true;
         } else {
-            text += raw;
+            out = body;
         }
-        text += '\n';
+        text += out;
+        if (cr) text += '\r';
+        if (i + 1 < lines.size() || endsInNewline) text += '\n';
     }
-    if (renamed && !named) text = "name  " + map.name + "\n" + text;
-    for (const KeyMapEntry& entry : map.entries)
-        if (!before.map.Find(entry.keyCode)) text += EntryLine(entry) + "\n";
+    if (renamed && !named) text = "name  " + map.name + newline + text;
+    bool first = true;
+    for (const KeyMapEntry& entry : map.entries) {
+        if (before.map.Find(entry.keyCode)) continue;
+        if (first && !text.empty() && text.back() != '\n') text += newline;
+        first = false;
+        text += EntryLine(entry) + newline;
+    }
     return text;
 }
 

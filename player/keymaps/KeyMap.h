@@ -5,7 +5,9 @@
 //                  and the chord type apply, as they do to the keys of mode I and II;
 //   note N         MIDI note N (0-127, or a name such as C4 = 60, F#3, Bb2), as it stands;
 //   chord N N ...  those MIDI notes together (up to ten), as they stand;
-//   a control      one of the panel's controls (the table below), e.g. "octave 3" or "panic".
+//   a control      one of the panel's controls (the table below), e.g. "octave 3" or "panic";
+//   nothing        nothing at all, not even the control the key runs when no map names it
+//                  (Home's bend, Caps Lock's latch, F1's sheet ...).
 //
 // A map is written by hand as a plain table, one key a line:
 //
@@ -33,18 +35,19 @@ namespace vornic {
 
 // What a key of a map does.
 struct KeyAction {
-    enum class Kind : uint8_t { Key, Note, Chord, Control };
+    enum class Kind : uint8_t { Key, Note, Chord, Control, Nothing };
     Kind kind = Kind::Key;
     int16_t index = 0;           // Key: the on-screen key index
     std::vector<uint8_t> notes;  // Note and Chord: the MIDI notes
     ControlAction control = ControlAction::Panic;
     int16_t argument = 0;  // Control: the octave button index 0-8, for ControlAction::Octave
 
-    bool PlaysNotes() const { return kind != Kind::Control; }
+    bool PlaysNotes() const { return kind != Kind::Control && kind != Kind::Nothing; }
     bool operator==(const KeyAction&) const = default;
 
     static KeyAction OnScreenKey(int16_t index);
     static KeyAction Control(ControlAction control, int16_t argument = 0);
+    static KeyAction Nothing();
 };
 
 struct KeyMapEntry {
@@ -95,15 +98,25 @@ struct KeyMapReading {
 // Reads the text of a map file; every line that cannot be used is one fault, and skipped.
 KeyMapReading ReadKeyMap(std::string_view text);
 
-// What a key's action is written as: "key 5", "note 60", "chord 60 64 67", "octave 3", "panic".
+// What a key's action is written as: "key 5", "note 60", "chord 60 64 67", "octave 3", "panic",
+// "nothing".
 std::string ActionText(const KeyAction& action);
+// Text from a map file or a file name as a message or the menu shows it: bytes that draw
+// nothing (NUL, a line end, other control characters) written as \xNN. Tabs too, unless
+// `tabsAsBlanks`.
+std::string Printable(std::string_view text, bool tabsAsBlanks = false);
+// A map's name as the menu shows it: printable, at most this many characters.
+inline constexpr size_t kLongestMapName = 60;
 // A MIDI note by name ("C4" 60, "F#3" 54, "Bb2" 46) or number; nothing for anything else.
 std::optional<int> NoteOfName(std::string_view word);
 
 // The text of `map` as a file. With `original` (the text the map was read from), every line of
-// it stays as it was (comments, blank lines, lines that were skipped) except the lines of keys
-// whose action changed, which are written anew, and those of keys the map no longer has, which
-// go; keys new to the map are added at the end.
+// it stays as it was (comments, blank lines, lines that were skipped, its line ends) except the
+// lines of keys whose action changed, whose action is written anew (the line keeps its
+// indentation, its key name as written and its comment), and those of keys the map no longer
+// has, which go; a key changed or gone keeps no other line that names it (a second line of a
+// key given twice would play once the first was gone). Keys new to the map are added at the end.
+// A map that changed nothing gives `original` back unchanged.
 std::string WriteKeyMap(const KeyMap& map, std::string_view original = {});
 
 // Mode I and mode II from the tables the program carries, controls included: what plays when

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <tuple>
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/ReadFile.h"
 
 namespace vornic {
 
@@ -51,19 +50,35 @@ struct FileText {
 };
 
 FileText ReadText(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return {std::nullopt, "there is no such file"};
-    if (!fs::is_regular_file(file, ec)) return {std::nullopt, "it is not a file"};
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) return {std::nullopt, "it cannot be read: " + ec.message()};
-    if (size > KeyMapFolders::kLargestFile)
-        return {std::nullopt, "it is larger than 1 MiB, which no key map is"};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {std::nullopt, "it cannot be read"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return {std::nullopt, "it cannot be read"};
-    return {text.str(), {}};
+    using Problem = files::FileRead::Problem;
+    files::FileRead read = files::ReadRegularFile(file, KeyMapFolders::kLargestFile);
+    switch (read.problem) {
+        case Problem::None:
+            return {std::move(read.bytes), {}};
+        case Problem::Missing:
+            return {std::nullopt, "there is no such file"};
+        case Problem::NotRegular:
+            return {std::nullopt, "it is not a regular file"};
+        case Problem::TooLarge:
+            return {std::nullopt, "it is larger than 1 MiB, which no key map is"};
+        case Problem::Unreadable:
+            break;
+    }
+    return {std::nullopt, "it cannot be read: " + read.reason};
+}
+
+// The map's file where there is one that is no map file: a folder, a FIFO or a device of that
+// name in either folder (the user's first, as it would take the place of the other).
+std::optional<fs::path> NoRegularFileOf(std::string_view id, const fs::path& own,
+                                        const fs::path& shipped) {
+    for (const fs::path& folder : {own, shipped}) {
+        if (folder.empty()) continue;
+        const fs::path file = folder / (std::string(id) + std::string(KeyMapFolders::kExtension));
+        std::error_code ec;
+        const fs::file_status status = fs::status(file, ec);
+        if (!ec && fs::exists(status) && !fs::is_regular_file(status)) return file;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -90,11 +105,24 @@ std::vector<KeyMapFile> KeyMapFolders::List() const {
             byId[id] = KeyMapFile{id, id, path, own};
     std::vector<KeyMapFile> files;
     for (auto& [id, file] : byId) {
+        file.name = Printable(file.id, true);
         if (const FileText read = ReadText(file.path); read.text) {
             const std::string name = ReadKeyMap(*read.text).map.name;
             if (!name.empty()) file.name = name;
         }
         files.push_back(std::move(file));
+    }
+    // Two maps of one name are told apart: the user's says so, and two of the user's say
+    // their file.
+    std::map<std::string, int> named, ownNamed;
+    for (const KeyMapFile& file : files) {
+        ++named[file.name];
+        if (file.own) ++ownNamed[file.name];
+    }
+    for (KeyMapFile& file : files) {
+        if (!file.own || named[file.name] < 2) continue;
+        file.name += ownNamed[file.name] > 1 ? " (yours: " + Printable(file.id, true) + ")"
+                                             : std::string(" (yours)");
     }
     std::ranges::sort(files, [](const KeyMapFile& a, const KeyMapFile& b) {
         const auto key = [](const KeyMapFile& f) {
@@ -114,8 +142,12 @@ std::optional<KeyMapFile> KeyMapFolders::Find(std::string_view id) const {
 KeyMapLoad KeyMapFolders::Load(std::string_view id) const {
     if (const std::optional<KeyMapFile> file = Find(id)) return LoadFile(file->path, file->id);
     KeyMapLoad load;
-    load.why = "there is no key map \"" + std::string(id) + "\" in " + shipped_.string() + " or " +
-               own_.string();
+    if (const auto file = NoRegularFileOf(id, own_, shipped_)) {
+        load.why = Printable(file->string()) + " is not a regular file";
+        return load;
+    }
+    load.why = "there is no key map \"" + Printable(id) + "\" in " + Printable(shipped_.string()) +
+               " or " + Printable(own_.string());
     return load;
 }
 
@@ -129,13 +161,14 @@ KeyMapLoad KeyMapFolders::LoadFile(const fs::path& file, std::string id) {
     load.text = std::move(*read.text);
     KeyMapReading reading = ReadKeyMap(load.text);
     for (const KeyMapFault& fault : reading.faults)
-        load.faults.push_back(file.string() + ":" + std::to_string(fault.line) + ": " + fault.what);
+        load.faults.push_back(Printable(file.string()) + ":" + std::to_string(fault.line) + ": " +
+                              fault.what);
     if (reading.map.entries.empty()) {
         load.why = "no line of it gives a key something to play";
         return load;
     }
     reading.map.id = std::move(id);
-    if (reading.map.name.empty()) reading.map.name = reading.map.id;
+    if (reading.map.name.empty()) reading.map.name = Printable(reading.map.id, true);
     load.map = std::move(reading.map);
     return load;
 }

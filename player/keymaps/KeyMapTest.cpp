@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -47,7 +49,7 @@ void Write(const fs::path& file, const std::string& text) {
 TEST(ReadKeyMap, GoodLines) {
     struct Case {
         const char* what;
-        const char* text;
+        std::string text;
         std::string name;
         std::vector<KeyMapEntry> entries;
     };
@@ -99,6 +101,15 @@ TEST(ReadKeyMap, GoodLines) {
           Entry("BKSL", KeyAction::Control(A::VelocityUp)),
           Entry("LSGT", KeyAction::Control(A::PedalLatch)),
           Entry("CAPS", KeyAction::Control(A::Help))}},
+        {"a key that plays nothing, not even its control of every map",
+         "HOME nothing\nCAPS Nothing # no latch",
+         "",
+         {Entry("HOME", KeyAction::Nothing()), Entry("CAPS", KeyAction::Nothing())}},
+        {"a name as the menu shows it: tabs as blanks, control characters escaped, at most 60 "
+         "characters",
+         "name  Two\twords, a \x01 and \xC3\xA9t\xC3\xA9 " + std::string(60, 'x') + "\nAC01 key 0",
+         "Two words, a \\x01 and \xC3\xA9t\xC3\xA9 " + std::string(59 - 26, 'x') + "\u2026",
+         {Entry("AC01", KeyAction::OnScreenKey(0))}},
         {"several keys on one note, AC12 for the backslash key",
          "AC01 key 7\nAB05 key 7\nAC12 key 7",
          "",
@@ -134,6 +145,13 @@ TEST(ReadKeyMap, BadLinesAreReportedOneEachAndSkipped) {
         {"AC02 note 128", "note 128 is outside 0-127"},
         {"AC02 note G#9", "note G#9 is outside 0-127"},
         {"AC02 note C-2", "note C-2 is outside 0-127"},
+        // Numbers far beyond any note are bounded before they are counted with.
+        {"AC02 note C9223372036854775807", "note C9223372036854775807 is outside 0-127"},
+        {"AC02 note Cb-9223372036854775808", "is outside 0-127"},
+        {"AC02 note C99999999999999999999", "is not a note"},
+        {"AC02 chord C4 G9223372036854775806", "is outside 0-127"},
+        {"AC02 nothing at all", "\"nothing\" takes nothing after it"},
+        {"AC02 pl\x01y", "unknown action \"pl\\x01y\""},
         {"AC02 note H4", "\"H4\" is not a note"},
         {"AC02 note", "\"note\" takes one note"},
         {"AC02 chord", "\"chord\" takes one to ten notes"},
@@ -271,7 +289,7 @@ TEST(WriteKeyMap, EveryOtherLineOfTheFileStays) {
               "name  Mine\n"
               "\n"
               "AC01  key 0   # A\n"
-              "AC02  key 3\n"
+              "AC02  key 3   # S\n"
               "AC01  key 9   # twice: skipped\n"
               "XXXX  key 1   # unknown\n"
               "AB01  octave 3\n");
@@ -285,6 +303,60 @@ TEST(WriteKeyMap, EveryOtherLineOfTheFileStays) {
     KeyMap unnamed = ReadKeyMap("AC01 key 0\n").map;
     unnamed.id = unnamed.name = "mine";
     EXPECT_EQ(WriteKeyMap(unnamed, "AC01 key 0\n"), "AC01 key 0\n");
+}
+
+// A save changes what it must and nothing else: a changed line keeps its indentation, its key
+// name as written and its comment; a key changed or gone keeps no other line (the second line of
+// a key given twice would play again once the first was gone); the file's line ends stay; a map
+// that changed nothing gives the text back as it was, to the byte.
+TEST(WriteKeyMap, OneLineAKeyChangedWithItsCommentIndentationAndLineEnds) {
+    struct Case {
+        const char* what;
+        std::string original;
+        std::function<void(KeyMap&)> change;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"plays nothing on a key given twice: its second line goes too",
+         "AC01  key 0   # A\nAC02 key 2\nAC01  key 9   # twice\n",
+         [](KeyMap& m) { m.Set(Code("AC01"), KeyAction::Nothing()); },
+         "AC01  nothing # A\nAC02 key 2\n"},
+        {"taken out on a key given twice: no line of it stays",
+         "AC01 key 0\nac01 panic\nAC02 key 2\n",
+         [](KeyMap& m) { m.Set(Code("AC01"), std::nullopt); }, "AC02 key 2\n"},
+        {"indentation, the key's name as written, the comment's column",
+         "\t  ac02\tkey 2          # S\n",
+         [](KeyMap& m) { m.Set(Code("AC02"), KeyAction::Control(A::Octave, 2)); },
+         "\t  ac02\toctave 3       # S\n"},
+        {"an action that reaches the comment: one blank before it", "AC02 key 2 # S\n",
+         [](KeyMap& m) { m.Set(Code("AC02"), KeyAction::Control(A::PreviousInstrument)); },
+         "AC02 previous-instrument # S\n"},
+        {"CR LF line ends stay, and a new key gets them",
+         "# mine\r\nAC01 key 0 # A\r\nAC02 key 2\r\n",
+         [](KeyMap& m) {
+             m.Set(Code("AC01"), KeyAction::OnScreenKey(5));
+             m.Set(Code("AB01"), KeyAction::OnScreenKey(7));
+         },
+         "# mine\r\nAC01 key 5 # A\r\nAC02 key 2\r\nAB01  key 7\r\n"},
+        {"no line end after the last line: a new key starts a line of its own", "AC01 key 0",
+         [](KeyMap& m) { m.Set(Code("AB01"), KeyAction::OnScreenKey(7)); },
+         "AC01 key 0\nAB01  key 7\n"},
+        {"nothing changed: the text as it was, byte-order mark, faults and all",
+         "\xEF\xBB\xBFname  Mine\r\n\r\nAC01 key 0\tfoo\nQQQQ key 3\r\nAC01 key 1", [](KeyMap&) {},
+         "\xEF\xBB\xBFname  Mine\r\n\r\nAC01 key 0\tfoo\nQQQQ key 3\r\nAC01 key 1"},
+        {"set to what it was: nothing changed", "AC01 key 0  # A\nAC01 key 1\n",
+         [](KeyMap& m) { m.Set(Code("AC01"), KeyAction::OnScreenKey(0)); },
+         "AC01 key 0  # A\nAC01 key 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyMap map = ReadKeyMap(c.original).map;
+        c.change(map);
+        const std::string written = WriteKeyMap(map, c.original);
+        EXPECT_EQ(written, c.written);
+        // It reads back as the map it was written from.
+        EXPECT_EQ(ReadKeyMap(written).map.entries, map.entries);
+    }
 }
 
 TEST(KeyMapFolders, ListFindLoadAndSave) {
@@ -343,7 +415,66 @@ TEST(KeyMapFolders, AMapThatCannotBeUsedAtAll) {
     EXPECT_EQ(folders.Load("faults").faults.front(),
               (dir / "own" / "faults.keymap").string() + ":2: key index 300 is outside 0-127");
     const KeyMapLoad unreadable = KeyMapFolders::LoadFile(dir.path(), "dir");
-    EXPECT_EQ(unreadable.why, "it is not a file");
+    EXPECT_EQ(unreadable.why, "it is not a regular file");
+}
+
+// What is no map file says what it is, and is never waited on (a FIFO would block a read for
+// ever); a file the system refuses says why; names with characters that draw nothing are shown
+// escaped.
+TEST(KeyMapFolders, WhatIsNoMapFileSaysWhyAndNamesAreShownEscaped) {
+    test::TempDir dir("keymaps");
+    const fs::path own = dir / "own";
+    const KeyMapFolders folders(dir / "shipped", own);
+    fs::create_directories(own / "folder.keymap");
+    ASSERT_EQ(::mkfifo((own / "fifo.keymap").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", own / "device.keymap");
+    fs::create_symlink(own / "loop.keymap", own / "loop.keymap");
+    Write(own / "odd\nname\x01.keymap", "AC01 key 0\nQQQQ key 1\n");
+    const struct {
+        std::string id;
+        std::string why;
+    } cases[] = {
+        {"folder", (own / "folder.keymap").string() + " is not a regular file"},
+        {"fifo", (own / "fifo.keymap").string() + " is not a regular file"},
+        {"device", (own / "device.keymap").string() + " is not a regular file"},
+        {"loop", "there is no key map \"loop\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const KeyMapLoad load = folders.Load(c.id);
+        EXPECT_FALSE(load.map);
+        EXPECT_EQ(load.why.substr(0, c.why.size()), c.why) << load.why;
+    }
+    EXPECT_EQ(KeyMapFolders::LoadFile(own / "fifo.keymap", "fifo").why, "it is not a regular file");
+    EXPECT_EQ(KeyMapFolders::LoadFile(own / "loop.keymap", "loop").why,
+              "it cannot be read: Too many levels of symbolic links");
+
+    const KeyMapLoad odd = folders.Load("odd\nname\x01");
+    ASSERT_TRUE(odd.map);
+    EXPECT_EQ(odd.map->name, "odd\\x0Aname\\x01");
+    ASSERT_EQ(odd.faults.size(), 1u);
+    EXPECT_EQ(odd.faults[0],
+              (own / "odd\\x0Aname\\x01.keymap").string() + ":2: unknown key name \"QQQQ\"");
+    std::vector<std::string> names;
+    for (const KeyMapFile& file : folders.List()) names.push_back(file.name);
+    EXPECT_EQ(names, std::vector<std::string>{"odd\\x0Aname\\x01"});
+}
+
+// Two maps of one name are told apart in the menu: the user's says so, and two of the user's
+// say their files.
+TEST(KeyMapFolders, TwoMapsOfOneNameAreToldApart) {
+    test::TempDir dir("keymaps");
+    const KeyMapFolders folders(dir / "shipped", dir / "own");
+    Write(dir / "shipped" / "mode-i.keymap", "name Mode I\nAC01 key 0\n");
+    Write(dir / "shipped" / "other.keymap", "name Other\nAC01 key 0\n");
+    Write(dir / "own" / "mine.keymap", "name Mode I\nAC01 key 1\n");
+    Write(dir / "own" / "a.keymap", "name Twice\nAC01 key 1\n");
+    Write(dir / "own" / "b.keymap", "name Twice\nAC01 key 2\n");
+    Write(dir / "own" / "other.keymap", "name Other\nAC01 key 3\n");  // in the shipped one's place
+    std::vector<std::string> names;
+    for (const KeyMapFile& file : folders.List()) names.push_back(file.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Mode I", "Mode I (yours)", "Other",
+                                               "Twice (yours: a)", "Twice (yours: b)"}));
 }
 
 }  // namespace

@@ -18,7 +18,13 @@ constexpr int kInset = 6;
 constexpr int kPadding = 8;
 constexpr int kNoteCellWidth = 30;
 constexpr int kNoteRowHeight = 26;
-constexpr int kControlRowHeight = 13;
+constexpr int kTitleHeight = 14;
+constexpr int kFooterHeight = 10;
+// The control lines: their rows from this tall down to the lowest, in two to four columns.
+constexpr int kTallestRow = 13;
+constexpr int kLowestRow = 10;
+constexpr int kFewestColumns = 2;
+constexpr int kMostColumns = 4;
 constexpr int kKeysColumn = 92;
 
 const QColor kBack(14, 18, 24);
@@ -74,8 +80,57 @@ HelpSheet::HelpSheet(QWidget* face) : QWidget(face) {
     hide();
 }
 
+HelpSheetLayout HelpSheetLayout::Of(const HelpSheetContent& content, QSize sheet) {
+    HelpSheetLayout layout;
+    const QRect inside =
+        QRect(QPoint(0, 0), sheet).adjusted(kPadding, kPadding - 3, -kPadding, -kPadding + 2);
+    layout.titleTop = inside.top();
+    layout.noteRowsTop = layout.titleTop + kTitleHeight + 3;
+    const int controlsTop =
+        layout.noteRowsTop + static_cast<int>(content.noteRows.size()) * kNoteRowHeight + 4;
+    layout.footerTop = inside.bottom() + 1 - kFooterHeight;
+    layout.controls = QRect(inside.left(), controlsTop, inside.width(),
+                            std::max(0, layout.footerTop - 2 - controlsTop));
+    const int lines = static_cast<int>(content.controls.size());
+    // The roomiest arrangement that holds every line; else the densest, a page at a time.
+    bool fits = false;
+    for (int columns = kFewestColumns; columns <= kMostColumns && !fits; ++columns)
+        for (int row = kTallestRow; row >= kLowestRow && !fits; --row) {
+            layout.columns = columns;
+            layout.rowHeight = row;
+            fits = columns * (layout.controls.height() / row) >= lines;
+        }
+    const int rows = std::max(1, layout.controls.height() / layout.rowHeight);
+    const int perColumn = fits ? std::max(1, (lines + layout.columns - 1) / layout.columns) : rows;
+    const int perPage = perColumn * layout.columns;
+    const int columnWidth = layout.controls.width() / layout.columns;
+    layout.keysWidth = std::min(kKeysColumn, columnWidth * 2 / 5);
+    for (int i = 0; i < lines; ++i) {
+        if (i % perPage == 0) layout.pages.emplace_back();
+        const int onPage = i % perPage;
+        layout.pages.back().push_back(
+            QRect(layout.controls.left() + onPage / perColumn * columnWidth,
+                  layout.controls.top() + onPage % perColumn * layout.rowHeight, columnWidth - 4,
+                  layout.rowHeight));
+    }
+    if (layout.pages.empty()) layout.pages.emplace_back();
+    return layout;
+}
+
+int HelpSheet::Pages() const {
+    return static_cast<int>(HelpSheetLayout::Of(content_, size()).pages.size());
+}
+
+bool HelpSheet::NextPage() {
+    if (page_ + 1 >= Pages()) return false;
+    ++page_;
+    update();
+    return true;
+}
+
 void HelpSheet::Open(const HelpSheetContent& content) {
     content_ = content;
+    page_ = 0;
     if (QWidget* face = parentWidget())
         setGeometry(face->rect().adjusted(kInset, kInset, -kInset, -kInset));
     if (!isVisible()) qApp->installEventFilter(this);
@@ -119,22 +174,24 @@ void HelpSheet::paintEvent(QPaintEvent*) {
     painter.setBrush(kBack);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 
+    const HelpSheetLayout layout = HelpSheetLayout::Of(content_, size());
     const QRect inside = rect().adjusted(kPadding, kPadding - 3, -kPadding, -kPadding + 2);
-    int y = inside.top();
-
+    const QRect title(inside.left(), layout.titleTop, inside.width(), kTitleHeight);
     painter.setFont(FontOf(8.5, true));
     painter.setPen(kTitleInk);
-    const int titleHeight = painter.fontMetrics().height();
-    painter.drawText(QRect(inside.left(), y, inside.width(), titleHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, content_.title);
+    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, content_.title);
     painter.setFont(FontOf(6.75));
     painter.setPen(kSoftInk);
-    painter.drawText(QRect(inside.left(), y, inside.width(), titleHeight),
-                     Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("any key or click closes this sheet"));
-    y += titleHeight + 3;
+    const int pages = static_cast<int>(layout.pages.size());
+    painter.drawText(title, Qt::AlignRight | Qt::AlignVCenter,
+                     pages > 1 ? QStringLiteral("page %1 of %2: its key turns the page, any other "
+                                                "key or click closes it")
+                                     .arg(page_ + 1)
+                                     .arg(pages)
+                               : QStringLiteral("any key or click closes this sheet"));
 
     // The note keys, one cell a key, shaded like the key it plays.
+    int y = layout.noteRowsTop;
     for (const auto& row : content_.noteRows) {
         int x = inside.left();
         const int cell = std::min<int>(
@@ -155,30 +212,36 @@ void HelpSheet::paintEvent(QPaintEvent*) {
         }
         y += kNoteRowHeight;
     }
-    y += 4;
 
-    // The control keys in two columns.
-    const auto& controls = content_.controls;
-    const int perColumn = static_cast<int>((controls.size() + 1) / 2);
-    const int columnWidth = inside.width() / 2;
-    for (int i = 0; i < static_cast<int>(controls.size()); ++i) {
-        const int column = i / std::max(1, perColumn);
-        const int x = inside.left() + column * columnWidth;
-        const int rowTop = y + (i % std::max(1, perColumn)) * kControlRowHeight;
-        painter.setFont(FontOf(7, true));
+    // The control keys of this page, in their columns; a line too long for its place is cut
+    // short with an ellipsis rather than drawn over its neighbour.
+    const double points = layout.rowHeight >= 12 ? 7 : 6.25;
+    const std::vector<QRect>& lines =
+        layout.pages[static_cast<size_t>(std::clamp(page_, 0, pages - 1))];
+    const size_t first = static_cast<size_t>(std::clamp(page_, 0, pages - 1)) *
+                         (layout.pages.empty() ? 0 : layout.pages.front().size());
+    for (size_t i = 0; i < lines.size() && first + i < content_.controls.size(); ++i) {
+        const HelpSheetContent::Control& control = content_.controls[first + i];
+        const QRect place = lines[i];
+        const QRect keys(place.left(), place.top(), layout.keysWidth, place.height());
+        const QRect what(place.left() + layout.keysWidth, place.top(),
+                         place.width() - layout.keysWidth, place.height());
+        painter.setFont(FontOf(points, true));
         painter.setPen(kKeysInk);
-        painter.drawText(QRect(x, rowTop, kKeysColumn, kControlRowHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, controls[i].keys);
-        painter.setFont(FontOf(7));
+        painter.drawText(
+            keys, Qt::AlignLeft | Qt::AlignVCenter,
+            painter.fontMetrics().elidedText(control.keys, Qt::ElideRight, keys.width() - 2));
+        painter.setFont(FontOf(points));
         painter.setPen(kTextInk);
         painter.drawText(
-            QRect(x + kKeysColumn, rowTop, columnWidth - kKeysColumn - 4, kControlRowHeight),
-            Qt::AlignLeft | Qt::AlignVCenter, controls[i].what);
+            what, Qt::AlignLeft | Qt::AlignVCenter,
+            painter.fontMetrics().elidedText(control.what, Qt::ElideRight, what.width()));
     }
 
     painter.setFont(FontOf(6.75));
     painter.setPen(kSoftInk);
-    painter.drawText(inside, Qt::AlignLeft | Qt::AlignBottom, content_.footer);
+    painter.drawText(QRect(inside.left(), layout.footerTop, inside.width(), kFooterHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, content_.footer);
 }
 
 }  // namespace vornic

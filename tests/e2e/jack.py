@@ -1,23 +1,35 @@
 """A JACK server of a test's own, and the JACK programs that meet Vornic there: jack_midi_dump on
 vornic:midi_out, a JACK MIDI sender written with python3-rtmidi that plays into vornic:midi_in,
-and jack_rec on the synthesizer's audio ports.
+jack_rec on the synthesizer's audio ports and jack_evmon watching clients come and go.
 
 The server is jackd with its dummy driver (no sound card, no realtime rights), which
 JACK_DEFAULT_SERVER gives to the program and to this process alike. It runs synchronously (-S),
 so a period that is late on a busy machine is late, not dropped. Its name comes from the pool
-that every JACK test on the machine shares (tests/support/JackServer.h), taken under a lock file:
-JACK keeps room for eight servers only, and a killed server keeps its room until a server of the
-same name starts again. Everything started here is stopped again, whatever the test does.
+that every JACK test on the machine shares (tests/support/JackServer.h), taken under a lock file
+for the test process's life: JACK keeps room for eight servers only, and a killed server keeps
+its room until a server of the same name starts again. Everything started here is stopped
+again, whatever the test does.
+
+Client names. libjack binds a socket named after the client alone (/dev/shm/jack_NAME_UID_0),
+whatever its server, until the server has connected to it: two tests that let clients of the same
+name in at once, each on a server of its own, take each other's socket. So the clients made here
+carry their server's name, this process speaks to the server through a client of its own (python3-
+jack-client), and the JACK tools whose clients have a fixed name (jack_wait, jack_rec, jack_evmon)
+let them in under a lock of that name, the lock Vornic takes for its own ("vornic").
 """
 
 import array
+import contextlib
 import ctypes
 import fcntl
+import importlib.machinery
+import importlib.util
 import os
 import re
 import shutil
 import signal
 import subprocess
+import sys
 import time
 import wave
 
@@ -26,8 +38,7 @@ from harness import _die_with_parent, stop_process, wait_for
 RATE = 48000
 PERIOD = 256
 NAMES = 6  # vornic-jack-0 to -5, as the unit tests take them
-TOOLS = ("jackd", "jack_wait", "jack_lsp", "jack_connect", "jack_disconnect", "jack_midi_dump",
-         "jack_rec")
+TOOLS = ("jackd", "jack_wait", "jack_midi_dump", "jack_rec", "jack_evmon")
 
 
 def _stop_with_parent():
@@ -36,8 +47,17 @@ def _stop_with_parent():
     ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
+_taken = None  # this process's name and its lock, kept for all its tests
+
+
 def _take_name(test):
-    """The first name of the pool that no other test holds, and its lock (kept open)."""
+    """The name this process took before, else the first name of the pool that no other test
+    holds, under its lock (kept open for the process's life): libjack keeps one view of its
+    servers in a process, and closing a client of a server that went after another server came
+    can hang it."""
+    global _taken
+    if _taken:
+        return _taken
     deadline = time.monotonic() + 300
     while time.monotonic() < deadline:
         for i in range(NAMES):
@@ -45,11 +65,48 @@ def _take_name(test):
             lock = open("/tmp/%s.lock" % name, "a")
             try:
                 fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                return name, lock
+                _taken = name, lock
+                return _taken
             except OSError:
                 lock.close()
         time.sleep(0.2)
     test.fail("every JACK server name is taken by another test")
+
+
+_jack_module = None
+
+
+def _jack_client():
+    """Debian's python3-jack-client, whose module is named `jack` as this file is (loaded once)."""
+    global _jack_module
+    if _jack_module:
+        return _jack_module
+    here = os.path.dirname(os.path.abspath(__file__))
+    path = [p for p in sys.path if os.path.abspath(p or ".") != here]
+    spec = importlib.machinery.PathFinder.find_spec("jack", path)
+    if spec is None:
+        raise ImportError("python3-jack-client is missing: ./test installs it")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    _jack_module = module
+    return module
+
+
+@contextlib.contextmanager
+def client_name_lock(client):
+    """Held while a client named `client` is let into a server (see the module's words)."""
+    folder = "/dev/shm" if os.path.isdir("/dev/shm") else "/tmp"
+    with open("%s/jack_%s_%d_0.lock" % (folder, client, os.getuid()), "a") as lock:
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    break
+                time.sleep(0.01)
+        yield
 
 
 class JackServer:
@@ -62,20 +119,26 @@ class JackServer:
         self.test = test
         self.env = env
         self.folder = folder
-        self.name, self.lock = _take_name(test)
-        test.addCleanup(self.lock.close)
+        self.name, _ = _take_name(test)
         self.proc = None
+        self.client = None
         self.clients = 0
+        self.programs = []  # the JACK programs started for the test, stopped after the server
+        self.closers = []   # this process's own JACK clients, closed before it
+        self.rate = RATE
         for e in (env, os.environ):
             e["JACK_DEFAULT_SERVER"] = self.name
             e["JACK_NO_START_SERVER"] = "1"
         test.addCleanup(self.stop)
 
-    def start(self):
+    def start(self, rate=RATE):
+        """Starts jackd at `rate` and returns once it lets this process's client in."""
+        jack = _jack_client()
+        self.rate = rate
         log = open(os.path.join(self.folder, "jackd.log"), "ab")
         try:
             self.proc = subprocess.Popen(
-                ["jackd", "-n", self.name, "--no-realtime", "-S", "-d", "dummy", "-r", str(RATE),
+                ["jackd", "-n", self.name, "--no-realtime", "-S", "-d", "dummy", "-r", str(rate),
                  "-p", str(PERIOD)],
                 env=self.env, stdout=log, stderr=log, start_new_session=True,
                 preexec_fn=_stop_with_parent)
@@ -85,19 +148,47 @@ class JackServer:
         def answers():
             if self.proc.poll() is not None:
                 self.test.fail("jackd did not start:\n" + self.log())
-            return self.run("jack_wait", "-c", "-s", self.name).stdout.startswith("running")
+            with client_name_lock("wait"):
+                return self.run("jack_wait", "-c", "-s", self.name).stdout.startswith("running")
         wait_for(answers, 30, what="jackd " + self.name)
+        self.client = jack.Client(self.client_name("tests"), no_start_server=True,
+                                  servername=self.name)
+        self.client.activate()
         return self
 
     def stop(self):
+        """Stops jackd. This process's clients leave first, while the server answers and before a
+        program of the test that is stopped could hold its periods up (a synchronous server waits
+        for a client that died for seconds); those programs stop after it."""
+        for close in reversed(self.closers):
+            close()
+        self.closers = []
+        if self.client:
+            self.client.deactivate()
+            self.client.close()
+            self.client = None
         if self.proc:
             stop_process(self.proc)
+        for proc in self.programs:
+            stop_process(proc)
+        self.programs = []
+
+    def own(self, proc):
+        """A JACK program of the test's: stopped with the server, after it."""
+        self.programs.append(proc)
+        self.test.addCleanup(stop_process, proc)
+        return proc
+
+    def signal(self, sig):
+        """Sends jackd a signal (SIGSTOP: it hangs; SIGCONT: it goes on)."""
+        os.kill(self.proc.pid, sig)
 
     def client_name(self, kind):
-        """A client name of the test's, the same from run to run: what a client that went with
-        its server leaves in /dev/shm is taken over by the next, not piled up."""
+        """A client name of the test's: its server's name in it keeps it apart from the clients
+        of tests that run at once; the same from run to run, so what a client that went with its
+        server leaves in /dev/shm is taken over by the next, not piled up."""
         self.clients += 1
-        return "%s-%d" % (kind, self.clients)
+        return "%s-%d-%s" % (kind, self.clients, self.name)
 
     def log(self):
         with open(os.path.join(self.folder, "jackd.log"), errors="replace") as f:
@@ -108,21 +199,30 @@ class JackServer:
                               timeout=60, check=check)
 
     def ports(self):
-        return self.run("jack_lsp").stdout.split("\n")
+        return [p.name for p in self.client.get_ports()]
 
     def connections(self, port):
-        """The ports connected to `port`, as jack_lsp -c lists them."""
-        out = self.run("jack_lsp", "-c", port).stdout.splitlines()
-        return [line.strip() for line in out[1:] if line.startswith(" ")]
+        """The full names of the ports connected to `port` (none when it is not there)."""
+        try:
+            return [p.name for p in self.client.get_all_connections(port)]
+        except Exception:  # jack.JackError: no such port
+            return []
+
+    def has_client(self, name):
+        try:
+            self.client.get_uuid_for_client_name(name)
+            return True
+        except Exception:  # jack.JackError: no such client
+            return False
 
     def wait_port(self, port, timeout=20):
         wait_for(lambda: port in self.ports(), timeout, what="the JACK port " + port)
 
     def connect(self, a, b):
-        self.run("jack_connect", a, b, check=True)
+        self.client.connect(a, b)
 
     def disconnect(self, a, b):
-        self.run("jack_disconnect", a, b, check=True)
+        self.client.disconnect(a, b)
 
 
 class MidiDump:
@@ -139,7 +239,7 @@ class MidiDump:
             self.proc = subprocess.Popen(
                 ["stdbuf", "-oL", "jack_midi_dump", self.client], env=jack.env, stdout=out,
                 stderr=subprocess.STDOUT, start_new_session=True, preexec_fn=_die_with_parent)
-        jack.test.addCleanup(stop_process, self.proc)
+        jack.own(self.proc)
         jack.wait_port(self.client + ":input")
         jack.connect(port, self.client + ":input")
         self.seen = 0
@@ -209,11 +309,6 @@ class AudioRecording:
     def __init__(self, jack, seconds):
         self.jack = jack
         self.path = os.path.join(jack.folder, jack.client_name("rec") + ".wav")
-        self.proc = subprocess.Popen(
-            ["jack_rec", "-f", self.path, "-d", str(seconds), "-b", "16", "vornic:out_L",
-             "vornic:out_R"], env=jack.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True, preexec_fn=_die_with_parent)
-        jack.test.addCleanup(stop_process, self.proc)
         self.seconds = seconds
 
         def recording():
@@ -221,7 +316,13 @@ class AudioRecording:
                 jack.test.fail("jack_rec ended before it recorded")
             return all(any(not c.startswith("system:") for c in jack.connections(port))
                        for port in ("vornic:out_L", "vornic:out_R"))
-        wait_for(recording, 20, what="jack_rec on the synthesizer's ports")
+        with client_name_lock("jackrec"):
+            self.proc = subprocess.Popen(
+                ["jack_rec", "-f", self.path, "-d", str(seconds), "-b", "16", "vornic:out_L",
+                 "vornic:out_R"], env=jack.env, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, start_new_session=True, preexec_fn=_die_with_parent)
+            jack.own(self.proc)
+            wait_for(recording, 20, what="jack_rec on the synthesizer's ports")
 
     def channels(self):
         """Once jack_rec has ended: the left and the right channel as floats in -1..1."""
@@ -245,13 +346,14 @@ class Sender:
         self.out.open_virtual_port("out")
         self.port = self.client + ":out"
         jack.wait_port(self.port)
-        jack.test.addCleanup(self.close)
+        jack.closers.append(self.close)
 
     def send(self, *message):
         self.out.send_message(list(message))
 
     def close(self):
+        """The port and the client go (python-rtmidi keeps its client until delete())."""
         if self.out:
             self.out.close_port()
-            del self.out
+            self.out.delete()
             self.out = None

@@ -199,6 +199,8 @@ class Jack(World):
         # The server comes back: JACK MIDI can be chosen again, and the note that the input held
         # was let go: K (the same note, 60) sounds and stops again as its own.
         self.jack.start()
+        # Vornic's JACK thread finds the server again by itself.
+        wait_for(lambda: self.jack.has_client("vornic"), 20, what="Vornic back on the server")
         downs = self.outputs().index("JACK MIDI") + 1
         vornic.focus()
         self.choose(vornic, ["Down"] * downs + ["Return"], opener=LABEL4)
@@ -220,10 +222,10 @@ class Jack(World):
 
     def test_the_synthesizer_plays_through_its_own_ports_at_the_notes_pitch(self):
         vornic = self.start_synth_on_jack()
-        self.assertEqual((self.jack.connections("vornic:out_L"),
-                          self.jack.connections("vornic:out_R")),
-                         (["system:playback_1"], ["system:playback_2"]),
-                         "connected to the system's playback ports")
+        playback = (["system:playback_1"], ["system:playback_2"])
+        wait_for(lambda: (self.jack.connections("vornic:out_L"),
+                          self.jack.connections("vornic:out_R")) == playback, 10,
+                 what="the synthesizer's ports connected to the system's playback ports")
         self.assertNotIn("vornic:midi_out", self.jack.ports(), "no MIDI port of its own")
         recording = AudioRecording(self.jack, 4)
         vornic.focus()

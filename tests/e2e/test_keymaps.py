@@ -3,6 +3,7 @@ a map with faults and one that cannot be read, and the map editor driven by real
 clicks."""
 
 import os
+import subprocess
 import time
 import unittest
 
@@ -88,6 +89,30 @@ class KeyMaps(World):
         self.key("a")
         self.assertEqual(notes(self.wait_offs(len(keys) + 1), "note_on")[-1], 48)
 
+    def test_by_letter_every_line_of_a_map_is_reached_on_azerty_and_dvorak(self):
+        # AZERTY types M where QWERTZ has Ö, and a comma where QWERTZ has M; Dvorak types
+        # letters on four places of punctuation. By letter their spare keys play those places.
+        self.use("piano-two-rows")
+        self.reg_add(OPTIONS_KEY, "Keys", "Letter")
+        everything = ["AE%02d" % i for i in range(1, 13)] + ["AD%02d" % i for i in range(1, 13)] + \
+                     ["AC%02d" % i for i in range(1, 12)] + ["AB%02d" % i for i in range(1, 11)]
+        for layout in (["fr"], ["us", "-variant", "dvorak"]):
+            with self.subTest(layout=layout):
+                if os.path.exists(self.recording):
+                    os.remove(self.recording)
+                subprocess.run(["setxkbmap", "-display", self.display, *layout], env=self.env,
+                               check=True, timeout=20, capture_output=True)
+                vornic = self.start()
+                wait_for(lambda: self.events(), 10, what="the program change")
+                for key in everything:
+                    self.xdotool("key", xkb(key))
+                wait_for(lambda: len(notes(self.events(), "note_off")) ==
+                         len(notes(self.events(), "note_on")) > 0, 10, what="every note off")
+                time.sleep(0.3)
+                played = set(notes(self.events(), "note_on"))
+                self.assertEqual(sorted(set(range(48, 48 + 37)) - played), [])
+                self.assertEqual(vornic.stop(), 0)
+
     def test_a_map_with_faults_plays_the_rest_and_one_that_cannot_be_read_none(self):
         self.write_own("faulty", "name Faulty\nAC01 key 200\nXX01 key 1\nAC02 key 7\n")
         self.use("faulty")
@@ -149,7 +174,7 @@ class KeyMaps(World):
         with open(saved) as f:
             text = f.read()
         self.assertIn("\nAD01  key 4\n", text)
-        self.assertIn("\nAC01  panic\n", text)
+        self.assertIn("\nAC01  panic             # A: C\n", text, "the changed line keeps its comment")
         self.assertIn("\nAB01  key 12\n", text)
         self.assertIn("# The home row plays the white keys", text, "the comments stay")
         self.assertEqual([name for name in os.listdir(self.own)], ["mode-i.keymap"])
@@ -160,6 +185,93 @@ class KeyMaps(World):
         self.assertEqual(notes(self.wait_offs(2), "note_on"), [52, 60])
         self.assertEqual(vornic.stop(), 0)
         self.assertNotIn("vornic.keymaps", vornic.log())
+
+
+    def test_a_note_name_of_nineteen_digits_in_a_map_not_in_use_is_only_a_fault(self):
+        # Read when the menu's list is made, at the start: a signed overflow there would end a
+        # build with the sanitizers, and play note 0 in any other.
+        self.write_own("huge", "name Huge\nAC01 note C9223372036854775807\nAC02 key 2\n")
+        vornic = self.start()
+        wait_for(lambda: self.events(), 10, what="the program change")
+        self.key("a")
+        self.assertEqual(notes(self.wait_offs(1), "note_on"), [48])
+        self.assertNotIn("runtime error", vornic.log())
+        self.assertEqual(vornic.stop(), 0)
+        self.use("huge")
+        os.remove(self.recording)
+        vornic = self.start()
+        wait_for(lambda: self.events(), 10, what="the program change")
+        self.key(xkb("AC01"), xkb("AC02"))
+        self.assertEqual(notes(self.wait_offs(1), "note_on"), [50], "AC01 plays nothing")
+        self.assertIn("huge.keymap:2: note C9223372036854775807 is outside 0-127", vornic.log())
+
+    def test_nothing_silences_the_controls_of_home_and_caps_lock(self):
+        self.write_own("quiet", "name Quiet\nHOME nothing\nCAPS nothing\nAC01 key 0\n")
+        self.use("quiet")
+        self.start()
+        wait_for(lambda: self.events(), 10, what="the program change")
+        self.xdotool("keydown", "Home")
+        time.sleep(0.3)
+        self.xdotool("keyup", "Home")
+        self.key("Caps_Lock", "a", "End")
+        self.wait_offs(1)
+        time.sleep(0.3)
+        events = self.events()
+        self.assertEqual([e for e in events if e.msg.type == "control_change"], [],
+                         "Caps Lock latches nothing")
+        played = [e for e in events if e.msg.type == "note_on"][0]
+        bends = [e for e in events if e.msg.type == "pitchwheel"]
+        self.assertTrue(bends, "End still bends")
+        self.assertEqual([e for e in bends if e.ms < played.ms], [], "Home bends nothing")
+        out = subprocess.run(["xset", "-display", self.display, "q"], env=self.env,
+                             capture_output=True, text=True, timeout=20, check=True).stdout
+        self.assertEqual(out.split("Caps Lock:")[1].split()[0], "off",
+                         "the light tells the latch, which is not there")
+
+    def test_a_stored_map_that_cannot_be_read_keeps_its_setting(self):
+        self.write_own("broken", "name Broken\nAC01 key 300\n")
+        self.use("broken")
+        vornic = self.start()
+        wait_for(lambda: self.events(), 10, what="the program change")
+        self.assertIn("the key map broken cannot be used", vornic.log())
+        self.assertEqual(vornic.stop(), 0)
+        self.assertEqual(self.reg_values(OPTIONS_KEY)["KeyMap"], "broken")
+
+    def test_a_fifo_named_as_a_map_is_said_to_be_no_regular_file(self):
+        os.makedirs(self.own, exist_ok=True)
+        os.mkfifo(os.path.join(self.own, "fifo.keymap"))
+        self.use("fifo")
+        vornic = self.start()
+        wait_for(lambda: self.events(), 10, what="the program change")
+        self.key("a")
+        self.assertEqual(notes(self.wait_offs(1), "note_on"), [48])
+        self.assertIn("fifo.keymap is not a regular file", vornic.log())
+        self.assertEqual(vornic.stop(), 0)
+
+    def test_the_editor_saves_nothing_unchanged_and_keeps_a_changed_line_s_comment_and_crlf(self):
+        vornic = self.start()
+        wait_for(lambda: self.events(), 10, what="the program change")
+        self.open_editor(vornic)
+        vornic.click(*EDITOR_SAVE)  # nothing changed
+        time.sleep(0.5)
+        self.assertFalse(os.path.exists(os.path.join(self.own, "mode-i.keymap")),
+                         "no copy of the map that came with the program")
+        self.assertEqual(vornic.stop(), 0)
+
+        self.write_own("mine", "name Mine\r\n  AC01  key 0   # A\r\nAC02 key 2\r\nAC01 key 9\r\n")
+        self.use("mine")
+        os.remove(self.recording)
+        vornic = self.start()
+        wait_for(lambda: self.events(), 10, what="the program change")
+        self.open_editor(vornic)
+        self.key(xkb("AC01"))
+        vornic.click(*WHITE_KEY[4])
+        vornic.click(*EDITOR_SAVE)
+        saved = os.path.join(self.own, "mine.keymap")
+        wait_for(lambda: "key 4" in open(saved, newline="").read(), 10, what="the saved map")
+        with open(saved, newline="") as f:
+            self.assertEqual(f.read(), "name Mine\r\n  AC01  key 4   # A\r\nAC02 key 2\r\n")
+        self.assertEqual(vornic.stop(), 0)
 
 
 if __name__ == "__main__":

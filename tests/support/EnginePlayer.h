@@ -10,6 +10,7 @@
 #include "platform/midi/MidiSystem.h"
 #include "platform/midi/memory/MemoryMidiOut.h"
 #include "player/engine/NoteEngine.h"
+#include "player/engine/TimedPlayer.h"
 #include "tests/support/TempDir.h"
 
 namespace vornic::test {
@@ -63,10 +64,23 @@ struct EnginePlayer {
     ManualClock clock;
     ManualTimer timer;
     Output out{state, *midi};
-    NoteEngine engine{state, out, panel, timer, clock};
+    TimedPlayer timed{out, clock};
+    NoteEngine engine{state, out, panel, timer, clock, &timed};
 
     explicit EnginePlayer(const std::string& = {}) {
         midi->midiOutOpen(&state.hMidiOut, midi::MIDI_MAPPER, 0, 0, midi::CALLBACK_NULL);
+    }
+
+    // Moves the clock to `t`, stopping at each time something timed falls due on the way and
+    // letting the timed player send it, as its thread would.
+    void RunTimedUntil(std::chrono::nanoseconds t) {
+        for (;;) {
+            const auto next = timed.NextDue();
+            if (!next || *next > t) break;
+            clock.now = std::max(clock.now, *next);
+            timed.RunDue();
+        }
+        clock.now = std::max(clock.now, t);
     }
 
   private:

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,12 @@ class JackPeer {
         }
     };
 
+    // The client is named `name` and the server's name: libjack binds a socket named after the
+    // client alone, so the peers of tests that run at once on servers of their own must differ.
     explicit JackPeer(const std::string& name = "peer") {
-        client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+        const char* server = std::getenv("JACK_DEFAULT_SERVER");
+        const std::string unique = name + "-" + (server ? server : "default");
+        client_ = jack_client_open(unique.c_str(), JackNoStartServer, nullptr);
         if (!client_) return;
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);

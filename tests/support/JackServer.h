@@ -6,9 +6,11 @@
 // stop with the test process whatever ends it.
 //
 // Its name comes from a small pool ("vornic-jack-0" to "-5") shared by every test on the
-// machine, each name taken under a lock file in /tmp for as long as the test holds it: JACK keeps
-// room for eight servers only, and a server that was killed keeps its room until a server of the
-// same name starts again. So a name in use is never taken twice, and a killed one is reused.
+// machine, each name taken under a lock file in /tmp for as long as the test's process lives:
+// JACK keeps room for eight servers only, and a server that was killed keeps its room until a
+// server of the same name starts again. So a name in use is never taken twice, and a killed one
+// is reused. A process keeps its name for all its tests: libjack keeps one view of its servers in
+// a process, and closing a client of a server that went after another server came can hang it.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,9 +25,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/jack/JackClient.h"
 
 namespace vornic::test {
 
@@ -38,25 +43,34 @@ class JackServer {
     // `synchronous` false: jackd as a studio runs it, where a late client is an xrun
     // (benchmarks).
     explicit JackServer(bool synchronous = true) : synchronous_(synchronous) {
+        // Nothing of an earlier test's server (in the same process) carries over.
+        for (const char* port : {"midi_out", "midi_in", "out_L", "out_R"}) jack::Remember(port, {});
         TakeName();
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
         Start();
     }
-    ~JackServer() {
-        Stop();
-        if (lock_ >= 0) close(lock_);
-    }
+    ~JackServer() { Stop(); }
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
 
     const std::string& Name() const { return name_; }
+    // SIGSTOP: the server hangs, as one held up in a debugger or swapped out; SIGCONT: it goes on.
+    void Signal(int signal) const {
+        if (pid_ > 0) kill(pid_, signal);
+    }
     bool Running() const { return pid_ > 0; }
 
     // Starts jackd and returns once it answers; false when it did not.
     bool Start() {
         if (pid_ > 0) return true;
         if (name_.empty()) return false;
+        // Vornic's client of a server that stopped is closed before another server starts:
+        // libjack keeps one view of its servers in a process.
+        const auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (jack::ClientOpen() && !jack::JackClient::Acquire() &&
+               std::chrono::steady_clock::now() < closed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const std::string log =
             (std::filesystem::temp_directory_path() / (name_ + ".log")).string();
         pid_ = fork();
@@ -92,15 +106,26 @@ class JackServer {
     // Stops jackd (as a user would) and waits for it to end.
     void Stop() {
         if (pid_ <= 0) return;
+        kill(pid_, SIGCONT);  // one that was stopped would not end
         kill(pid_, SIGTERM);
         int status;
         waitpid(pid_, &status, 0);
         pid_ = -1;
+        // Vornic's client has noticed: the next look at a server finds no old one.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (jack::JackClient::Acquire() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
   private:
-    // The first name of the pool that no other test holds; waits for one to come free.
+    // The name this process took before, else the first name of the pool that no other test
+    // holds; waits for one to come free.
     void TakeName() {
+        static std::string taken;
+        if (!taken.empty()) {
+            name_ = taken;
+            return;
+        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         while (std::chrono::steady_clock::now() < deadline) {
             for (int i = 0; i < kNames; ++i) {
@@ -109,8 +134,7 @@ class JackServer {
                     open(("/tmp/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
                 if (fd < 0) continue;
                 if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                    name_ = name;
-                    lock_ = fd;
+                    name_ = taken = name;  // the lock stays with the process
                     return;
                 }
                 close(fd);
@@ -119,9 +143,13 @@ class JackServer {
         }
     }
 
-    // Whether the server of this name answers (jack_wait says "running").
+    // Whether the server of this name answers (jack_wait says "running"). jack_wait's client is
+    // "wait" in every test: it asks under the lock of that name that Vornic's clients take too
+    // (see JackClient), so two tests never let theirs in at once.
     bool Answers() const {
-        const std::string check = "jack_wait -c -s '" + name_ + "' 2>/dev/null";
+        const std::string lock = "/dev/shm/jack_wait_" + std::to_string(getuid()) + "_0.lock";
+        const std::string check =
+            "flock -w 10 '" + lock + "' jack_wait -c -s '" + name_ + "' 2>/dev/null";
         FILE* out = popen(check.c_str(), "r");
         if (!out) return false;
         char line[64] = {};
@@ -132,7 +160,6 @@ class JackServer {
 
     bool synchronous_;
     std::string name_;
-    int lock_ = -1;
     pid_t pid_ = -1;
 };
 
@@ -147,6 +174,25 @@ inline bool WaitFor(const std::function<bool()>& done,
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+}  // namespace vornic::test
+
+namespace vornic::test {
+
+// Vornic's JACK client of the run, once the JACK thread has let it in (it looks at once); null
+// when it did not come within the wait.
+inline std::shared_ptr<jack::JackClient> WaitForVornic(
+    std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    jack::LookAgain();
+    std::shared_ptr<jack::JackClient> client;
+    WaitFor(
+        [&] {
+            client = jack::JackClient::Acquire();
+            return client != nullptr;
+        },
+        timeout);
+    return client;
 }
 
 }  // namespace vornic::test

@@ -72,12 +72,17 @@ bool AlsaSeqIn::Open() {
     }
     port_ = port;
     snd_seq_t* seq = seq_->Handle();
-    // The system's announcements tell of ports that go and connections that are removed.
-    snd_seq_connect_from(seq, port_, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
-    const int count = snd_seq_poll_descriptors_count(seq, POLLIN);
-    std::vector<pollfd> fds(static_cast<size_t>(std::max(count, 0)));
-    const int filled =
-        snd_seq_poll_descriptors(seq, fds.data(), static_cast<unsigned>(fds.size()), POLLIN);
+    std::vector<pollfd> fds;
+    int filled = 0;
+    {
+        const auto lock = seq_->Lock();
+        // The system's announcements tell of ports that go and connections that are removed.
+        snd_seq_connect_from(seq, port_, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
+        const int count = snd_seq_poll_descriptors_count(seq, POLLIN);
+        fds.resize(static_cast<size_t>(std::max(count, 0)));
+        filled =
+            snd_seq_poll_descriptors(seq, fds.data(), static_cast<unsigned>(fds.size()), POLLIN);
+    }
     for (int i = 0; i < filled; ++i) {
         auto notifier = std::make_unique<QSocketNotifier>(fds[i].fd, QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { Read(); });
@@ -92,10 +97,14 @@ void AlsaSeqIn::Read() {
     while (port_ >= 0) {
         // Only what is there: the handle blocks (the output wants that), so it does not while
         // it is read here.
-        snd_seq_nonblock(seq, 1);
         snd_seq_event_t* event = nullptr;
-        const int err = snd_seq_event_input(seq, &event);
-        snd_seq_nonblock(seq, 0);
+        int err = 0;
+        {
+            const auto lock = seq_->Lock();
+            snd_seq_nonblock(seq, 1);
+            err = snd_seq_event_input(seq, &event);
+            snd_seq_nonblock(seq, 0);
+        }
         if (err == -ENOSPC) {
             qCWarning(lcMidi, "the ALSA sequencer's input overran: messages were lost");
             continue;
@@ -132,8 +141,11 @@ void AlsaSeqIn::Handle(const snd_seq_event_t& event) {
 void AlsaSeqIn::Close() {
     if (port_ < 0) return;
     notifiers_.clear();
-    snd_seq_disconnect_from(seq_->Handle(), port_, SND_SEQ_CLIENT_SYSTEM,
-                            SND_SEQ_PORT_SYSTEM_ANNOUNCE);
+    {
+        const auto lock = seq_->Lock();
+        snd_seq_disconnect_from(seq_->Handle(), port_, SND_SEQ_CLIENT_SYSTEM,
+                                SND_SEQ_PORT_SYSTEM_ANNOUNCE);
+    }
     if (source_) seq_->DisconnectFrom(*source_);
     // Connections that others made to the port go with it.
     seq_->DropInputPort();

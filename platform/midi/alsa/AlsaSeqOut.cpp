@@ -70,6 +70,7 @@ std::vector<AlsaSequencer::Port> AlsaSequencer::ReadablePorts() const {
 }
 
 std::vector<AlsaSequencer::Port> AlsaSequencer::PortsWith(unsigned wanted) const {
+    std::lock_guard lock(mutex_);
     std::vector<Port> ports;
     const int self = Client();
     snd_seq_client_info_t* clientInfo;
@@ -93,10 +94,12 @@ std::vector<AlsaSequencer::Port> AlsaSequencer::PortsWith(unsigned wanted) const
 }
 
 bool AlsaSequencer::Connect(const Port& to) {
+    std::lock_guard lock(mutex_);
     return snd_seq_connect_to(seq_, port_, to.client, to.port) >= 0;
 }
 
 void AlsaSequencer::Disconnect(const Port& to) {
+    std::lock_guard lock(mutex_);
     snd_seq_disconnect_to(seq_, port_, to.client, to.port);
 }
 
@@ -133,10 +136,12 @@ bool AlsaSequencer::Send(uint32_t word) {
     snd_seq_ev_set_source(&ev, port_);
     snd_seq_ev_set_subs(&ev);
     snd_seq_ev_set_direct(&ev);
+    std::lock_guard lock(mutex_);
     return snd_seq_event_output_direct(seq_, &ev) >= 0;
 }
 
 int AlsaSequencer::InputPort() {
+    std::lock_guard lock(mutex_);
     if (inputPort_ >= 0) return inputPort_;
     inputPort_ = snd_seq_create_simple_port(
         seq_, kInputPort, SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
@@ -148,15 +153,18 @@ int AlsaSequencer::InputPort() {
 }
 
 void AlsaSequencer::DropInputPort() {
+    std::lock_guard lock(mutex_);
     if (inputPort_ >= 0) snd_seq_delete_simple_port(seq_, inputPort_);
     inputPort_ = -1;
 }
 
 bool AlsaSequencer::ConnectFrom(const Port& from) {
+    std::lock_guard lock(mutex_);
     return inputPort_ >= 0 && snd_seq_connect_from(seq_, inputPort_, from.client, from.port) >= 0;
 }
 
 void AlsaSequencer::DisconnectFrom(const Port& from) {
+    std::lock_guard lock(mutex_);
     if (inputPort_ >= 0) snd_seq_disconnect_from(seq_, inputPort_, from.client, from.port);
 }
 

@@ -6,6 +6,7 @@
 // AlsaSeqIn through a second port of its own, "Input".
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ namespace vornic::midi {
 void RouteAlsaLog();
 
 // The program's sequencer client and its output port, shared by the devices that send
-// through it.
+// through it. The device monitor lists the ports on its own thread while the window's thread
+// sends: each use of the client takes its lock, for as long as one call to the kernel.
 class AlsaSequencer {
   public:
     static constexpr const char* kClientName = "Vornic";
@@ -53,6 +55,8 @@ class AlsaSequencer {
     bool ConnectFrom(const Port& from);
     void DisconnectFrom(const Port& from);
     _snd_seq* Handle() const { return seq_; }
+    // Held around a direct use of Handle().
+    std::unique_lock<std::mutex> Lock() const { return std::unique_lock(mutex_); }
 
   private:
     AlsaSequencer(_snd_seq* seq, int port) : seq_(seq), port_(port) {}
@@ -60,6 +64,7 @@ class AlsaSequencer {
     _snd_seq* seq_;
     int port_;
     int inputPort_ = -1;
+    mutable std::mutex mutex_;
 };
 
 class AlsaSeqOut : public MidiOutDevice {

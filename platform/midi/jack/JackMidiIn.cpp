@@ -5,20 +5,64 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <algorithm>
+#include <atomic>
 
 #include "platform/logging/Log.h"
 #include "platform/midi/jack/JackMidiOut.h"
+#include "platform/midi/jack/JackPortPart.h"
+#include "platform/midi/jack/NoteQueue.h"
 
 namespace vornic::midi {
 
-JackMidiIn::JackMidiIn() : name_(kJackMidiName) {}
+// The part the process callback runs, shared with the JACK thread, which registers its port and
+// lets it go.
+class JackMidiIn::Port final : public JackPortPart {
+  public:
+    struct Event {
+        jack_nframes_t time;  // the frame it came at
+        uint32_t word;
+    };
+
+    Port(std::shared_ptr<jack::JackClient> c, int fd) : JackPortPart(std::move(c)), wakeFd(fd) {}
+    ~Port() override { ::close(wakeFd); }
+
+    // JACK's process thread.
+    void Process(jack_nframes_t frames, jack_nframes_t start) override {
+        jack_port_t* own = port.load(std::memory_order_acquire);
+        if (!own) return;
+        void* buffer = jack_port_get_buffer(own, frames);
+        const uint32_t count = jack_midi_get_event_count(buffer);
+        bool any = false;
+        for (uint32_t i = 0; i < count; ++i) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, i) != 0) continue;
+            if (!IsChannelMessage(event.buffer, event.size)) continue;
+            if (queue.Push({start + event.time, PackMessage(event.buffer, event.size)}))
+                any = true;
+            else
+                dropped.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (any) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
+        }
+    }
+
+    const int wakeFd;
+    NoteQueue<Event> queue{4096};
+    std::atomic<uint32_t> dropped{0};
+};
+
+JackMidiIn::JackMidiIn() : name_(kJackMidiName), link_(std::make_shared<JackMidiIn*>(this)) {}
 
 JackMidiIn::~JackMidiIn() {
     Close();
+    *link_ = nullptr;
 }
 
 bool JackMidiIn::Open() {
-    if (client_) return false;
+    if (port_) return false;
     auto client = jack::JackClient::Acquire();
     if (!client) return false;
     const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -26,96 +70,78 @@ bool JackMidiIn::Open() {
         qCWarning(lcMidi, "no eventfd for the JACK MIDI input");
         return false;
     }
-    jack_port_t* port =
-        jack_port_register(client->Handle(), kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if (!port) {
-        qCWarning(lcMidi, "the JACK server refused the port %s:%s", client->Name().c_str(),
-                  kPortName);
-        ::close(fd);
+    auto port = std::make_shared<Port>(client, fd);
+    if (!client->Attach(*port)) {
+        qCWarning(lcMidi, "the JACK client has no room for one more port");
         return false;
     }
-    client_ = std::move(client);
     port_ = port;
-    wakeFd_ = fd;
-    wake_ = std::make_unique<QSocketNotifier>(wakeFd_, QSocketNotifier::Read);
+    connections_ = 0;
+    wake_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     QObject::connect(wake_.get(), &QSocketNotifier::activated, [this] { HandOn(); });
-    stopListener_ = client_->WhenServerStops([this] { ServerStopped(); });
-    connectListener_ = client_->WhenConnectionsChange(
-        [this](jack_port_id_t a, jack_port_id_t b, bool made) { ConnectionChanged(a, b, made); });
-    client_->Attach(*this);
-    qCInfo(lcMidi, "JACK MIDI input %s", PortName().c_str());
+    stopListener_ = client->WhenServerStops([this] { ServerStopped(); });
+    connectListener_ =
+        client->WhenConnectionsChange([this](const std::string& own, const std::string&,
+                                             bool made) { ConnectionChanged(own, made); });
+    JackPortPart::Register<Port>(port, kPortName, JackPortIsInput,
+                                 [link = link_](const std::shared_ptr<Port>& registered, bool ok) {
+                                     JackMidiIn* self = *link;
+                                     if (!self || self->port_ != registered) return;
+                                     // A server that stopped meanwhile has ended the input already.
+                                     if (!ok && registered->client->Alive())
+                                         return self->ReportLoss(Loss::Gone);
+                                     if (!ok) return;
+                                     qCInfo(lcMidi, "JACK MIDI input %s", self->PortName().c_str());
+                                 });
     return true;
 }
 
 std::string JackMidiIn::PortName() const {
-    return port_ ? jack_port_name(port_) : std::string();
-}
-
-// JACK's process thread.
-void JackMidiIn::Process(jack_nframes_t frames) {
-    void* buffer = jack_port_get_buffer(port_, frames);
-    const jack_nframes_t start = jack_last_frame_time(client_->Handle());
-    const uint32_t count = jack_midi_get_event_count(buffer);
-    bool any = false;
-    for (uint32_t i = 0; i < count; ++i) {
-        jack_midi_event_t event;
-        if (jack_midi_event_get(&event, buffer, i) != 0) continue;
-        if (!IsChannelMessage(event.buffer, event.size)) continue;
-        if (queue_.Push({start + event.time, PackMessage(event.buffer, event.size)}))
-            any = true;
-        else
-            dropped_.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (any) {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
-    }
+    return port_ ? port_->Name() : std::string();
 }
 
 void JackMidiIn::HandOn() {
-    if (!client_) return;
+    if (!port_) return;
     uint64_t wakes;
-    [[maybe_unused]] const ssize_t read = ::read(wakeFd_, &wakes, sizeof wakes);
-    // The receiver may close the input: the client stays while this runs.
-    const auto client = client_;
-    Event event;
-    while (client_ && queue_.Pop(event)) {
-        jack::JackClient::EventTime time(*client, event.time);
+    [[maybe_unused]] const ssize_t read = ::read(port_->wakeFd, &wakes, sizeof wakes);
+    // The receiver may close the input: the port stays while this runs.
+    const auto port = port_;
+    Port::Event event;
+    while (port_ && port->queue.Pop(event)) {
+        jack::JackClient::EventTime time(*port->client, event.time);
         Deliver(event.word);
     }
-    if (const uint32_t dropped = dropped_.exchange(0); dropped > 0)
+    if (const uint32_t dropped = port->dropped.exchange(0); dropped > 0)
         qCWarning(lcMidi, "the JACK MIDI input came too fast: %u messages were dropped", dropped);
 }
 
-void JackMidiIn::ConnectionChanged(jack_port_id_t a, jack_port_id_t b, bool made) {
-    if (made || !port_) return;
-    jack_client_t* handle = client_->Handle();
-    if (jack_port_by_id(handle, a) != port_ && jack_port_by_id(handle, b) != port_) return;
-    qCInfo(lcMidi, "a connection to %s was removed", PortName().c_str());
+// Counted from the news: the connections the port had when it came (remembered ones, made on
+// the JACK thread) arrive as news too.
+void JackMidiIn::ConnectionChanged(const std::string& own, bool made) {
+    if (!port_ || own != PortName()) return;
+    if (made) {
+        ++connections_;
+        return;
+    }
+    connections_ = std::max(connections_ - 1, 0);
+    if (connections_ > 0) return;
+    qCInfo(lcMidi, "the last connection to %s was removed", own.c_str());
     HandOn();
-    if (client_) ReportLoss(Loss::Disconnected);
+    if (port_) ReportLoss(Loss::Disconnected);
 }
 
 void JackMidiIn::ServerStopped() {
     HandOn();
-    if (client_) ReportLoss(Loss::Gone);
+    if (port_) ReportLoss(Loss::Gone);
 }
 
 void JackMidiIn::Close() {
-    if (!client_) return;
-    client_->Forget(stopListener_);
-    client_->Forget(connectListener_);
-    client_->Detach(*this);
-    // A client whose server stopped has no ports to give back.
-    if (client_->Alive()) jack_port_unregister(client_->Handle(), port_);
-    port_ = nullptr;
-    client_.reset();
+    if (!port_) return;
+    port_->client->Forget(stopListener_);
+    port_->client->Forget(connectListener_);
     wake_.reset();
-    ::close(wakeFd_);
-    wakeFd_ = -1;
-    for (Event dropped; queue_.Pop(dropped);) {
-    }
-    dropped_ = 0;
+    JackPortPart::LetGo<Port>(std::move(port_));
+    port_.reset();
 }
 
 }  // namespace vornic::midi
