@@ -50,7 +50,7 @@ QPalette Readable(QPalette palette) {
             text = ReadableOn(text, ground);
             // Where even white or black would not read (white on a middling colour), the
             // ground gives way too.
-            if (ContrastRatio(text, ground) < kTextContrast) ground = ReadableOn(ground, text);
+            if (ContrastRatio(text, ground) < kTextContrastAim) ground = ReadableOn(ground, text);
             palette.setColor(group, pair.text, text);
             palette.setColor(group, pair.ground, ground);
         }

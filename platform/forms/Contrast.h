@@ -9,13 +9,16 @@ namespace vornic::forms {
 
 // The guidelines' floor for text: 4.5 to 1.
 inline constexpr double kTextContrast = 4.5;
+// What a colour moved to reach it aims at: a little above, so that it stays above however the
+// screen renders it.
+inline constexpr double kTextContrastAim = 4.6;
 
 // From 1 (the same colour) to 21 (black on white), either way round.
 double ContrastRatio(const QColor& a, const QColor& b);
 
 // `ink` itself when it reads on `ground` at `ratio`, else the colour of its hue that is nearest
 // to it and does: lighter on a dark ground, darker on a light one (white or black at the most).
-QColor ReadableOn(const QColor& ink, const QColor& ground, double ratio = kTextContrast);
+QColor ReadableOn(const QColor& ink, const QColor& ground, double ratio = kTextContrastAim);
 
 // Every text colour of the application's palette (window, base, button, selection, tooltip and
 // link texts, of the active and the inactive windows) reads on the colour it is drawn on: the

@@ -46,7 +46,8 @@ TEST(Contrast, AColourThatDoesNotReadMovesJustFarEnoughAndKeepsItsHue) {
         if (!c.moves) continue;
         const double reached = ContrastRatio(moved, c.ground);
         if (reached >= kTextContrast) {
-            EXPECT_LT(reached, kTextContrast + 0.5) << "no further than it needs";
+            EXPECT_GE(reached, kTextContrastAim);
+            EXPECT_LT(reached, kTextContrastAim + 0.5) << "no further than it needs";
             EXPECT_EQ(moved.lightness() > c.ink.lightness(), c.lighter);
             if (c.ink.hsvSaturation() > 0) {
                 EXPECT_NEAR(moved.hslHue(), c.ink.hslHue(), 2);
