@@ -13,7 +13,7 @@ bool IdleGate::Rendered(uint64_t ticket, bool sounding, int frames) {
         return false;
     }
     quiet_ += frames;
-    if (quiet_ < sleepAfter_) return false;
+    if (quiet_ < sleepAfter_.load()) return false;
     // Asleep first, then the check: a Wake that comes after the check sees the flag.
     asleep_.store(true);
     if (wakes_.load() != ticket) {

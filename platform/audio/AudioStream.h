@@ -1,8 +1,8 @@
 #pragma once
 // The built-in synthesizer's way to the speakers: a stream that pulls its sound from a render
 // source on a thread of its own, and stops pulling while nothing sounds, so that a synthesizer
-// left open costs no processor time. One file pair per kind of stream: a sound server
-// (PulseAudio, and PipeWire through its PulseAudio server), Vornic's JACK ports, a WAV file
+// left open costs no processor time. One file pair per kind of stream: the PipeWire daemon's
+// graph, a PulseAudio server (PulseAudio's own, or PipeWire's), Vornic's JACK ports, a WAV file
 // written in real time; the synthesizer's device adds FluidSynth's own drivers.
 
 #include <atomic>
@@ -50,6 +50,9 @@ class AudioStream {
     virtual void Wake() = 0;
     // True while the stream does not pull from its source.
     virtual bool Asleep() const = 0;
+    // The rate the stream pulls at once started, where it plays at the server's own rate
+    // rather than the one asked for (PipeWire's graph); 0 when it plays at the rate asked for.
+    virtual double SampleRate() const { return 0; }
 
     void SetServerHandler(ServerHandler handler) { serverHandler_ = std::move(handler); }
 
@@ -75,6 +78,8 @@ class AudioStream {
 class IdleGate {
   public:
     explicit IdleGate(int sleepAfterFrames) : sleepAfter_(sleepAfterFrames) {}
+    // For a stream that learns its rate once connected: before it renders from the source.
+    void SetSleepAfter(int frames) { sleepAfter_.store(frames); }
 
     // Before a render (wherever the stream renders, one render at a time).
     uint64_t Ticket() const { return wakes_.load(); }
@@ -91,7 +96,7 @@ class IdleGate {
     bool Asleep() const { return asleep_.load(); }
 
   private:
-    const int sleepAfter_;
+    std::atomic<int> sleepAfter_;
     std::atomic<uint64_t> wakes_{0};
     std::atomic<bool> asleep_{false};
     // Only where the stream renders.

@@ -2,9 +2,13 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <vector>
+
+#include "platform/audio/Realtime.h"
+#include "platform/logging/Log.h"
 
 namespace vornic::audio {
 
@@ -16,12 +20,17 @@ constexpr size_t kFrameBytes = kChannels * sizeof(float);
 // often the stream tries to connect again.
 constexpr auto kVoidTick = std::chrono::milliseconds(50);
 constexpr auto kRetryEvery = std::chrono::seconds(1);
+// The most periods the buffer grows to after underflows, and how long after a growth the
+// underflows of the shorter buffer are not counted again.
+constexpr int kMostPeriods = 16;
+constexpr auto kGrowthSettles = std::chrono::milliseconds(250);
 
 class PulseStream final : public AudioStream {
   public:
     explicit PulseStream(StreamSettings settings)
         : settings_(std::move(settings)),
-          gate_(static_cast<int>(settings_.sleepAfterSeconds * settings_.sampleRate)) {}
+          gate_(static_cast<int>(settings_.sleepAfterSeconds * settings_.sampleRate)),
+          periods_(std::max(1, settings_.periods)) {}
     ~PulseStream() override {
         Stop();
         if (loop_) pa_threaded_mainloop_free(loop_);
@@ -43,6 +52,8 @@ class PulseStream final : public AudioStream {
     void Schedule(std::chrono::milliseconds after);
     void Tick();
     void Write(size_t bytes);
+    void Grow();
+    pa_buffer_attr BufferAttr() const;
     std::string ContextError() const;
 
     static void OnContextState(pa_context* c, void* self);
@@ -69,6 +80,10 @@ class PulseStream final : public AudioStream {
     // server has read past what was written, and sound written behind it would be dropped
     // (the start of a note cut off).
     bool atReadIndex_ = false;
+    // Periods queued towards the server: one more after each underflow, for the rest of the run.
+    int periods_;
+    std::chrono::steady_clock::time_point grewAt_;
+    pid_t loopThread_ = 0;  // the main loop's thread, which renders
 };
 
 bool PulseStream::Start(RenderSource& source, std::string& problem) {
@@ -90,9 +105,14 @@ bool PulseStream::Start(RenderSource& source, std::string& problem) {
     while (phase_ == Phase::Connecting) pa_threaded_mainloop_wait(loop_);
     const bool playing = phase_ == Phase::Playing;
     problem = error_;
+    const pid_t renders = loopThread_;
     pa_threaded_mainloop_unlock(loop_);
-    if (!playing) Stop();
-    return playing;
+    if (!playing) {
+        Stop();
+        return false;
+    }
+    if (renders > 0) RequestRealtime(renders, "the synthesizer's PulseAudio thread");
+    return true;
 }
 
 // The main loop itself stays until the stream goes: a Wake may still come from another thread.
@@ -119,7 +139,7 @@ void PulseStream::Wake() {
         // drops the start of the next sound.)
         pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
         atReadIndex_ = true;
-        Write(static_cast<size_t>(settings_.periodFrames) * settings_.periods * kFrameBytes);
+        Write(static_cast<size_t>(settings_.periodFrames) * periods_ * kFrameBytes);
     } else if (phase_ == Phase::Lost &&
                std::chrono::steady_clock::now() - lastAttempt_ > kVoidTick) {
         // The server may be back already: try now rather than at the next retry.
@@ -160,19 +180,39 @@ void PulseStream::OpenStream() {
     pa_stream_set_state_callback(stream_, &OnStreamState, this);
     pa_stream_set_write_callback(stream_, &OnWrite, this);
     pa_stream_set_underflow_callback(stream_, &OnUnderflow, this);
-    const uint32_t period = static_cast<uint32_t>(settings_.periodFrames * kFrameBytes);
-    pa_buffer_attr attr;
-    attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = period * static_cast<uint32_t>(settings_.periods);
-    attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = period;
-    attr.fragsize = static_cast<uint32_t>(-1);
+    const pa_buffer_attr attr = BufferAttr();
     // The buffer asked for is the whole latency, the sink's included.
     auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
     if (gate_.Asleep()) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
     const char* device = settings_.device.empty() ? nullptr : settings_.device.c_str();
     if (pa_stream_connect_playback(stream_, device, &attr, flags, nullptr, nullptr) < 0)
         Lose(ContextError());
+}
+
+pa_buffer_attr PulseStream::BufferAttr() const {
+    const uint32_t period = static_cast<uint32_t>(settings_.periodFrames * kFrameBytes);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = period * static_cast<uint32_t>(periods_);
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = period;
+    attr.fragsize = static_cast<uint32_t>(-1);
+    return attr;
+}
+
+// The server ran dry while the stream played: the sound came too late (a busy machine, a server
+// that is late), so the buffer grows by a period and stays so.
+void PulseStream::Grow() {
+    const auto now = std::chrono::steady_clock::now();
+    if (periods_ >= kMostPeriods || now - grewAt_ < kGrowthSettles) return;
+    grewAt_ = now;
+    ++periods_;
+    const pa_buffer_attr attr = BufferAttr();
+    pa_operation_unref(pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr));
+    qCWarning(lcSynth,
+              "the synthesizer's sound came late (the machine is busy): its PulseAudio buffer "
+              "grows to %d periods (%.1f ms) from now on",
+              periods_, 1000.0 * periods_ * settings_.periodFrames / settings_.sampleRate);
 }
 
 std::string PulseStream::ContextError() const {
@@ -272,6 +312,9 @@ void PulseStream::Write(size_t bytes) {
 
 void PulseStream::OnContextState(pa_context* c, void* data) {
     auto* self = static_cast<PulseStream*>(data);
+    // The connection's first steps run on the thread that connects; the rest on the loop's.
+    if (self->loopThread_ == 0 && pa_threaded_mainloop_in_thread(self->loop_))
+        self->loopThread_ = CurrentThreadId();
     if (c != self->context_) return;
     switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY:
@@ -312,12 +355,15 @@ void PulseStream::OnStreamState(pa_stream* s, void* data) {
 
 void PulseStream::OnWrite(pa_stream* s, size_t bytes, void* data) {
     auto* self = static_cast<PulseStream*>(data);
-    if (s == self->stream_ && self->phase_ == Phase::Playing) self->Write(bytes);
+    if (s != self->stream_ || self->phase_ != Phase::Playing) return;
+    self->Write(bytes);
 }
 
 void PulseStream::OnUnderflow(pa_stream* s, void* data) {
     auto* self = static_cast<PulseStream*>(data);
-    if (s == self->stream_) self->atReadIndex_ = true;
+    if (s != self->stream_) return;
+    self->atReadIndex_ = true;
+    if (!self->gate_.Asleep()) self->Grow();
 }
 
 void PulseStream::OnTimer(pa_mainloop_api* api, pa_time_event* e, const struct timeval*,

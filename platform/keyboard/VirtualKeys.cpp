@@ -17,7 +17,7 @@ namespace vornic::keyboard {
 namespace {
 
 // Keys that are named rather than typed.
-constexpr std::array<std::pair<int, int16_t>, 26> kNamedKeys{{
+constexpr std::array<std::pair<int, int16_t>, 30> kNamedKeys{{
     {Qt::Key_Space, vk::kSpace},
     {Qt::Key_Escape, vk::kEscape},
     {Qt::Key_PageUp, vk::kPageUp},
@@ -44,6 +44,10 @@ constexpr std::array<std::pair<int, int16_t>, 26> kNamedKeys{{
     {Qt::Key_F12, vk::kF1 + 11},
     {Qt::Key_CapsLock, vk::kCapsLock},
     {Qt::Key_Menu, vk::kMenu},
+    {Qt::Key_Tab, vk::kTab},
+    {Qt::Key_Backspace, vk::kBackspace},
+    {Qt::Key_Return, vk::kReturn},
+    {Qt::Key_Enter, vk::kReturn},
 }};
 
 // The right Shift key's PC scan code (the left one is 42).

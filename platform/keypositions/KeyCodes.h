@@ -9,6 +9,9 @@
 namespace vornic::keyboard::vk {
 
 inline constexpr int16_t kNone = 0;
+inline constexpr int16_t kBackspace = 8;
+inline constexpr int16_t kTab = 9;
+inline constexpr int16_t kReturn = 13;  // Enter, of the main block or the keypad
 inline constexpr int16_t kSpace = 32;
 inline constexpr int16_t kEscape = 27;
 inline constexpr int16_t kPageUp = 33;

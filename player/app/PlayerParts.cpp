@@ -77,6 +77,7 @@ PlayerParts::PlayerParts(Options options)
       keyMaps(keyboard, sound),
       keyMapEditor({pl, keyboard, mouseKeys, keyLabels, keyMaps, boxes}),
       soundingKeys(pl, state, panelReadout, out),
+      scaleKeys(pl, state, panelReadout),
       accessibleKeys(pl, state, panelReadout, keyLabels, soundingKeys),
       expression({state, pl, out, engine, sound, options.clock ? *options.clock : clock,
                   options.bendTimer ? *options.bendTimer : bendTimer},
@@ -84,6 +85,8 @@ PlayerParts::PlayerParts(Options options)
                      return KeysHelp(keyboard.MapInUse(),
                                      [this](int16_t code) { return keyLabels.KeyName(code); });
                  }),
+      playingStyle(
+          {state, pl, timed, expression, scaleKeys, options.clock ? *options.clock : clock}),
       lifecycle(pl, state, reg, port, sound, options.endProgram),
       chrome(pl, reg, port, std::move(options.addresses)),
       heldNotes(keyboard, mouseKeys, midiInput),
@@ -94,9 +97,10 @@ PlayerParts::PlayerParts(Options options)
       recordingChoice({state, pl, midi, out, boxes}, std::move(options.dialogs.recording)),
       channelChoice({state, out, engine, sound, heldNotes, settings.options}),
       keyChoices({keyboard, keyLabels, mouseKeys, keyMaps, keyMapEditor, boxes, settings.options}),
-      // Restored and saved in this order: the channel, the input, the keys.
+      playingChoices({pl, playingStyle, settings.playing}, std::move(options.dialogs.tempo)),
+      // Restored and saved in this order: the channel, the input, the keys, how they play.
       choices(chrome, {&outputChoice, &soundFontChoice, &recordingChoice, &channelChoice,
-                       &inputChoice, &keyChoices}) {
+                       &inputChoice, &keyChoices, &playingChoices}) {
     // What the timed playing changes at the output is told on the window's thread.
     out.SetPoster([this](std::function<void()> call) {
         QMetaObject::invokeMethod(&pl, std::move(call), Qt::QueuedConnection);
@@ -124,6 +128,7 @@ PlayerParts::PlayerParts(Options options)
     });
     sound.WhenNotesMoved([this] {
         soundingKeys.Refresh();
+        scaleKeys.Refresh();
         keyLabels.Refresh();  // the keys of notes of their own label other on-screen keys now
         accessibleKeys.Renamed();
     });
@@ -133,6 +138,8 @@ PlayerParts::PlayerParts(Options options)
     // and before a channel change, the modulation again after every program change.
     expression.Connect();
     keyboard.UseExpression(&expression);
+    // Tab, Backspace and Enter: the arpeggiator, its latch and the tap.
+    expression.UseTimedControls(&playingStyle);
     port.WhenReset([this] { expression.AfterReset(); });
     sound.WhenProgramSent([this] { expression.AfterProgramChange(); });
     channelChoice.onChannelChanging = [this] {

@@ -21,6 +21,7 @@
 #include "player/choices/KeyChoices.h"
 #include "player/choices/OutputChoice.h"
 #include "player/choices/PlayerChoices.h"
+#include "player/choices/PlayingChoices.h"
 #include "player/choices/RecordingChoice.h"
 #include "player/choices/SoundFontChoice.h"
 #include "player/engine/MessageBoxes.h"
@@ -38,6 +39,8 @@
 #include "player/handlers/Keyboard.h"
 #include "player/handlers/MidiInput.h"
 #include "player/handlers/MouseKeys.h"
+#include "player/handlers/PlayingStyle.h"
+#include "player/handlers/ScaleKeys.h"
 #include "player/handlers/Sliders.h"
 #include "player/handlers/SoundControls.h"
 #include "player/handlers/SoundingKeys.h"
@@ -124,8 +127,10 @@ struct PlayerParts {
     KeyMaps keyMaps;
     KeyMapEditor keyMapEditor;
     SoundingKeys soundingKeys;
+    ScaleKeys scaleKeys;
     AccessibleKeys accessibleKeys;
     Expression expression;
+    PlayingStyle playingStyle;
     Lifecycle lifecycle;
     Chrome chrome;
     // The menu's own choices, one concern each, and the whole of them.
@@ -136,6 +141,7 @@ struct PlayerParts {
     RecordingChoice recordingChoice;
     ChannelChoice channelChoice;
     KeyChoices keyChoices;
+    PlayingChoices playingChoices;
     PlayerChoices choices;
 };
 

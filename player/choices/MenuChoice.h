@@ -36,6 +36,8 @@ class MenuChoice {
 
 // A file dialog a choice asks (tests answer it themselves): the file, or nothing when cancelled.
 using AskFile = std::function<std::optional<QString>(QWidget* owner, const QString& start)>;
+// A number asked the same way, starting at `value`.
+using AskNumber = std::function<std::optional<int>(QWidget* owner, int value)>;
 
 // A device name as a menu caption: an "&" in it is shown, not taken as an access key.
 QString CaptionOf(const std::string& name);

@@ -25,6 +25,7 @@ class PlayerChoices : public QObject {
     struct Dialogs {
         AskFile soundFont;  // starting on the SoundFont in use
         AskFile recording;  // suggesting a file name
+        AskNumber tempo;    // the arpeggiator's, starting at the one in use
     };
 
     PlayerChoices(Chrome& chrome, std::vector<MenuChoice*> concerns)

@@ -229,8 +229,10 @@ QString AccessibleKeys::NoteName(int note) {
 
 QString AccessibleKeys::KeyName(int index) const {
     const auto transposition = Variant::Text(panel_.Transposition()).ToInt32();
+    // With a scale the key plays the scale's note at or below its own.
     const long long note =
-        BaseNote(state_, index) + (transposition ? static_cast<long long>(transposition.value) : 0);
+        state_.KeyAndScale.Lock(BaseNote(state_, index) +
+                                (transposition ? static_cast<long long>(transposition.value) : 0));
     if (note < 0 || note > 127) return QStringLiteral("no note");
     QString name = NoteName(static_cast<int>(note));
     const QString key = labels_.Legend(index);

@@ -35,6 +35,9 @@ constexpr ExpressionKey kKeys[] = {
     {C::VelocityUp,     vk::kF1 + 11,  "F12",       "velocity up"},
     {C::PedalLatch,     vk::kCapsLock, "Caps Lock", "sustain pedal latch"},
     {C::Help,           vk::kF1,       "F1",        "these keys"},
+    {C::Arpeggiator,    vk::kTab,      "Tab",       "arpeggiator on / off"},
+    {C::ArpLatch,       vk::kBackspace, "Backspace", "arpeggiator latch"},
+    {C::TapTempo,       vk::kReturn,   "Enter",     "tap tempo"},
 };
 // clang-format on
 
@@ -84,6 +87,11 @@ const Expression::Behaviour Expression::kBehaviours[] = {
     {C::VelocityUp,     true,  [](Expression& e) { e.StepVelocity(+1); }, nullptr},
     {C::PedalLatch,     false, [](Expression& e) { e.ToggleLatch(); }, nullptr},
     {C::Help,           false, [](Expression& e) { e.OpenHelp(); }, nullptr},
+    {C::Arpeggiator,    false, [](Expression& e) { if (e.timed_) e.timed_->ToggleArpeggiator(); },
+                               nullptr},
+    {C::ArpLatch,       false, [](Expression& e) { if (e.timed_) e.timed_->ToggleArpLatch(); },
+                               nullptr},
+    {C::TapTempo,       false, [](Expression& e) { if (e.timed_) e.timed_->TapTempo(); }, nullptr},
 };
 // clang-format on
 
@@ -276,7 +284,8 @@ void Expression::BeforeChannelChange() {
 
 void Expression::ShowState() {
     if (!badges_) return;
-    badges_->Show({p_.state.Channel + 1, p_.out.Recording(), p_.state.PedalLatched});
+    badges_->Show({p_.state.Channel + 1, p_.out.Recording(), p_.state.PedalLatched,
+                   timed_ ? timed_->ArpBadge() : QString()});
 }
 
 void Expression::OpenHelp() {

@@ -51,8 +51,11 @@ enum class ExpressionControl : uint8_t {
     VelocityUp,
     PedalLatch,
     Help,
+    Arpeggiator,
+    ArpLatch,
+    TapTempo,
 };
-inline constexpr int kExpressionControls = 8;
+inline constexpr int kExpressionControls = 11;
 
 // A control and the key that runs it unless a key map says otherwise.
 struct ExpressionKey {
@@ -63,6 +66,18 @@ struct ExpressionKey {
 };
 // One row a control, in the order of ExpressionControl.
 std::span<const ExpressionKey> ExpressionKeys();
+
+// The controls of the strums, the arpeggiator and the scale that keys of the table run (the
+// playing style answers them).
+class TimedControls {
+  public:
+    virtual ~TimedControls() = default;
+    virtual void ToggleArpeggiator() = 0;
+    virtual void ToggleArpLatch() = 0;
+    virtual void TapTempo() = 0;
+    // What the state badges say of the arpeggiator ("ARP 120"); empty while it is off.
+    virtual QString ArpBadge() const = 0;
+};
 
 class Expression : public QObject {
   public:
@@ -85,6 +100,8 @@ class Expression : public QObject {
 
     // Watches the window for the mouse wheel and for getting and losing the keyboard.
     void Connect();
+    // What the keys of the arpeggiator and the tap run.
+    void UseTimedControls(TimedControls* timed) { timed_ = timed; }
 
     // The keys of the table: true when `keyCode` runs a control (the layouts then leave it).
     bool KeyDown(int16_t keyCode);
@@ -169,6 +186,7 @@ class Expression : public QObject {
     QPointer<ValueFlash> flash_;
     QPointer<StateBadges> badges_;
     QPointer<HelpSheet> help_;
+    TimedControls* timed_ = nullptr;
 };
 
 }  // namespace vornic

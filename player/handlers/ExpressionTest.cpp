@@ -424,10 +424,12 @@ TEST_F(ExpressionTest, AMapCanTakeAnExpressionKeyAndGiveTheControlToAnother) {
     EXPECT_EQ(sheet.title, "Keys of Mine");
     QStringList controls;
     for (const auto& c : sheet.controls) controls << c.keys + ": " + c.what;
-    EXPECT_EQ(controls,
-              (QStringList{"Home: C5", "F5 / End: pitch bend up / down",
-                           "Ins / Del: modulation up / down", "F11 / F12: velocity down / up",
-                           "F6, Caps Lock: sustain pedal latch", "F1: these keys"}));
+    EXPECT_EQ(
+        controls,
+        (QStringList{
+            "Home: C5", "F5 / End: pitch bend up / down", "Ins / Del: modulation up / down",
+            "F11 / F12: velocity down / up", "F6, Caps Lock: sustain pedal latch", "F1: these keys",
+            "Tab: arpeggiator on / off", "Backspace: arpeggiator latch", "Enter: tap tempo"}));
 }
 
 // The plain wheel bends over the on-screen keyboard and nowhere else, and springs back.
@@ -722,7 +724,8 @@ TEST_F(ExpressionTest, TheSheetListsTheKeysOfTheLayoutInUse) {
             "PgUp / PgDn: transpose up / down", QString::fromUtf8("F2 \u2013 F10: octave 1 to 9"),
             "Space: mode I / mode II", "Esc: panic: every note stops", "Shift: sustain pedal, held",
             "Home / End: pitch bend up / down", "Ins / Del: modulation up / down",
-            "F11 / F12: velocity down / up", "Caps Lock: sustain pedal latch", "F1: these keys"}));
+            "F11 / F12: velocity down / up", "Caps Lock: sustain pedal latch", "F1: these keys",
+            "Tab: arpeggiator on / off", "Backspace: arpeggiator latch", "Enter: tap tempo"}));
     EXPECT_EQ(KeysHelp(p.keyboard.MapInUse(), {}).noteRows[0][0].key, "Y")
         << "named by letter without labels";
 }

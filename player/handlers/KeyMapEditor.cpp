@@ -215,11 +215,16 @@ void KeyMapEditor::Cancel() {
 }
 
 // From the keyboard: Tab on the keys goes to the panel (the list, or Save while no key is
-// chosen); Esc anywhere in the panel closes it; an arrow on the closed list opens it, so that
-// stepping through it chooses nothing until Return.
+// chosen), Shift+Tab takes Tab as the key to change; Esc anywhere in the panel closes it; an arrow
+// on the closed list opens it, so that stepping through it chooses nothing until Return.
 bool KeyMapEditor::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !open_) return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
+    // Tab itself (the arpeggiator's key) is changed with Shift+Tab, as Esc is with Shift+Esc.
+    if (watched == p_.pl.Picture1 && key->key() == Qt::Key_Backtab) {
+        KeyPressed(keyboard::vk::kTab);
+        return true;
+    }
     if (watched == p_.pl.Picture1 && key->key() == Qt::Key_Tab) {
         if (controls_->isEnabled())
             controls_->setFocus(Qt::TabFocusReason);
@@ -264,8 +269,8 @@ QString KeyMapEditor::Describe(int16_t keyCode) const {
 QString KeyMapEditor::Prompt() const {
     if (!chosen_)
         return message_ + QStringLiteral(
-                              "Press the computer key to change (Shift+Esc for Esc). Esc closes "
-                              "without saving.");
+                              "Press the computer key to change (Shift+Esc for Esc, Shift+Tab "
+                              "for Tab). Esc closes without saving.");
     // What the key does now: its line, or what it runs where the map is silent about it.
     const KeyMapEntry* entry = map_.Find(*chosen_);
     return message_ +

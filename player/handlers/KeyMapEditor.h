@@ -8,9 +8,9 @@
 // choose, and play nothing.
 //
 // It is used from the keyboard as well: a key pressed is the key to change (Shift+Esc: Esc
-// itself), Tab goes to the list of what it can play (the on-screen keys too, so no click is
-// needed) and on to Save and Cancel, and Esc closes the editor without saving. What the prompt
-// says is said to a screen reader too.
+// itself, Shift+Tab: Tab), Tab goes to the list of what it can play (the on-screen keys too, so no
+// click is needed) and on to Save and Cancel, and Esc closes the editor without saving. What the
+// prompt says is said to a screen reader too.
 
 #include <QObject>
 #include <QPointer>

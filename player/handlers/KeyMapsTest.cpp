@@ -464,9 +464,9 @@ TEST_F(KeyMapEditorTest, CancelChangesNothingAndAFailedSaveKeepsTheEditorOpen) {
 }
 
 // Without a mouse: Esc closes the editor and changes nothing, Shift+Esc takes Esc itself as the
-// key to change, Tab goes from the keys to the list of what it plays (the on-screen keys in it),
-// an arrow opens the list, a choice goes back to the keys, and Esc in the panel closes it. The
-// prompt is said as it changes.
+// key to change (and Shift+Tab Tab), Tab goes from the keys to the list of what it plays (the
+// on-screen keys in it), an arrow opens the list, a choice goes back to the keys, and Esc in the
+// panel closes it. The prompt is said as it changes.
 TEST_F(KeyMapEditorTest, TheEditorWorksFromTheKeyboard) {
     p->pl.show();
     QApplication::setActiveWindow(&p->pl);
@@ -495,6 +495,12 @@ TEST_F(KeyMapEditorTest, TheEditorWorksFromTheKeyboard) {
     said = heard.Take();
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said[0].startsWith("Esc (ESC) plays Panic")) << said[0].toStdString();
+
+    // Shift+Tab takes Tab (the arpeggiator's key) in the same way.
+    key(p->pl.Picture1, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(editor().Chosen(), std::optional<int16_t>(9));
+    p->keyboard.Picture1_KeyDown(kEsc, kShift);
+    heard.Take();
 
     auto* list = editor().View()->findChild<QComboBox*>("KeyMapEditorControls");
     ASSERT_NE(list, nullptr);

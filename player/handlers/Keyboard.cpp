@@ -83,6 +83,9 @@ constexpr ControlBehaviour kControls[] = {
     ExpressionRow<E::VelocityUp>(A::VelocityUp),
     ExpressionRow<E::PedalLatch>(A::PedalLatch),
     ExpressionRow<E::Help>(A::Help),
+    ExpressionRow<E::Arpeggiator>(A::Arpeggiator),
+    ExpressionRow<E::ArpLatch>(A::ArpLatch),
+    ExpressionRow<E::TapTempo>(A::TapTempo),
 };
 
 constexpr bool RowsInOrder() {
@@ -91,7 +94,8 @@ constexpr bool RowsInOrder() {
     return true;
 }
 static_assert(RowsInOrder(), "one row per control, in the order of ControlAction");
-static_assert(static_cast<int>(A::Help) - static_cast<int>(A::BendUp) + 1 == kExpressionControls,
+static_assert(static_cast<int>(A::TapTempo) - static_cast<int>(A::BendUp) + 1 ==
+                  kExpressionControls,
               "every expression control has a control of the key maps");
 
 const ControlBehaviour* BehaviourOf(ControlAction action) {

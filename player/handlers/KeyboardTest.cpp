@@ -144,7 +144,8 @@ TEST_F(KeyboardTest, ListEndsStopTheArrowKeys) {
         {"Up with no instrument selected", p.pl.List1, -1, kUp, -1, {}},
         {"Down with no instrument selected", p.pl.List1, -1, kDown, 0, {ProgramChangeMessage(0)}},
         {"Left at Note", p.pl.List2, 0, kLeft, 0, {}},
-        {"Right at Octave", p.pl.List2, 10, kRight, 10, {}},
+        {"Right at Octave goes on to the diatonic types", p.pl.List2, 10, kRight, 11, {}},
+        {"Right at Diatonic 7th", p.pl.List2, 12, kRight, 12, {}},
         {"Right with no chord type", p.pl.List2, -1, kRight, 0, {}},
     };
     for (const Case& c : cases) {

@@ -40,6 +40,9 @@ constexpr std::pair<int16_t, const char*> kNamedKeys[] = {
     {vk::kInsert, "Ins"},
     {vk::kDelete, "Del"},
     {vk::kCapsLock, "Caps Lock"},
+    {vk::kTab, "Tab"},
+    {vk::kBackspace, "Backspace"},
+    {vk::kReturn, "Enter"},
 };
 
 // The controls, two to a line where they go together, in the order the sheet lists them.
@@ -63,6 +66,9 @@ constexpr ControlLine kControlLines[] = {
     {A::VelocityDown, A::VelocityUp, "velocity down / up"},
     {A::PedalLatch, std::nullopt, "sustain pedal latch"},
     {A::Help, std::nullopt, "these keys"},
+    {A::Arpeggiator, std::nullopt, "arpeggiator on / off"},
+    {A::ArpLatch, std::nullopt, "arpeggiator latch"},
+    {A::TapTempo, std::nullopt, "tap tempo"},
 };
 
 class Namer {

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kOctaveButtons = 9;
 constexpr int kLastInstrument = 127;
-constexpr int kLastChordType = 10;
+constexpr int kLastChordType = 12;
 // Slider units in one unit of velocity and of release time (milliseconds).
 constexpr double kVelocityUnits = 1000;
 constexpr double kReleaseUnits = 100;

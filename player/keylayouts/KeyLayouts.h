@@ -30,7 +30,8 @@ enum class ControlAction : uint8_t {
     Panic,         // Esc
     SustainPedal,  // either Shift: down while held
     // The expression controls, in the order of ExpressionControl; Home, End, Insert, Delete,
-    // F11, F12, Caps Lock and F1 run them where the map gives those keys nothing else.
+    // F11, F12, Caps Lock, F1, Tab, Backspace and Enter run them where the map gives those keys
+    // nothing else.
     BendUp,  // down while held, as the wheel springs back
     BendDown,
     ModulationUp,  // a step; held, it repeats
@@ -39,6 +40,10 @@ enum class ControlAction : uint8_t {
     VelocityUp,
     PedalLatch,  // the sustain pedal stays down until pressed again
     Help,        // the sheet of the keys of the map in use
+    // Tab, Backspace and Enter, likewise.
+    Arpeggiator,  // on / off
+    ArpLatch,     // the arpeggiator's latch on / off
+    TapTempo,     // one tap of the tempo
 };
 
 struct ControlKey {

@@ -37,6 +37,9 @@ constexpr ControlName kControlNames[] = {
     {A::VelocityUp,         "velocity-up",         "Velocity up"},
     {A::PedalLatch,         "pedal-latch",         "Sustain pedal latch"},
     {A::Help,               "help",                "Key sheet"},
+    {A::Arpeggiator,        "arp",                 "Arpeggiator on / off"},
+    {A::ArpLatch,           "arp-latch",           "Arpeggiator latch"},
+    {A::TapTempo,           "tap-tempo",           "Tap tempo"},
 };
 // clang-format on
 

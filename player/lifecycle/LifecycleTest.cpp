@@ -163,8 +163,9 @@ TEST_F(LifecycleTest, LoadRunsItsStepsInOrderAndFillsTheLists) {
     EXPECT_EQ(pl.List1->List(127), "127 - Gunshot");
     EXPECT_EQ(pl.List1->ListIndex(), 0);
     EXPECT_EQ(pl.Label1->Caption(), "000 - Acoustic Grand Piano");
-    ASSERT_EQ(pl.List2->ListCount(), 11);
+    ASSERT_EQ(pl.List2->ListCount(), 13);
     EXPECT_EQ(pl.List2->List(10), "Octave");
+    EXPECT_EQ(pl.List2->List(12), "Diatonic 7th");
     EXPECT_EQ(pl.List2->ListIndex(), 0);
     EXPECT_EQ(pl.Label2->Caption(), "Note");
     for (bool held : state.KeyHeld) EXPECT_FALSE(held);

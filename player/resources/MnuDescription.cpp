@@ -27,6 +27,11 @@ constexpr MenuItemDescription kMenu[] = {
     {"editSeparator",    "-",                       "keysMenu"},
     {"editKeyMapItem",   "&Edit Key Map...",        "keysMenu"},
     {"keyLabelsItem",    "Show Key &Labels"},
+    {"playingSeparator", "-"},
+    {"strumMenu",        "S&trum",                  "",         true},  // filled by the choice
+    {"arpMenu",          "Ar&peggiator",            "",         true},
+    {"keyMenu",          "Ke&y",                    "",         true},
+    {"scaleMenu",        "Scal&e",                  "",         true},
 };
 // clang-format on
 

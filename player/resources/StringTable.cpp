@@ -7,8 +7,20 @@ namespace vornic::resources {
 namespace {
 
 constexpr std::array<std::string_view, kChordNamesCount> kChordNames = {
-    "Note",       "Major",        "Minor",     "Major 7th", "Minor 7th", "Minor 7th-5",
-    "Diminished", "Dominant 7th", "Major 9th", "Minor 9th", "Octave",
+    "Note",
+    "Major",
+    "Minor",
+    "Major 7th",
+    "Minor 7th",
+    "Minor 7th-5",
+    "Diminished",
+    "Dominant 7th",
+    "Major 9th",
+    "Minor 9th",
+    "Octave",
+    // Built on the scale in use; without one they play as Note.
+    "Diatonic triad",
+    "Diatonic 7th",
 };
 
 constexpr std::array<std::string_view, kInstrumentNamesCount> kInstrumentNames = {

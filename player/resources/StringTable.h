@@ -1,5 +1,5 @@
 #pragma once
-// The player's string table: entries 0-10 name the chord types, entries 100-227 the General MIDI
+// The player's string table: entries 0-12 name the chord types, entries 100-227 the General MIDI
 // instruments ("000 - Acoustic Grand Piano"), each loaded by its number.
 
 #include <QString>
@@ -7,7 +7,7 @@
 namespace vornic::resources {
 
 inline constexpr int kChordNamesFirst = 0;
-inline constexpr int kChordNamesCount = 11;
+inline constexpr int kChordNamesCount = 13;
 inline constexpr int kInstrumentNamesFirst = 100;
 inline constexpr int kInstrumentNamesCount = 128;
 

@@ -9,19 +9,21 @@
 #include "platform/registry/Registry.h"
 #include "player/settings/DeviceStore.h"
 #include "player/settings/OptionsStore.h"
+#include "player/settings/PlayingStore.h"
 #include "player/settings/SynthStore.h"
 
 namespace vornic {
 
 struct PlayerSettings {
     explicit PlayerSettings(registry::Registry& reg)
-        : synth(reg), devices(reg, synth), options(reg) {}
+        : synth(reg), devices(reg, synth), options(reg), playing(reg) {}
     PlayerSettings(const PlayerSettings&) = delete;
     PlayerSettings& operator=(const PlayerSettings&) = delete;
 
     SynthStore synth;
     DeviceStore devices;
     OptionsStore options;
+    PlayingStore playing;
 };
 
 }  // namespace vornic

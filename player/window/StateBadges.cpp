@@ -34,6 +34,12 @@ std::vector<Badge> BadgesOf(const StateBadges::State& s) {
     if (s.pedalLatched)
         badges.push_back({QStringLiteral("PEDAL"), QStringLiteral("sustain pedal latched"),
                           QColor(6, 22, 30), QColor(108, 200, 236)});
+    // "ARP 120": the arpeggiator at 120 beats a minute.
+    if (!s.arpeggiator.isEmpty())
+        badges.push_back(
+            {s.arpeggiator,
+             QString(s.arpeggiator).replace(QStringLiteral("ARP"), QStringLiteral("arpeggiator")),
+             QColor(8, 28, 10), QColor(132, 214, 120)});
     return badges;
 }
 

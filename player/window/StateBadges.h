@@ -2,8 +2,8 @@
 // The state that changes what is heard without showing anywhere else, as small badges on the
 // face of the main window, right of the keys' focus box: the MIDI channel when it is not 1 (on
 // channel 10 drums play while the panel names a piano), a recording in progress, and the
-// latched sustain pedal. Nothing is shown while none of them applies. Screen readers read them
-// as a label, in words.
+// latched sustain pedal, and the arpeggiator with its tempo or what it follows. Nothing is shown
+// while none of them applies. Screen readers read them as a label, in words.
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +17,7 @@ class StateBadges : public QWidget {
         int channel = 1;  // 1-16
         bool recording = false;
         bool pedalLatched = false;
+        QString arpeggiator;  // what the arpeggiator follows ("ARP 120"); empty while it is off
         bool operator==(const State&) const = default;
     };
 

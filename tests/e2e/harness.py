@@ -222,7 +222,8 @@ class World(unittest.TestCase):
     def setUp(self):
         for tool in TOOLS:
             if shutil.which(tool) is None:
-                self.fail("%s is missing: ./test installs it (tools/debian-packages.txt)" % tool)
+                self.fail("%s is missing: ./test installs it (tools/debian-demo-packages.txt)"
+                          % tool)
         self.bin = bin_dir()
         self.vornic = os.path.join(self.bin, "vornic")
         self.reg_tool = os.path.join(self.bin, "vornic-reg")

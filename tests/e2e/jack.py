@@ -115,7 +115,8 @@ class JackServer:
     def __init__(self, test, env, folder):
         for tool in TOOLS:
             if shutil.which(tool) is None:
-                test.fail("%s is missing: ./test installs it (tools/debian-packages.txt)" % tool)
+                test.fail("%s is missing: ./test installs it (tools/debian-test-packages.txt)"
+                          % tool)
         self.test = test
         self.env = env
         self.folder = folder

@@ -1,11 +1,14 @@
-"""A PulseAudio server of a test's own: a null sink in the test's runtime folder, so the built-in
-synthesizer finds it with its default driver as it would on a desktop, and a recorder of what
-the sink plays (its monitor, through parec).
+"""Sound servers of a test's own, each with a null sink named "null" in the test's runtime folder,
+so the built-in synthesizer finds it with its default driver as it would on a desktop, and a
+recorder of what the sink plays (its monitor, through parec): PulseAudio (SoundServer), and
+PipeWire as a desktop runs it, with its session manager and its PulseAudio service
+(PipeWireServer).
 
 Every server started here is stopped again, whatever the test does.
 """
 
 import array
+import json
 import math
 import os
 import re
@@ -19,6 +22,8 @@ from harness import stop_process
 RATE = 48000
 CHANNELS = 2
 TOOLS = ("pulseaudio", "pactl", "parec")
+PIPEWIRE_TOOLS = ("dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pw-dump", "pactl",
+                  "parec")
 
 
 def _die_with_parent():
@@ -26,24 +31,56 @@ def _die_with_parent():
     ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
-class SoundServer:
-    """pulseaudio with one null sink named "null", for clients whose XDG_RUNTIME_DIR is the
-    test's own runtime folder. `env` is the environment of those clients; it gains the client
-    configuration."""
+class _Server:
+    """What both servers share: the client configuration, pactl and the recorder."""
 
-    def __init__(self, test, env, folder):
-        for tool in TOOLS:
-            if shutil.which(tool) is None:
-                test.fail("%s is missing: ./test installs it (tools/debian-packages.txt)" % tool)
-        self.test = test
-        self.env = env
-        self.log_path = os.path.join(folder, "pulseaudio.log")
-        self.proc = None
+    def _client_config(self, folder):
         # Clients never start a server of their own: a test without one means no server.
         client_conf = os.path.join(folder, "pulse-client.conf")
         with open(client_conf, "w") as f:
             f.write("autospawn = no\n")
-        env["PULSE_CLIENTCONFIG"] = client_conf
+        self.env["PULSE_CLIENTCONFIG"] = client_conf
+
+    def pactl(self, *args, check=True):
+        return subprocess.run(["pactl", *args], env=self.env, capture_output=True, text=True,
+                              timeout=20, check=check)
+
+    def sink_inputs(self):
+        """The streams: [{"application": ..., "buffer_us": ..., "sink_us": ..., "corked": ...}]."""
+        streams = []
+        for block in self.pactl("list", "sink-inputs").stdout.split("Sink Input #")[1:]:
+            def field(pattern):
+                m = re.search(pattern, block)
+                return m.group(1) if m else None
+            streams.append({
+                "application": field(r'application\.name = "([^"]*)"'),
+                "buffer_us": float(field(r"Buffer Latency: ([\d.]+) usec") or "nan"),
+                "sink_us": float(field(r"Sink Latency: ([\d.]+) usec") or "nan"),
+                "corked": field(r"Corked: (\w+)") == "yes",
+            })
+        return streams
+
+    def record(self, path):
+        return Recorder(self, path)
+
+
+class SoundServer(_Server):
+    """pulseaudio with one null sink named "null", for clients whose XDG_RUNTIME_DIR is the
+    test's own runtime folder. `env` is the environment of those clients; it gains the client
+    configuration."""
+
+    name = "PulseAudio"
+
+    def __init__(self, test, env, folder):
+        for tool in TOOLS:
+            if shutil.which(tool) is None:
+                test.fail("%s is missing: ./test installs it (tools/debian-test-packages.txt)"
+                          % tool)
+        self.test = test
+        self.env = env
+        self.log_path = os.path.join(folder, "pulseaudio.log")
+        self.proc = None
+        self._client_config(folder)
 
     def start(self):
         log = open(self.log_path, "ab")
@@ -78,27 +115,144 @@ class SoundServer:
         with open(self.log_path, errors="replace") as f:
             return f.read()
 
-    def pactl(self, *args, check=True):
-        return subprocess.run(["pactl", *args], env=self.env, capture_output=True, text=True,
-                              timeout=20, check=check)
 
-    def sink_inputs(self):
-        """The streams: [{"application": ..., "buffer_us": ..., "sink_us": ..., "corked": ...}]."""
-        streams = []
-        for block in self.pactl("list", "sink-inputs").stdout.split("Sink Input #")[1:]:
-            def field(pattern):
-                m = re.search(pattern, block)
-                return m.group(1) if m else None
-            streams.append({
-                "application": field(r'application\.name = "([^"]*)"'),
-                "buffer_us": float(field(r"Buffer Latency: ([\d.]+) usec") or "nan"),
-                "sink_us": float(field(r"Sink Latency: ([\d.]+) usec") or "nan"),
-                "corked": field(r"Corked: (\w+)") == "yes",
-            })
-        return streams
+class PipeWireServer(_Server):
+    """PipeWire as a desktop runs it, for clients whose XDG_RUNTIME_DIR is the test's own
+    runtime folder: a session bus of its own (dbus-daemon), the daemon with a null sink "null"
+    (a pipewire.conf.d fragment in the test's XDG_CONFIG_HOME) at `rate`, the session manager
+    (wireplumber, which links streams) and, unless `pulse` is false, the PulseAudio service
+    (pipewire-pulse) through which pactl and parec reach it. `env` is the environment of the
+    clients; it gains the session bus and the client configuration."""
 
-    def record(self, path):
-        return Recorder(self, path)
+    name = "PipeWire"
+
+    def __init__(self, test, env, folder, rate=RATE, pulse=True):
+        for tool in PIPEWIRE_TOOLS:
+            if shutil.which(tool) is None:
+                test.fail("%s is missing: ./test installs it (tools/debian-test-packages.txt)"
+                          % tool)
+        self.test = test
+        self.env = env
+        self.folder = folder
+        self.pulse = pulse
+        self.bus = None
+        self.procs = {}
+        self._client_config(folder)
+        conf_dir = os.path.join(env["XDG_CONFIG_HOME"], "pipewire", "pipewire.conf.d")
+        os.makedirs(conf_dir, exist_ok=True)
+        with open(os.path.join(conf_dir, "vornic-test.conf"), "w") as f:
+            f.write("context.properties = {\n"
+                    "    default.clock.rate = %d\n"
+                    "    default.clock.allowed-rates = [ %d ]\n"
+                    "}\n"
+                    "context.objects = [\n"
+                    "    { factory = adapter\n"
+                    "      args = {\n"
+                    "          factory.name = support.null-audio-sink\n"
+                    "          node.name = \"null\"\n"
+                    "          node.description = \"Null output\"\n"
+                    "          media.class = Audio/Sink\n"
+                    "          audio.position = [ FL FR ]\n"
+                    "          monitor.channel-volumes = true\n"
+                    "      }\n"
+                    "    }\n"
+                    "]\n" % (rate, rate))
+        test.addCleanup(self._stop_bus)
+
+    def _spawn(self, name, command):
+        log = open(os.path.join(self.folder, name + ".log"), "ab")
+        try:
+            return subprocess.Popen(command, env=self.env, stdout=log, stderr=log,
+                                    start_new_session=True, preexec_fn=_die_with_parent)
+        finally:
+            log.close()
+
+    def start(self):
+        if self.bus is None:
+            address = "unix:path=" + os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+            self.bus = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                            "--address=" + address])
+        self.test.addCleanup(self.stop)
+        self.procs["pipewire"] = self._spawn("pipewire", ["pipewire"])
+        self._wait(lambda: os.path.exists(os.path.join(self.env["XDG_RUNTIME_DIR"], "pipewire-0")),
+                   "pipewire")
+        self.procs["wireplumber"] = self._spawn("wireplumber", ["wireplumber"])
+        if self.pulse:
+            self.procs["pipewire-pulse"] = self._spawn("pipewire-pulse", ["pipewire-pulse"])
+            self._wait(lambda: self.pactl("info", check=False).returncode == 0, "pipewire-pulse")
+        # The session manager links streams once it has made the null sink the default.
+        self._wait(lambda: self.default_sink() == "null", "wireplumber to take up the null sink")
+        return self
+
+    def _wait(self, condition, what):
+        deadline = time.monotonic() + 20
+        while not condition():
+            ended = [n for n, p in self.procs.items() if p.poll() is not None]
+            if ended or time.monotonic() > deadline:
+                self.test.fail("%s did not start (%s ended):\n%s" % (what, ended, self.log()))
+            time.sleep(0.05)
+
+    def stop(self, sig=signal.SIGTERM):
+        """The daemon and what serves through it stop; the session bus stays."""
+        for name in ("pipewire-pulse", "wireplumber", "pipewire"):
+            proc = self.procs.pop(name, None)
+            if proc and proc.poll() is None:
+                proc.send_signal(sig)
+                try:
+                    proc.wait(10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait(10)
+
+    def kill(self):
+        """The daemon dies at once, as in a crash; the rest of it stops."""
+        daemon = self.procs.get("pipewire")
+        if daemon and daemon.poll() is None:
+            daemon.kill()
+            daemon.wait(10)
+        self.stop()
+
+    def _stop_bus(self):
+        if self.bus:
+            stop_process(self.bus)
+
+    def log(self):
+        text = ""
+        for name in ("pipewire", "wireplumber", "pipewire-pulse"):
+            try:
+                with open(os.path.join(self.folder, name + ".log"), errors="replace") as f:
+                    text += "--- %s\n%s" % (name, f.read())
+            except OSError:
+                pass
+        return text
+
+    def dump(self):
+        out = subprocess.run(["pw-dump"], env=self.env, capture_output=True, text=True,
+                             timeout=20)
+        try:
+            return json.loads(out.stdout or "[]")
+        except ValueError:
+            return []
+
+    def default_sink(self):
+        for o in self.dump():
+            if o.get("props", {}).get("metadata.name") == "default":
+                for entry in o.get("metadata") or []:
+                    if entry.get("key") == "default.audio.sink":
+                        return (entry.get("value") or {}).get("name")
+        return None
+
+    def nodes(self, application="Vornic"):
+        """The graph's nodes of an application: [{"name", "state", "props"}]."""
+        found = []
+        for o in self.dump():
+            info = o.get("info") or {}
+            props = info.get("props") or {}
+            if o.get("type", "").endswith(":Node") and props.get("application.name") == application:
+                found.append({"name": props.get("node.name"), "state": info.get("state"),
+                              "props": props})
+        return found
 
 
 class Recorder:

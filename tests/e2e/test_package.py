@@ -232,7 +232,7 @@ class Contents(unittest.TestCase):
                          % re.escape(project_version()))
 
     @unittest.skipIf(shutil.which("lintian") is None,
-                     "lintian is not installed (tools/debian-packages.txt has it)")
+                     "lintian is not installed (tools/debian-test-packages.txt has it)")
     def test_lintian_finds_no_error_and_no_warning(self):
         checked = run("lintian", "--fail-on", "none", "--info", deb, timeout=600)
         self.assertEqual(checked.returncode, 0, checked.stderr)

@@ -1,6 +1,7 @@
-"""The built-in synthesizer through a real sound server: each test starts its own PulseAudio with
-a null sink (sound.py) and runs vornic with no synthesizer settings at all, so it plays through
-its default driver as on a desktop; what the sink plays is recorded from its monitor."""
+"""The built-in synthesizer through a real sound server: each test starts its own PulseAudio, or
+its own PipeWire, with a null sink (sound.py) and runs vornic with no synthesizer settings at
+all, so it plays through its default driver as on a desktop; what the sink plays is recorded
+from its monitor. The tests of SoundTests run on both servers."""
 
 import math
 import os
@@ -9,7 +10,7 @@ import time
 import unittest
 
 from harness import MIDIMAP_KEY, SETUP_KEY, SYNTH_KEY, World, wait_for
-from sound import (RATE, SoundServer, envelope_db, note_hz, onset, power, rms,
+from sound import (RATE, PipeWireServer, SoundServer, envelope_db, note_hz, onset, power, rms,
                    sounding_spans)
 
 SYNTH = "Vornic Synthesizer"
@@ -48,12 +49,17 @@ def loudest_db(x, seconds=0.5):
     return 20 * math.log10(best) if best > 0 else float("-inf")
 
 
-class Sound(World):
+class SoundTests:
+    """What holds on every sound server; `make_server` makes the test's own."""
 
     def setUp(self):
         super().setUp()
         self.reg_add(MIDIMAP_KEY, "CurrentInstrument", SYNTH)
-        self.server = SoundServer(self, self.env, self.tmp)
+        self.server = self.make_server(self.env, self.tmp)
+
+    def asleep(self):
+        """True once the synthesizer's stream sleeps, as the server sees it."""
+        return self.server.sink_inputs()[0]["corked"]
 
     def play(self, key, hold):
         self.keydown(key)
@@ -72,7 +78,7 @@ class Sound(World):
         time.sleep(1.2)  # the piano's release
         self.play("g", 0.4)
         time.sleep(1.2)
-        self.assertEqual(vornic.stop(), 0)
+        self.assertEqual(vornic.stop(), 0, vornic.log())
         recorder.stop()
 
         left = recorder.left()
@@ -91,16 +97,17 @@ class Sound(World):
         self.server.start()
         recorder = self.server.record(os.path.join(self.tmp, "sink.raw"))
         vornic = self.start()
-        streams = wait_for(self.server.sink_inputs, 20, what="the synthesizer's stream")
-        self.assertTrue(streams[0]["corked"], "nothing played yet: the stream sleeps")
-        self.play("a", 0.3)
-        time.sleep(0.3)
+        wait_for(self.server.sink_inputs, 20, what="the synthesizer's stream")
+        self.assertTrue(self.asleep(), "nothing played yet: the stream sleeps")
+        # Another note wakes the stream, and has faded well before the note played while the
+        # stream runs: the tail of the same note under it would add or cancel by its phase.
+        self.play("g", 0.3)
+        time.sleep(0.6)
         self.play("a", 0.3)  # while the stream runs: how the note should start
-        wait_for(lambda: self.server.sink_inputs()[0]["corked"], 15,
-                 what="the stream to cork in the silence")
+        wait_for(self.asleep, 15, what="the stream to sleep in the silence")
         self.play("a", 0.3)  # the note after the silence
         time.sleep(1.2)
-        self.assertEqual(vornic.stop(), 0)
+        self.assertEqual(vornic.stop(), 0, vornic.log())
         recorder.stop()
 
         left = recorder.left()
@@ -141,7 +148,7 @@ class Sound(World):
         vornic.focus()
         self.key("Down")
         time.sleep(0.3)
-        self.assertEqual(vornic.stop(), 0)
+        self.assertEqual(vornic.stop(), 0, vornic.log())
         recorder.stop()
         self.assertEqual(self.reg_values(SETUP_KEY).get("Instr"), "1")
         left = recorder.left()
@@ -168,7 +175,7 @@ class Sound(World):
                     wait_for(self.server.sink_inputs, 20, what="the synthesizer's stream")
                     self.play("a", 1.0)  # at the full velocity of a first start
                     time.sleep(0.5)
-                    self.assertEqual(vornic.stop(), 0)
+                    self.assertEqual(vornic.stop(), 0, vornic.log())
                     recorder.stop()
                     self.server.stop()
                     both = recorder.samples()
@@ -178,6 +185,13 @@ class Sound(World):
                     if chord == 0:
                         level = loudest_db(recorder.left())
                         self.assertLess(abs(level - PEER_DBFS), 6.0, "%.1f dBFS" % level)
+
+
+
+class SoundOnPulseAudio(SoundTests, World):
+
+    def make_server(self, env, folder):
+        return SoundServer(self, env, folder)
 
     def test_a_synthesizer_that_cannot_start_shows_the_open_error_and_ends(self):
         damaged = os.path.join(self.tmp, "damaged.sf2")
@@ -221,6 +235,16 @@ class Sound(World):
                     self.assertNotIn("Cannot connect to server", vornic.log(),
                                      "JACK's own lines go through the log categories")
                 self.server.stop()
+
+
+class SoundOnPipeWire(SoundTests, World):
+
+    def make_server(self, env, folder):
+        return PipeWireServer(self, env, folder)
+
+    def asleep(self):
+        """The stream sleeps, and the graph does not run its node."""
+        return super().asleep() and all(n["state"] != "running" for n in self.server.nodes())
 
 
 if __name__ == "__main__":

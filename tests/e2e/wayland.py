@@ -82,7 +82,8 @@ class WestonWorld(World):
     def setUp(self):
         for tool in WESTON_TOOLS:
             if shutil.which(tool) is None:
-                self.fail("%s is missing: ./test installs it (tools/debian-packages.txt)" % tool)
+                self.fail("%s is missing: ./test installs it (tools/debian-test-packages.txt)"
+                          % tool)
         super().setUp()
 
     def _start_display(self):
