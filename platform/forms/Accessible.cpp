@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QRectF>
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 
@@ -136,6 +138,8 @@ class ControlAccessible : public FilteredAccessible {
 constexpr const char* kStatusLineName = "vornicStatusLine";
 constexpr const char* kStatusPlaceProperty = "vornicStatusLinePlace";
 constexpr const char* kHeldProperty = "vornicAnnouncementsHeld";
+constexpr const char* kWaitingProperty = "vornicAnnouncementsWaiting";
+constexpr const char* kPendingProperty = "vornicAnnouncementsPending";
 
 std::function<void(const QString&)>& Hearer() {
     static std::function<void(const QString&)> heard;
@@ -270,10 +274,65 @@ void Announce(const QString& text) {
     if (Hearer() && !text.isEmpty()) Hearer()(text);
 }
 
+namespace {
+
+// Lets the window's waiting announcements go once it is active again, or a moment after its
+// popup closed where no activation comes.
+class AfterPopup : public QObject {
+  public:
+    explicit AfterPopup(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, &AfterPopup::GoOn);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // After the activation has been told (the screen reader presents the window first).
+        if (watched == window_ && event->type() == QEvent::WindowActivate)
+            QMetaObject::invokeMethod(this, &AfterPopup::GoOn, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    static constexpr int kLatestMs = 300;
+
+    void GoOn() {
+        if (done_) return;
+        done_ = true;
+        window_->removeEventFilter(this);
+        const QStringList pending = window_->property(kPendingProperty).toStringList();
+        window_->setProperty(kPendingProperty, QVariant());
+        window_->setProperty(kWaitingProperty, false);
+        for (const QString& text : pending) Announce(window_, text);
+        deleteLater();
+    }
+
+    QWidget* window_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+void WaitWithAnnouncements(QWidget& window) {
+    window.window()->setProperty(kWaitingProperty, true);
+}
+
+void GoOnWithAnnouncements(QWidget& window) {
+    QWidget* top = window.window();
+    if (!top->property(kWaitingProperty).toBool()) return;
+    new AfterPopup(top);
+}
+
 void Announce(QWidget* widget, const QString& text) {
     if (!widget || text.isEmpty()) return;
     QWidget* window = widget->window();
     if (window->property(kHeldProperty).toBool()) return;
+    if (window->property(kWaitingProperty).toBool()) {
+        QStringList pending = window->property(kPendingProperty).toStringList();
+        pending << text;
+        window->setProperty(kPendingProperty, pending);
+        return;
+    }
     if (Hearer()) Hearer()(text);
     if (!AccessibilityActive()) return;
     StatusLine* line = StatusLineOf(*window);

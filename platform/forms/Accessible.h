@@ -59,6 +59,13 @@ void SetStatusLinePlace(QWidget& window, const TwipsRect& place);
 // settings set every control once, and none of that is news.
 void HoldAnnouncements(QWidget& window, bool held);
 
+// While a popup menu of the window is open, and until the window is active again once it has
+// closed, the window's announcements wait, in order: a screen reader presents the window anew
+// when it comes back from a popup, which would cut short what a choice of the menu said.
+// PopupMenu (platform/forms/Menu.h) brackets its menus so.
+void WaitWithAnnouncements(QWidget& window);
+void GoOnWithAnnouncements(QWidget& window);
+
 // Tests hear every announcement, whether or not an assistive technology listens: from now on
 // each text announced (and not held back) goes to `heard` too, until it is given nothing.
 void HearAnnouncements(std::function<void(const QString& text)> heard);

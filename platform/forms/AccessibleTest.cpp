@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "platform/forms/Accessible.h"
 #include "platform/forms/Controls.h"
@@ -171,6 +172,34 @@ TEST_F(Announcements, AWindowThatHoldsItsAnnouncementsSaysNothingUntilItLetsGo) 
     HoldAnnouncements(form, false);
     display->SetCaption("Chosen");
     EXPECT_EQ(heard, QStringList({"Chosen"}));
+}
+
+// What a menu's choice says waits until the window is active again after the menu (a screen
+// reader presents the window anew then), and comes in order; where no activation comes, a moment
+// later all the same.
+TEST_F(Announcements, WhatIsSaidWhileAMenuIsOpenWaitsForTheWindowToComeBack) {
+    WaitWithAnnouncements(form);
+    Announce(&form, "MIDI channel 3");
+    Announce(&form, "Recording stopped");
+    EXPECT_TRUE(heard.isEmpty());
+    GoOnWithAnnouncements(form);
+    DoEvents();
+    EXPECT_TRUE(heard.isEmpty()) << "not before the window is active again";
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&form, &activate);
+    DoEvents();
+    EXPECT_EQ(heard, QStringList({"MIDI channel 3", "Recording stopped"}));
+    Announce(&form, "Octave 3");
+    EXPECT_EQ(heard.size(), 3) << "and at once again after";
+
+    heard.clear();
+    WaitWithAnnouncements(form);
+    Announce(&form, "Keys by letter");
+    GoOnWithAnnouncements(form);
+    QElapsedTimer timer;
+    timer.start();
+    while (heard.isEmpty() && timer.elapsed() < 2000) DoEvents();
+    EXPECT_EQ(heard, QStringList({"Keys by letter"}));
 }
 
 TEST_F(Announcements, WhileNoScreenReaderListensTheWindowMakesNoStatusLine) {

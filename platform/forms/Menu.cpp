@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/Twips.h"
 
 namespace vornic::forms {
@@ -155,7 +156,9 @@ void PopupMenu(QWidget& owner, Menu& menu, float x, float y, bool fromKeyboard) 
     const QPoint at = owner.mapToGlobal(QPoint(TwipsToPixelsX(x), TwipsToPixelsY(y)));
     QMenu* shown = menu.Widget();
     if (fromKeyboard) new FirstItemHighlight(shown, owner.window());
+    WaitWithAnnouncements(owner);
     shown->exec(at);
+    GoOnWithAnnouncements(owner);
 }
 
 }  // namespace vornic::forms
