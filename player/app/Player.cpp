@@ -22,6 +22,7 @@ Player::Player(PlayerParts::Options options) : parts(std::move(options)) {
         // from now on.
         if (first && !parts.state.FirstActivate) {
             parts.keyChoices.RestoreKeyMap();
+            parts.choices.AfterFirstActivation();
             forms::HoldAnnouncements(parts.pl, false);
         }
     });

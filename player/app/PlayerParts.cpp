@@ -98,9 +98,11 @@ PlayerParts::PlayerParts(Options options)
       channelChoice({state, out, engine, sound, heldNotes, settings.options}),
       keyChoices({keyboard, keyLabels, mouseKeys, keyMaps, keyMapEditor, boxes, settings.options}),
       playingChoices({pl, playingStyle, settings.playing}, std::move(options.dialogs.tempo)),
-      // Restored and saved in this order: the channel, the input, the keys, how they play.
+      soundsChoice({state, pl, midi, sound, settings.options}),
+      // Restored and saved in this order: the channel, the input, the keys, how they play, the
+      // sounds.
       choices(chrome, {&outputChoice, &soundFontChoice, &recordingChoice, &channelChoice,
-                       &inputChoice, &keyChoices, &playingChoices}) {
+                       &inputChoice, &keyChoices, &playingChoices, &soundsChoice}) {
     // What the timed playing changes at the output is told on the window's thread.
     out.SetPoster([this](std::function<void()> call) {
         QMetaObject::invokeMethod(&pl, std::move(call), Qt::QueuedConnection);
@@ -141,12 +143,21 @@ PlayerParts::PlayerParts(Options options)
     // Tab, Backspace and Enter: the arpeggiator, its latch and the tap.
     expression.UseTimedControls(&playingStyle);
     port.WhenReset([this] { expression.AfterReset(); });
-    sound.WhenProgramSent([this] { expression.AfterProgramChange(); });
+    sound.WhenProgramSent([this] {
+        expression.AfterProgramChange();
+        soundsChoice.ProgramSent();
+    });
     channelChoice.onChannelChanging = [this] {
         StopTimedPlaying(engine);
         expression.BeforeChannelChange();
     };
-    channelChoice.onStateChanged = [this] { expression.ShowState(); };
+    channelChoice.onStateChanged = [this] {
+        expression.ShowState();
+        soundsChoice.SoundsChanged();
+    };
+    // The sounds on offer follow the output and its SoundFont.
+    outputChoice.onOpened = [this] { soundsChoice.SoundsChanged(); };
+    soundFontChoice.onChanged = [this] { soundsChoice.SoundsChanged(); };
     recordingChoice.onStateChanged = [this] { expression.ShowState(); };
     mouseKeys.onStruck = [this](int velocity) { expression.ShowStruck(velocity); };
     sound.WhenSliderMoved(
@@ -158,7 +169,10 @@ PlayerParts::PlayerParts(Options options)
     // that does not open does; the one of the start ends the program as a failed open does,
     // with the same box and status, and nothing saved. The one of the start that played and
     // then lost its server (JACK stopped) leaves the player running without an output.
-    midi.SetStartedHandler([this](midi::HMIDIOUT h) { outputChoice.SwitchedOutputStarted(h); });
+    midi.SetStartedHandler([this](midi::HMIDIOUT h) {
+        outputChoice.SwitchedOutputStarted(h);
+        if (h == state.hMidiOut) soundsChoice.SoundsChanged();
+    });
     midi.SetFailureHandler([this, end = std::move(options.endProgram)](midi::HMIDIOUT h) {
         if (h != state.hMidiOut || outputChoice.SwitchedOutputFailed(h)) return;
         if (midi.Lost(h)) return outputChoice.OutputLost(h);

@@ -24,6 +24,7 @@
 #include "player/choices/PlayingChoices.h"
 #include "player/choices/RecordingChoice.h"
 #include "player/choices/SoundFontChoice.h"
+#include "player/choices/SoundsChoice.h"
 #include "player/engine/MessageBoxes.h"
 #include "player/engine/MidiPort.h"
 #include "player/engine/NoteEngine.h"
@@ -142,6 +143,7 @@ struct PlayerParts {
     ChannelChoice channelChoice;
     KeyChoices keyChoices;
     PlayingChoices playingChoices;
+    SoundsChoice soundsChoice;
     PlayerChoices choices;
 };
 

@@ -192,5 +192,39 @@ TEST_F(PlayerTest, TheChoicesOfTheStoreAndOfTheCommandLineHoldFromTheFirstMessag
               "3");
 }
 
+// The kept sound goes out after the window's own instrument, which stays the first message; one
+// of bank 0 that the window's instrument is already sends nothing more. It is kept again.
+TEST_F(PlayerTest, TheKeptSoundFollowsTheWindowsOwnInstrument) {
+    const struct {
+        const char* bank;
+        const char* preset;
+        std::vector<uint32_t> sent;
+        const char* display;
+    } cases[] = {
+        {"8",
+         "4",
+         {0xC0 | 4 << 8, 0xB0, 0xB0 | 32 << 8 | 8 << 16, 0xC0 | 4 << 8},
+         "8:004 - Electric Piano 1"},
+        {"0", "4", {0xC0 | 4 << 8}, "004 - Electric Piano 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bank);
+        WriteRegString(reg, registry::HKEY_LOCAL_MACHINE, kSetupKey, "Instr", "4");
+        WriteRegString(reg, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "Bank", c.bank);
+        WriteRegString(reg, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "Preset", c.preset);
+        TestProgram t(reg, dir.path().toStdString());
+        ASSERT_TRUE(t.Start());
+        PlayerParts& p = t.player->parts;
+        EXPECT_EQ(t.device->messages, c.sent);
+        EXPECT_EQ(p.pl.Label1->Caption(), c.display);
+        p.chrome.Image1_MouseDown();
+        p.chrome.Image1_MouseUp();
+        EXPECT_EQ(ReadRegString(reg, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "Bank").GetText(),
+                  c.bank);
+        EXPECT_EQ(ReadRegString(reg, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "Preset").GetText(),
+                  c.preset);
+    }
+}
+
 }  // namespace
 }  // namespace vornic

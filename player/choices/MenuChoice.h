@@ -32,6 +32,9 @@ class MenuChoice {
     // written when it closes. A value that is missing or unusable keeps the default.
     virtual void Restore() {}
     virtual void Save() {}
+    // What it kept and puts in use only once the first activation has restored the window's
+    // own settings (the instrument, the mode), after them.
+    virtual void AfterFirstActivation() {}
 };
 
 // A file dialog a choice asks (tests answer it themselves): the file, or nothing when cancelled.

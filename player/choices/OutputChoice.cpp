@@ -79,6 +79,7 @@ void OutputChoice::Opened(const std::string& name, const std::string& back, bool
     p_.sound.SendCurrentInstrument();
     starting_ = keep && !p_.midi.Started(switched_);
     if (keep && !starting_) Keep(name);
+    if (onOpened) onOpened();
 }
 
 // The store is left as it is: a switch is kept only once its output plays, so it still names

@@ -4,6 +4,7 @@
 // lives where the MIDI service keeps its choice.
 
 #include <QObject>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -59,6 +60,9 @@ class OutputChoice : public QObject, public MenuChoice {
     void OutputLost(midi::HMIDIOUT handle);
     // The MIDI OUT label: the output list, below the label.
     void Label4_Click();
+
+    // Told after each output has opened and got the instrument (its sounds are others).
+    std::function<void()> onOpened;
 
   private:
     void FillOutputMenu(Mnu& mnu);

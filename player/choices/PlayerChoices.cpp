@@ -19,6 +19,10 @@ void PlayerChoices::Restore() {
     for (MenuChoice* concern : concerns_) concern->Restore();
 }
 
+void PlayerChoices::AfterFirstActivation() {
+    for (MenuChoice* concern : concerns_) concern->AfterFirstActivation();
+}
+
 void PlayerChoices::Save() {
     for (MenuChoice* concern : concerns_) concern->Save();
 }

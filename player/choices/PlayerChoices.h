@@ -38,6 +38,8 @@ class PlayerChoices : public QObject {
     // when it closes.
     void Restore();
     void Save();
+    // Once the first activation has restored the window's own settings.
+    void AfterFirstActivation();
 
   private:
     Chrome& chrome_;

@@ -11,6 +11,7 @@
 #include "platform/logging/Log.h"
 #include "platform/midi/file/MidiFileOut.h"
 #include "player/engine/MidiMessages.h"
+#include "player/engine/Sound.h"
 #include "player/window/Mnu.h"
 #include "player/window/PL.h"
 
@@ -59,10 +60,11 @@ bool RecordingChoice::StartRecording(const std::filesystem::path& file, bool wit
         return false;
     }
     const int instrument = withInstrument && p_.pl.List1 ? p_.pl.List1->ListIndex() : -1;
-    const std::optional<uint32_t> first =
+    // A new file plays from bank 0: the bank select goes first only for another bank.
+    const std::vector<uint32_t> first =
         instrument >= 0 && instrument <= 127
-            ? std::optional(ProgramChangeMessage(static_cast<uint8_t>(instrument)))
-            : std::nullopt;
+            ? SoundMessages({p_.state.Bank, static_cast<uint8_t>(instrument)}, p_.state.Bank != 0)
+            : std::vector<uint32_t>{};
     std::string problem;
     if (!p_.out.StartRecording(file, first, &problem)) {
         qCWarning(lcMidi, "cannot write the recording %s: %s", file.c_str(), problem.c_str());

@@ -63,6 +63,7 @@ void SoundFontChoice::ChangeSoundFont(const std::filesystem::path& file) {
             forms::Announce(&p_.pl, QStringLiteral("SoundFont: %1").arg(name));
             // The new font's own sound of the instrument, on the output that asked for it.
             if (p_.state.hMidiOut == handle) p_.sound.SendCurrentInstrument();
+            if (onChanged) onChanged();
         });
     if (!started)
         TellUser(p_.boxes,

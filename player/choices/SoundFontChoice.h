@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <filesystem>
+#include <functional>
 
 #include "platform/midi/MidiSystem.h"
 #include "player/choices/MenuChoice.h"
@@ -38,6 +39,9 @@ class SoundFontChoice : public QObject, public MenuChoice {
     void ChangeSoundFont(const std::filesystem::path& file);
     // The menu item: asks for the file, opening on the SoundFont in use.
     void AskAndChangeSoundFont();
+
+    // Told when another SoundFont plays (its sounds are others).
+    std::function<void()> onChanged;
 
   private:
     Parts p_;

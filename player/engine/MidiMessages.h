@@ -16,6 +16,13 @@ inline constexpr uint8_t kControlChangeStatus = 0xB0;
 inline constexpr uint8_t kPitchBendStatus = 0xE0;
 inline constexpr uint8_t kSustainController = 64;    // 127 pedal down, 0 up
 inline constexpr uint8_t kModulationController = 1;  // the modulation wheel, 0-127
+inline constexpr uint8_t kSostenutoController = 66;  // 127 down: holds the notes sounding now
+inline constexpr uint8_t kSoftController = 67;       // 127 down: softer
+// Bank select: the bank's high seven bits on controller 0, its low seven on controller 32; the
+// next program change picks its program from that bank.
+inline constexpr uint8_t kBankSelectController = 0;
+inline constexpr uint8_t kBankSelectLowController = 32;
+inline constexpr int kHighestBank = 16383;
 // Pitch bend values are 14 bits; the centre bends nothing. The range they span is the
 // device's, two semitones either way unless it was told otherwise.
 inline constexpr int kPitchBendCentre = 8192;
@@ -34,6 +41,9 @@ constexpr uint32_t NoteOffMessage(uint8_t note) {
 }
 constexpr uint32_t ProgramChangeMessage(uint8_t program) {
     return ShortMessage(kProgramChangeStatus, program);
+}
+constexpr uint32_t ControlChangeMessage(uint8_t controller, uint8_t value) {
+    return ShortMessage(kControlChangeStatus, controller & 0x7F, value & 0x7F);
 }
 constexpr uint32_t SustainPedalMessage(bool down) {
     return ShortMessage(kControlChangeStatus, kSustainController, down ? 127 : 0);
@@ -56,13 +66,16 @@ struct MessageKind {
     std::string_view data2;
 };
 
-inline constexpr std::array<MessageKind, 6> kMessageCatalogue = {{
+inline constexpr std::array<MessageKind, 8> kMessageCatalogue = {{
     {"Note on", kNoteOnStatus, "note number", "velocity 0-127"},
     {"Note off", kNoteOffStatus, "note number", "0"},
     {"Program change", kProgramChangeStatus, "program number 0-127", "0"},
     {"Sustain pedal (control change)", kControlChangeStatus, "64", "127 down, 0 up"},
     {"Modulation (control change)", kControlChangeStatus, "1", "0-127"},
     {"Pitch bend", kPitchBendStatus, "low 7 bits", "high 7 bits; 8192 centre"},
+    {"Bank select (control change)", kControlChangeStatus, "0, then 32",
+     "the bank's high 7 bits, then its low 7 bits"},
+    {"Other controller (control change)", kControlChangeStatus, "controller 0-127", "0-127"},
 }};
 
 }  // namespace vornic

@@ -43,6 +43,15 @@ uint32_t Output::OnChannel(uint32_t word, uint8_t channel) const {
 
 void Output::SendOn(uint32_t word, uint8_t channel) {
     const uint32_t sent = OnChannel(word, channel);
+    if ((sent & 0xF0) == kControlChangeStatus) {
+        // The bank a channel's next program change picks from.
+        uint16_t& bank = bankSelected_[sent & 0x0F];
+        const auto controller = (sent >> 8) & 0x7F, value = (sent >> 16) & 0x7F;
+        if (controller == kBankSelectController)
+            bank = static_cast<uint16_t>((bank & 0x7F) | value << 7);
+        if (controller == kBankSelectLowController)
+            bank = static_cast<uint16_t>((bank & ~0x7F) | value);
+    }
     midi_.midiOutShortMsg(state_.hMidiOut, sent);
     if (recorder_) recorder_->Send(sent);
 }
@@ -147,6 +156,11 @@ void Output::SendPedal(uint32_t word) {
     if (sustained_.size() != before) SoundsChanged();
 }
 
+uint16_t Output::BankSelected() const {
+    std::lock_guard lock(mutex_);
+    return bankSelected_[state_.Channel & 0x0F];
+}
+
 void Output::Reset() {
     Locked lock(*this);
     midi_.midiOutReset(state_.hMidiOut);
@@ -183,7 +197,7 @@ void Output::SendPedalOn(bool down, uint8_t channel) {
     pedalDown_[channel] = down;
 }
 
-bool Output::StartRecording(const std::filesystem::path& file, std::optional<uint32_t> first,
+bool Output::StartRecording(const std::filesystem::path& file, const std::vector<uint32_t>& first,
                             std::string* problem) {
     auto recorder = std::make_unique<midi::MidiFileOut>(file, midi::MidiFileOut::Existing::Replace);
     if (!recorder->Open()) {
@@ -191,7 +205,7 @@ bool Output::StartRecording(const std::filesystem::path& file, std::optional<uin
         return false;
     }
     Locked lock(*this);
-    if (first) recorder->Send(OnChannel(*first, state_.Channel));
+    for (uint32_t word : first) recorder->Send(OnChannel(word, state_.Channel));
     recorder_ = std::move(recorder);
     recordingFile_ = file;
     return true;

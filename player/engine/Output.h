@@ -80,6 +80,8 @@ class Output {
     // A channel message as the player forms it (on channel 1), sent on the current channel: a
     // program change, a controller. A note on or off given here is held by kNoHolder.
     void Send(uint32_t word);
+    // The bank the last bank select on the current channel chose (0 until one went out).
+    uint16_t BankSelected() const;
     // midiOutReset on the open device, and the same 32 messages into the recording. Every
     // holder is forgotten.
     void Reset();
@@ -89,10 +91,11 @@ class Output {
     void SetChannel(uint8_t channel);
 
     // Starts a Standard MIDI File recording of everything sent from now on, beginning with
-    // `first` (the current program change, so the file plays back with the right instrument).
+    // `first` (the current sound's bank select and program change, so the file plays back with
+    // the right instrument).
     // The file is written anew. False when it cannot be (a folder, a device, a file that cannot
     // be written), with the reason in `problem`; nothing else changes then.
-    bool StartRecording(const std::filesystem::path& file, std::optional<uint32_t> first,
+    bool StartRecording(const std::filesystem::path& file, const std::vector<uint32_t>& first,
                         std::string* problem = nullptr);
     void StopRecording();
     bool Recording() const;
@@ -133,6 +136,7 @@ class Output {
     std::map<int, Holders> held_;  // by KeyOf(channel, note); a note nobody holds is not in it
     std::set<int> sustained_;      // let go of under the pedal: they ring on until it lifts
     std::array<bool, 16> pedalDown_{};
+    std::array<uint16_t, 16> bankSelected_{};
     std::vector<std::function<void()>> listeners_;
     mutable std::mutex mutex_;
     bool changed_ = false;  // the notes that sound changed under the lock held now

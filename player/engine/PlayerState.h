@@ -23,6 +23,9 @@ struct PlayerState {
     // The MIDI channel every note, program change and controller goes out on: 0-15 for the
     // channels 1 to 16.
     uint8_t Channel = 0;
+    // The bank of the instrument in use, whose program is the instrument list's index: 0, the
+    // General MIDI instruments, unless the Sounds list or the bank number chose another.
+    uint16_t Bank = 0;
     // Note-on velocity, 0-127.
     int16_t Velocity = 0;
     // Release delay in milliseconds.

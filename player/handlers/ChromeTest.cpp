@@ -161,11 +161,26 @@ TEST_F(ChromeTest, ThePopupMenuOpensAtTheMenuButtonsBottomLeftCorner) {
         pl.mapToGlobal(QPoint(forms::TwipsToPixelsX(825), forms::TwipsToPixelsY(60 + 270)));
     EXPECT_EQ(shownAt, corner);
     // The menu's own three items come first, as they always were; the player's choices follow.
-    EXPECT_EQ(captions,
-              (QStringList{"Alw&ays on Top", "-", "&Brennow Web Site...", "-", "About Vornic...",
-                           "-", "MIDI &Output", "MIDI &Input", "&SoundFont...",
-                           "&Record to MIDI File...", "MIDI &Channel", "&Keys", "Show Key &Labels",
-                           "-", "S&trum", "Ar&peggiator", "Ke&y", "Scal&e"}));
+    EXPECT_EQ(captions, (QStringList{"Alw&ays on Top",
+                                     "-",
+                                     "&Brennow Web Site...",
+                                     "-",
+                                     "About Vornic...",
+                                     "-",
+                                     "MIDI &Output",
+                                     "MIDI &Input",
+                                     "&SoundFont...",
+                                     "&Record to MIDI File...",
+                                     "MIDI &Channel",
+                                     "&Keys",
+                                     "Show Key &Labels",
+                                     "-",
+                                     "S&trum",
+                                     "Ar&peggiator",
+                                     "Ke&y",
+                                     "Scal&e",
+                                     "-",
+                                     "So&unds..."}));
     EXPECT_FALSE(chrome.MnuWindow().isVisible());  // created hidden
 }
 
@@ -198,7 +213,7 @@ TEST(Mnu, TheAboutWindowShowsItsTextsAtTheirPlaces) {
     EXPECT_TRUE(m.Command1->isDefault());
     EXPECT_EQ(m.Command1->geometry(), QRect(142, 165, 90, 24));
     EXPECT_EQ(m.Picture1->geometry(), QRect(0, 0, 235, 58));
-    ASSERT_EQ(m.m_mnu->Items().size(), 18u);
+    ASSERT_EQ(m.m_mnu->Items().size(), 20u);
     const char* first[] = {"m_ontop", "fghdf", "m_web", "fasfasf", "m_about"};
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(m.m_mnu->Items()[i]->Name(), first[i]);
     EXPECT_EQ(m.channelMenu->Items().size(), 16u);

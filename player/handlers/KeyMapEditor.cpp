@@ -71,7 +71,7 @@ QString ActionInWords(const std::optional<KeyAction>& action) {
             if (!name) return {};
             QString caption = QString::fromUtf8(name->caption.data(),
                                                 static_cast<qsizetype>(name->caption.size()));
-            if (name->takesOctave) caption += QStringLiteral(" %1").arg(action->argument + 1);
+            caption += QString::fromStdString(ControlNumbersText(*name, *action));
             return caption;
         }
     }
@@ -351,10 +351,13 @@ void KeyMapEditor::Show() {
             const QString caption = QString::fromUtf8(
                 control.caption.data(), static_cast<qsizetype>(control.caption.size()));
             const int code = static_cast<int>(control.action) * 16;
-            if (!control.takesOctave) {
+            if (control.numbers.count == 0) {
                 controls_->addItem(caption, code);
                 continue;
             }
+            // The controls of a controller, a program or a bank are written in a map file:
+            // their numbers are more than a list can hold.
+            if (!control.TakesOctave()) continue;
             for (int button = 0; button < 9; ++button)
                 controls_->addItem(QStringLiteral("%1 %2").arg(caption).arg(button + 1),
                                    code + button);

@@ -5,9 +5,11 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/keyboard/VirtualKeys.h"
+#include "player/engine/MidiMessages.h"
 #include "player/handlers/Expression.h"
 #include "player/handlers/MidiInput.h"
 #include "player/handlers/SoundControls.h"
@@ -30,6 +32,7 @@ struct ControlRun {
     const PlayerState& state;
     int16_t keyCode;
     int16_t argument;
+    int16_t value;
 };
 using ControlStep = void (*)(const ControlRun&);
 struct ControlBehaviour {
@@ -86,6 +89,24 @@ constexpr ControlBehaviour kControls[] = {
     ExpressionRow<E::Arpeggiator>(A::Arpeggiator),
     ExpressionRow<E::ArpLatch>(A::ArpLatch),
     ExpressionRow<E::TapTempo>(A::TapTempo),
+    {A::SostenutoPedal,
+     [](const ControlRun& r) { r.keyboard.ControllerDown(r.keyCode, kSostenutoController, 127); },
+     [](const ControlRun& r) { r.keyboard.ControllerUp(r.keyCode, kSostenutoController); }},
+    {A::SoftPedal,
+     [](const ControlRun& r) { r.keyboard.ControllerDown(r.keyCode, kSoftController, 127); },
+     [](const ControlRun& r) { r.keyboard.ControllerUp(r.keyCode, kSoftController); }},
+    {A::Controller,
+     [](const ControlRun& r) {
+         r.keyboard.ControllerDown(r.keyCode, static_cast<uint8_t>(r.argument),
+                                   static_cast<uint8_t>(r.value));
+     },
+     [](const ControlRun& r) {
+         r.keyboard.ControllerUp(r.keyCode, static_cast<uint8_t>(r.argument));
+     }},
+    {A::ControllerToggle,
+     [](const ControlRun& r) { r.keyboard.ToggleController(static_cast<uint8_t>(r.argument)); }},
+    {A::Program, [](const ControlRun& r) { r.controls.SelectInstrument(r.argument); }},
+    {A::Bank, [](const ControlRun& r) { r.controls.SetBank(static_cast<uint16_t>(r.argument)); }},
 };
 
 constexpr bool RowsInOrder() {
@@ -313,7 +334,7 @@ void Keyboard::RunControl(const KeyAction& action, int16_t keyCode, bool down) {
     if (action.kind != Kind::Control) return;
     const ControlBehaviour* behaviour = BehaviourOf(action.control);
     if (!behaviour) return;
-    const ControlRun run{controls_, *this, state_, keyCode, action.argument};
+    const ControlRun run{controls_, *this, state_, keyCode, action.argument, action.value};
     if (!down) {
         if (behaviour->release) behaviour->release(run);
         return;
@@ -339,6 +360,29 @@ void Keyboard::PedalUp(int16_t keyCode) {
     // The pedal stays down while another key holds it.
     pedalKeys_.erase(keyCode);
     if (pedalKeys_.empty()) SendSustainPedal(engine_, false);
+}
+
+void Keyboard::ControllerDown(int16_t keyCode, uint8_t controller, uint8_t value) {
+    controller &= 0x7F;
+    // A repeat of the key holding it sends nothing more.
+    if (!controllerKeys_[controller].insert(keyCode).second) return;
+    engine_.out.Send(ControlChangeMessage(controller, value));
+}
+
+void Keyboard::ControllerUp(int16_t keyCode, uint8_t controller) {
+    controller &= 0x7F;
+    // It stays where the last press put it while another key holds it.
+    auto held = controllerKeys_.find(controller);
+    if (held == controllerKeys_.end() || held->second.erase(keyCode) == 0) return;
+    if (!held->second.empty()) return;
+    controllerKeys_.erase(held);
+    engine_.out.Send(ControlChangeMessage(controller, 0));
+}
+
+void Keyboard::ToggleController(uint8_t controller) {
+    controller &= 0x7F;
+    const bool on = toggled_[controller] = !toggled_[controller];
+    engine_.out.Send(ControlChangeMessage(controller, on ? 127 : 0));
 }
 
 bool Keyboard::Lights(int index) const {
@@ -397,6 +441,9 @@ void Keyboard::ReleaseHeldKeys() {
     pedalKeys_.clear();
     expressionKeys_.clear();
     SendSustainPedal(engine_, false);
+    // The controllers the keys held go back to 0: their keys' releases will not come.
+    for (const auto& [controller, keys] : std::exchange(controllerKeys_, {}))
+        engine_.out.Send(ControlChangeMessage(controller, 0));
     if (expression_) expression_->ReleaseHeldKeys();
     ReleaseHeldKeysOf(modeI_);
     ReleaseHeldKeysOf(modeII_);

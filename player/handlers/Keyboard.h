@@ -114,6 +114,12 @@ class Keyboard : public QObject {
     // key that holds it is.
     void PedalDown(int16_t keyCode);
     void PedalUp(int16_t keyCode);
+    // A controller held at `value` by `keyCode` (the sostenuto and soft pedals, a key's "cc N V")
+    // until that key goes up: it goes back to 0 once no key holds it, and when the window loses
+    // the keyboard. A press of a toggling key sets the controller to 127, the next to 0.
+    void ControllerDown(int16_t keyCode, uint8_t controller, uint8_t value);
+    void ControllerUp(int16_t keyCode, uint8_t controller);
+    void ToggleController(uint8_t controller);
 
     // The expression controls (bend, modulation, velocity, pedal latch, help): their keys go
     // there before the layout sees them.
@@ -166,6 +172,8 @@ class Keyboard : public QObject {
     // what its press did, in whatever map it comes.
     std::map<int16_t, KeyAction> heldControls_;
     std::set<int16_t> pedalKeys_;
+    std::map<uint8_t, std::set<int16_t>> controllerKeys_;  // by controller, the keys holding it
+    std::array<bool, 128> toggled_{};                      // a toggling key set it to 127
     std::function<void(int16_t, int16_t)> capture_;
     QPointer<QWidget> focusArea_;
     std::function<void()> mappingChanged_;

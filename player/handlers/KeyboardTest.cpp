@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "player/handlers/KeysHelp.h"
 #include "player/keylayouts/KeyLayouts.h"
 #include "tests/support/MemoryPlayer.h"
 
@@ -425,13 +426,19 @@ TEST_F(KeyboardTest, APopupADialogOrTheFocusGoingReleasesTheKeysHeld) {
         p.pl.Picture1->SetFocus();
         QCoreApplication::processEvents();
         p.TakeSent();
+        // The bend glides back to the centre on the window system's timer meanwhile: only the
+        // notes are looked at.
+        const auto notes = [](Words words) {
+            std::erase_if(words, [](uint32_t w) { return (w & 0xE0) != 0x80; });
+            return words;
+        };
         p.keyboard.Picture1_KeyDown('A');
-        EXPECT_EQ(p.TakeSent(), NoteOns({48}));
+        EXPECT_EQ(notes(p.TakeSent()), NoteOns({48}));
         p.keyboard.Picture1_KeyUp('A');
         p.keyboard.Picture1_KeyUp('S');
         p.keyboard.Picture1_KeyUp(kHome);
         p.keyboard.Picture1_KeyUp(kLeftShift);
-        EXPECT_EQ(p.TakeSent(), NoteOffs({48})) << "S was released already";
+        EXPECT_EQ(notes(p.TakeSent()), NoteOffs({48})) << "S was released already";
     }
 }
 
@@ -557,6 +564,87 @@ TEST_F(KeyboardTest, ShiftIsTheSustainPedal) {
         EXPECT_EQ(p.TakeSent(), c.sent);
         EXPECT_FALSE(state().SustainPedal);
     }
+}
+
+// The keys of a map that hold the other pedals and any controller, toggle one, and choose a
+// program or a bank: what each press and release sends.
+TEST_F(KeyboardTest, ControllerPedalProgramAndBankKeys) {
+    const KeyMapReading reading = ReadKeyMap(
+        "AE01 sostenuto\nAE02 soft\nAE03 cc 91 100\nAE04 cc 91 40\nAE05 cc-toggle 64\n"
+        "AE06 program 40\nAE07 bank 8\nAC01 key 0\n");
+    ASSERT_TRUE(reading.faults.empty());
+    p.keyboard.UseOtherMap(reading.map);
+    auto cc = [](int controller, int value) {
+        return ControlChangeMessage(static_cast<uint8_t>(controller), static_cast<uint8_t>(value));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> play;
+        Words sent;
+    };
+    const Case cases[] = {
+        {"sostenuto held across a note",
+         [&] {
+             Down('1');
+             Tap('A');
+             Up('1');
+         },
+         {cc(66, 127), NoteOnMessage(48, 100), NoteOffMessage(48), cc(66, 0)}},
+        {"soft, its repeats sending nothing more",
+         [&] {
+             Down('2');
+             Down('2');
+             Up('2');
+         },
+         {cc(67, 127), cc(67, 0)}},
+        {"cc 91: set on the press, 0 once the last key holding it goes",
+         [&] {
+             Down('3');
+             Down('4');
+             Up('3');
+             Up('4');
+         },
+         {cc(91, 100), cc(91, 40), cc(91, 0)}},
+        {"a held controller goes back to 0 when the window loses the keyboard",
+         [&] {
+             Down('3');
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QCoreApplication::sendEvent(&p.pl, &deactivate);
+             Up('3');
+         },
+         {cc(91, 100), cc(91, 0)}},
+        {"cc-toggle: on with one press, off with the next",
+         [&] {
+             Tap('5');
+             Tap('5');
+         },
+         {cc(64, 127), cc(64, 0)}},
+        {"program 40: the instrument list's entry", [&] { Tap('6'); }, {ProgramChangeMessage(40)}},
+        {"bank 8: the instrument in use from bank 8",
+         [&] { Tap('7'); },
+         {cc(0, 0), cc(32, 8), ProgramChangeMessage(40)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.TakeSent();
+        c.play();
+        EXPECT_EQ(p.TakeSent(), c.sent);
+    }
+    EXPECT_EQ(p.pl.List1->ListIndex(), 40);
+    EXPECT_EQ(p.pl.Label1->Caption(), "8:040 - Instrument 40");
+
+    // The key sheet says what each of them does.
+    QStringList lines;
+    for (const auto& line : KeysHelp(p.keyboard.MapInUse(), {}).controls)
+        lines << line.keys + ": " + line.what;
+    EXPECT_EQ(lines,
+              (QStringList{"Home / End: pitch bend up / down", "Ins / Del: modulation up / down",
+                           "F11 / F12: velocity down / up", "Caps Lock: sustain pedal latch",
+                           "1: sostenuto pedal, held", "2: soft pedal, held", "F1: these keys",
+                           "Tab: arpeggiator on / off", "Backspace: arpeggiator latch",
+                           "Enter: tap tempo", "3: controller 91 to 100, held",
+                           "4: controller 91 to 40, held", "5: controller 64 on / off",
+                           "6: program 40", "7: bank 8"}));
 }
 
 TEST_F(KeyboardTest, OnlyPicture1KeepsTheKeyboardFocus) {

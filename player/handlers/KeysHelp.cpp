@@ -65,11 +65,31 @@ constexpr ControlLine kControlLines[] = {
     {A::ModulationUp, A::ModulationDown, "modulation up / down"},
     {A::VelocityDown, A::VelocityUp, "velocity down / up"},
     {A::PedalLatch, std::nullopt, "sustain pedal latch"},
+    {A::SostenutoPedal, std::nullopt, "sostenuto pedal, held"},
+    {A::SoftPedal, std::nullopt, "soft pedal, held"},
     {A::Help, std::nullopt, "these keys"},
     {A::Arpeggiator, std::nullopt, "arpeggiator on / off"},
     {A::ArpLatch, std::nullopt, "arpeggiator latch"},
     {A::TapTempo, std::nullopt, "tap tempo"},
 };
+
+// The controls whose numbers say what each key does: a line for each key.
+QString NumberedLine(const KeyAction& action) {
+    switch (action.control) {
+        case A::Controller:
+            return QStringLiteral("controller %1 to %2, held")
+                .arg(action.argument)
+                .arg(action.value);
+        case A::ControllerToggle:
+            return QStringLiteral("controller %1 on / off").arg(action.argument);
+        case A::Program:
+            return QStringLiteral("program %1").arg(action.argument);
+        case A::Bank:
+            return QStringLiteral("bank %1").arg(action.argument);
+        default:
+            return {};
+    }
+}
 
 class Namer {
   public:
@@ -185,6 +205,11 @@ HelpSheetContent KeysHelp(const KeyMap& map, const std::function<QString(int16_t
         if (line.second) keys += QStringLiteral(" / ") + Names(name, second);
         content.controls.push_back({keys, QString::fromLatin1(line.what)});
     }
+
+    for (const KeyMapEntry& entry : map.entries)
+        if (entry.action.kind == Kind::Control)
+            if (const QString what = NumberedLine(entry.action); !what.isEmpty())
+                content.controls.push_back({name(entry.keyCode), what});
 
     content.footer =
         QStringLiteral("Mouse wheel over the keys: pitch bend    Ctrl + wheel: modulation");

@@ -1,5 +1,7 @@
 #include "player/handlers/SoundControls.h"
 
+#include <algorithm>
+
 #include "platform/forms/Accessible.h"
 #include "platform/variant/Variant.h"
 #include "player/engine/MidiMessages.h"
@@ -145,6 +147,7 @@ void SoundControls::List1_MouseUp(int, int, float, float) {
     // An empty list has no entry to name or to send.
     if (list->ListIndex() >= 0) {
         if (pl_.Label1) pl_.Label1->SetCaption(list->Text());
+        soundChosen_ = false;
         SendProgramChange(list->ListIndex());
     }
     list->hide();
@@ -288,13 +291,17 @@ void SoundControls::FocusToPicture1() {
 // Arrow keys.
 
 void SoundControls::PreviousInstrument() {
-    if (StepList(pl_.List1, pl_.Label1, -1, kLastInstrument))
+    if (StepList(pl_.List1, pl_.Label1, -1, kLastInstrument)) {
+        soundChosen_ = false;
         SendProgramChange(pl_.List1->ListIndex());
+    }
 }
 
 void SoundControls::NextInstrument() {
-    if (StepList(pl_.List1, pl_.Label1, +1, kLastInstrument))
+    if (StepList(pl_.List1, pl_.Label1, +1, kLastInstrument)) {
+        soundChosen_ = false;
         SendProgramChange(pl_.List1->ListIndex());
+    }
 }
 
 void SoundControls::PreviousChordType() {
@@ -314,10 +321,59 @@ bool SoundControls::StepList(forms::ListBox* list, forms::Label* label, int by, 
     return true;
 }
 
-void SoundControls::SendProgramChange(int index) {
+void SoundControls::SendProgramChange(int index, bool alwaysBank) {
     if (index < 0 || index > kLastInstrument) return;
-    out_.Send(ProgramChangeMessage(static_cast<uint8_t>(index)));
+    SendSound(out_, {state_.Bank, static_cast<uint8_t>(index)}, alwaysBank);
+    if (state_.Bank != 0 || soundChosen_) NameCurrentSound();
     if (programSent_) programSent_();
+}
+
+void SoundControls::ChooseSound(Sound sound) {
+    forms::ListBox* list = pl_.List1;
+    if (!list || !list->SetListIndex(sound.program)) return;
+    state_.Bank = std::min<uint16_t>(sound.bank, kHighestBank);
+    soundChosen_ = true;
+    SendProgramChange(sound.program, /*alwaysBank=*/true);
+}
+
+void SoundControls::SetBank(uint16_t bank) {
+    bank = std::min<uint16_t>(bank, kHighestBank);
+    if (bank == state_.Bank) return;
+    state_.Bank = bank;
+    if (bank == 0 && !soundChosen_ && pl_.Label1 && pl_.List1)
+        pl_.Label1->SetCaption(pl_.List1->Text());
+    SendCurrentInstrument();
+}
+
+Sound SoundControls::CurrentSound() const {
+    const int program = pl_.List1 ? pl_.List1->ListIndex() : -1;
+    return {state_.Bank,
+            static_cast<uint8_t>(program >= 0 && program <= kLastInstrument ? program : 0)};
+}
+
+void SoundControls::NameCurrentSound() {
+    if (!pl_.Label1 || !pl_.List1 || pl_.List1->ListIndex() < 0) return;
+    const Sound sound = CurrentSound();
+    if (state_.Bank == 0 && !soundChosen_) {
+        pl_.Label1->SetCaption(pl_.List1->Text());
+        return;
+    }
+    if (const auto named = soundNames_ ? soundNames_(sound) : std::nullopt) {
+        pl_.Label1->SetCaption(SoundCaption(named->sound, named->name));
+        return;
+    }
+    // An output without names of its own: the list's name of the program, in its bank.
+    QString entry = pl_.List1->Text();
+    if (const int dash = entry.indexOf(QStringLiteral(" - ")); dash >= 0)
+        entry = entry.mid(dash + 3);
+    pl_.Label1->SetCaption(SoundCaption(sound, entry));
+}
+
+QString SoundControls::SoundCaption(Sound sound, const QString& name) {
+    const QString program = QStringLiteral("%1").arg(sound.program, 3, 10, QLatin1Char('0'));
+    const QString number =
+        sound.bank == 0 ? program : QStringLiteral("%1:%2").arg(sound.bank).arg(program);
+    return number + QStringLiteral(" - ") + name;
 }
 
 // The handlers in words.
@@ -336,6 +392,11 @@ void SoundControls::SwitchLayout() {
 
 void SoundControls::ApplyInstrument() {
     List1_MouseUp(1, 0, 0, 0);
+}
+
+void SoundControls::SelectInstrument(int program) {
+    if (pl_.List1 && program >= 0 && program <= kLastInstrument && pl_.List1->SetListIndex(program))
+        ApplyInstrument();
 }
 
 void SoundControls::SendCurrentInstrument() {

@@ -5,14 +5,17 @@
 // with button 1, no shift, position 0, 0, and each handler uses only the arguments it names,
 // so a shortcut does exactly what the mouse does.
 
+#include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/midi/MidiSystem.h"
 #include "player/engine/MidiPort.h"
 #include "player/engine/NoteEngine.h"
 #include "player/engine/PlayerState.h"
+#include "player/engine/Sound.h"
 #include "player/handlers/Panel.h"
 
 namespace vornic {
@@ -75,14 +78,37 @@ class SoundControls final : public Panel {
     void SelectLayout(int index) override;  // Image8_MouseUp
     void SwitchLayout();                    // the mode that is not selected now
     void ApplyInstrument() override;        // List1_MouseUp
+    void SelectInstrument(int program);     // List1 selects it, then List1_MouseUp
     void PitchDown();                       // Image5_MouseUp
     void PitchUp();                         // Image6_MouseUp
     void Panic();                           // Image9_MouseUp
     void TakeVelocity() override;           // mVOL_OnScroll
     void TakeReleaseTime() override;        // Sus_OnScroll
     // The program change of the instrument selected now, as the instrument list sends it (a
-    // new output or channel starts with it).
+    // new output or channel starts with it), after its bank select when its bank needs one.
     void SendCurrentInstrument();
+
+    // A sound of the output's own list (the Sounds item): its bank select and program change go
+    // out, the instrument list selects the program, and the display names the sound.
+    void ChooseSound(Sound sound);
+    // The bank the instrument list's programs come from (the bank number of outputs without a
+    // list of their own): the instrument in use goes out again from it.
+    void SetBank(uint16_t bank);
+    // The bank and program in use; the program 0 while the list selects nothing.
+    Sound CurrentSound() const;
+    // How the output names its own sounds: the sound that plays for one asked for (a SoundFont
+    // without the preset plays another) and its name; nothing for an output without names.
+    struct NamedSound {
+        Sound sound;
+        QString name;
+    };
+    using SoundNames = std::function<std::optional<NamedSound>(Sound)>;
+    void NameSoundsWith(SoundNames names) { soundNames_ = std::move(names); }
+    // The display names the sound in use again: by the output's own name when it was chosen from
+    // the output's list or its bank is not 0, else by the instrument list's entry.
+    void NameCurrentSound();
+    // The display's text for a sound: "004 - Electric Piano 1", "8:004 - Detuned EP 1".
+    static QString SoundCaption(Sound sound, const QString& name);
     SliderCalls& mVOL() override;
     SliderCalls& Sus() override;
 
@@ -111,7 +137,7 @@ class SoundControls final : public Panel {
     // (nothing changed) past either end, at 0 or `last`, or when the list refuses the entry.
     bool StepList(forms::ListBox* list, forms::Label* label, int by, int last);
     void StepTransposition(double by);
-    void SendProgramChange(int index);
+    void SendProgramChange(int index, bool alwaysBank = false);
     void FocusToPicture1();
     void SliderMoved(bool velocity);
     void SliderLetGo(bool velocity);
@@ -128,6 +154,8 @@ class SoundControls final : public Panel {
     std::function<void(bool, bool)> sliderMoved_;
     // A slider moved while the mouse held it, by velocity (1) and release (0).
     bool dragged_[2] = {false, false};
+    SoundNames soundNames_;
+    bool soundChosen_ = false;  // from the output's own list: named by its name
 };
 
 // What the note engine reads off the panel: the chord list's selection and the transposition.

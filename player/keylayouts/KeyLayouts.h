@@ -44,6 +44,13 @@ enum class ControlAction : uint8_t {
     Arpeggiator,  // on / off
     ArpLatch,     // the arpeggiator's latch on / off
     TapTempo,     // one tap of the tempo
+    // The other pedals and any controller, held with their keys; sounds chosen from a key.
+    SostenutoPedal,    // controller 66: down while held
+    SoftPedal,         // controller 67: down while held
+    Controller,        // controller N set to V while held, back to 0 when let go
+    ControllerToggle,  // controller N between 127 and 0, a press each
+    Program,           // the instrument list's program N
+    Bank,              // the bank N, the instrument in use from it
 };
 
 struct ControlKey {

@@ -15,6 +15,13 @@ namespace {
 
 using A = ControlAction;
 
+constexpr ControlNumbers kOctaveButton{1, 1, 9, 0, 0, 1, "an octave button, 1 to 9"};
+constexpr ControlNumbers kControllerNumber{1, 0, 127, 0, 0, 0, "a controller number, 0 to 127"};
+constexpr ControlNumbers kControllerAndValue{
+    2, 0, 127, 0, 127, 0, "a controller number and its value, each 0 to 127"};
+constexpr ControlNumbers kProgramNumber{1, 0, 127, 0, 0, 0, "a program number, 0 to 127"};
+constexpr ControlNumbers kBankNumber{1, 0, 16383, 0, 0, 0, "a bank number, 0 to 16383"};
+
 // clang-format off
 constexpr ControlName kControlNames[] = {
     {A::PreviousInstrument, "previous-instrument", "Previous instrument"},
@@ -23,7 +30,7 @@ constexpr ControlName kControlNames[] = {
     {A::NextChord,          "next-chord",          "Next chord type"},
     {A::PitchUp,            "transpose-up",        "Transpose up"},
     {A::PitchDown,          "transpose-down",      "Transpose down"},
-    {A::Octave,             "octave",              "Octave",                true},
+    {A::Octave,             "octave",              "Octave",                kOctaveButton},
     {A::SwitchLayout,       "switch-mode",         "Switch mode I / II"},
     {A::ModeI,              "mode-i",              "Mode I"},
     {A::ModeII,             "mode-ii",             "Mode II"},
@@ -40,10 +47,15 @@ constexpr ControlName kControlNames[] = {
     {A::Arpeggiator,        "arp",                 "Arpeggiator on / off"},
     {A::ArpLatch,           "arp-latch",           "Arpeggiator latch"},
     {A::TapTempo,           "tap-tempo",           "Tap tempo"},
+    {A::SostenutoPedal,     "sostenuto",           "Sostenuto pedal"},
+    {A::SoftPedal,          "soft",                "Soft pedal"},
+    {A::Controller,         "cc",                  "Controller",            kControllerAndValue},
+    {A::ControllerToggle,   "cc-toggle",           "Controller on / off",   kControllerNumber},
+    {A::Program,            "program",             "Program",               kProgramNumber},
+    {A::Bank,               "bank",                "Bank",                  kBankNumber},
 };
 // clang-format on
 
-constexpr int kOctaveButtons = 9;
 constexpr size_t kMostChordNotes = 10;
 constexpr int kHighestNote = 127;
 
@@ -177,14 +189,26 @@ ActionOrFault ReadAction(std::span<const std::string_view> words) {
     for (const ControlName& control : kControlNames) {
         if (!SameWord(verb, control.word)) continue;
         const std::string word(control.word);
-        if (!control.takesOctave) {
+        const ControlNumbers& n = control.numbers;
+        if (n.count == 0) {
             if (!arguments.empty()) return {std::nullopt, Quoted(word) + " takes nothing after it"};
             return {KeyAction::Control(control.action), {}};
         }
-        const auto button = arguments.size() == 1 ? WholeNumber(arguments[0]) : std::nullopt;
-        if (!button || *button < 1 || *button > kOctaveButtons)
-            return {std::nullopt, Quoted(word) + " takes an octave button, 1 to 9"};
-        return {KeyAction::Control(control.action, static_cast<int16_t>(*button - 1)), {}};
+        const auto fault =
+            ActionOrFault{std::nullopt, Quoted(word) + " takes " + std::string(n.what)};
+        if (arguments.size() != static_cast<size_t>(n.count)) return fault;
+        // Bounded as written, before anything is taken off.
+        const auto first = WholeNumber(arguments[0]);
+        if (!first || *first < n.low || *first > n.high) return fault;
+        long long second = 0;
+        if (n.count == 2) {
+            const auto v = WholeNumber(arguments[1]);
+            if (!v || *v < n.secondLow || *v > n.secondHigh) return fault;
+            second = *v;
+        }
+        return {KeyAction::Control(control.action, static_cast<int16_t>(*first - n.writtenFrom),
+                                   static_cast<int16_t>(second)),
+                {}};
     }
     return {std::nullopt, "unknown action " + Quoted(verb) +
                               " (key, note, chord, nothing, or a control such as panic or "
@@ -242,11 +266,12 @@ KeyAction KeyAction::Nothing() {
     return action;
 }
 
-KeyAction KeyAction::Control(ControlAction control, int16_t argument) {
+KeyAction KeyAction::Control(ControlAction control, int16_t argument, int16_t value) {
     KeyAction action;
     action.kind = Kind::Control;
     action.control = control;
     action.argument = argument;
+    action.value = value;
     return action;
 }
 
@@ -282,6 +307,14 @@ const ControlName* ControlNameOf(ControlAction action) {
     for (const ControlName& control : kControlNames)
         if (control.action == action) return &control;
     return nullptr;
+}
+
+std::string ControlNumbersText(const ControlName& control, const KeyAction& action) {
+    const ControlNumbers& n = control.numbers;
+    std::string text;
+    if (n.count >= 1) text += " " + std::to_string(action.argument + n.writtenFrom);
+    if (n.count >= 2) text += " " + std::to_string(action.value);
+    return text;
 }
 
 std::optional<int> NoteOfName(std::string_view word) {
@@ -389,9 +422,7 @@ std::string ActionText(const KeyAction& action) {
         case KeyAction::Kind::Control: {
             const ControlName* control = ControlNameOf(action.control);
             if (!control) return {};
-            std::string text(control->word);
-            if (control->takesOctave) text += " " + std::to_string(action.argument + 1);
-            return text;
+            return std::string(control->word) + ControlNumbersText(*control, action);
         }
         case KeyAction::Kind::Nothing:
             return "nothing";

@@ -40,13 +40,17 @@ struct KeyAction {
     int16_t index = 0;           // Key: the on-screen key index
     std::vector<uint8_t> notes;  // Note and Chord: the MIDI notes
     ControlAction control = ControlAction::Panic;
-    int16_t argument = 0;  // Control: the octave button index 0-8, for ControlAction::Octave
+    // Control: what its numbers say (ControlName::numbers): the octave button index 0-8, a
+    // controller or a program 0-127, a bank 0-16383; `value` the second number (a controller's
+    // value).
+    int16_t argument = 0;
+    int16_t value = 0;
 
     bool PlaysNotes() const { return kind != Kind::Control && kind != Kind::Nothing; }
     bool operator==(const KeyAction&) const = default;
 
     static KeyAction OnScreenKey(int16_t index);
-    static KeyAction Control(ControlAction control, int16_t argument = 0);
+    static KeyAction Control(ControlAction control, int16_t argument = 0, int16_t value = 0);
     static KeyAction Nothing();
 };
 
@@ -73,16 +77,32 @@ struct KeyMap {
     void Set(int16_t keyCode, std::optional<KeyAction> action);
 };
 
+// The numbers a control is written with after its word: none, one (an octave button, a program,
+// a bank, a controller) or two (a controller and its value), each in its range as written.
+struct ControlNumbers {
+    int count = 0;
+    int low = 0, high = 0;              // the first, as written
+    int secondLow = 0, secondHigh = 0;  // the second
+    int writtenFrom = 0;                // the first as written, less what is kept (octaves: 1)
+    std::string_view what;              // how a fault names them: "an octave button, 1 to 9"
+};
+
 // The controls a map can give a key: one row each, as files write them and the editor names
-// them. A control that takes a number is followed by it (the octave buttons 1-9, from the left).
+// them. A control that takes numbers is followed by them (the octave buttons 1-9, from the
+// left; "cc 91 100").
 struct ControlName {
     ControlAction action;
     std::string_view word;
     std::string_view caption;
-    bool takesOctave = false;
+    ControlNumbers numbers = {};
+
+    bool TakesOctave() const { return action == ControlAction::Octave; }
 };
 std::span<const ControlName> ControlNames();
 const ControlName* ControlNameOf(ControlAction action);
+// The numbers of a control's action as a file writes them, each after a blank (" 3", " 91 100");
+// empty for a control that takes none.
+std::string ControlNumbersText(const ControlName& control, const KeyAction& action);
 
 // A line of a map that could not be used, and why.
 struct KeyMapFault {

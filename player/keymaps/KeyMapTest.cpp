@@ -101,6 +101,19 @@ TEST(ReadKeyMap, GoodLines) {
           Entry("BKSL", KeyAction::Control(A::VelocityUp)),
           Entry("LSGT", KeyAction::Control(A::PedalLatch)),
           Entry("CAPS", KeyAction::Control(A::Help))}},
+        {"the other pedals, any controller, and sounds from a key",
+         "AE01 sostenuto\nAE02 Soft\nAE03 cc 91 100\nAE04 CC 0 127\nAE05 cc-toggle 64\n"
+         "AE06 program 40\nAE07 program 0\nAE08 bank 16383\nAE09 bank 8",
+         "",
+         {Entry("AE01", KeyAction::Control(A::SostenutoPedal)),
+          Entry("AE02", KeyAction::Control(A::SoftPedal)),
+          Entry("AE03", KeyAction::Control(A::Controller, 91, 100)),
+          Entry("AE04", KeyAction::Control(A::Controller, 0, 127)),
+          Entry("AE05", KeyAction::Control(A::ControllerToggle, 64)),
+          Entry("AE06", KeyAction::Control(A::Program, 40)),
+          Entry("AE07", KeyAction::Control(A::Program, 0)),
+          Entry("AE08", KeyAction::Control(A::Bank, 16383)),
+          Entry("AE09", KeyAction::Control(A::Bank, 8))}},
         {"a key that plays nothing, not even its control of every map",
          "HOME nothing\nCAPS Nothing # no latch",
          "",
@@ -161,6 +174,18 @@ TEST(ReadKeyMap, BadLinesAreReportedOneEachAndSkipped) {
         {"AC02 octave 10", "\"octave\" takes an octave button, 1 to 9"},
         {"AC02 octave", "\"octave\" takes an octave button, 1 to 9"},
         {"AC02 panic now", "\"panic\" takes nothing after it"},
+        {"AC02 sostenuto 1", "\"sostenuto\" takes nothing after it"},
+        {"AC02 cc 91", "\"cc\" takes a controller number and its value, each 0 to 127"},
+        {"AC02 cc 91 100 1", "\"cc\" takes a controller number and its value"},
+        {"AC02 cc 128 100", "\"cc\" takes a controller number and its value"},
+        {"AC02 cc 91 -1", "\"cc\" takes a controller number and its value"},
+        {"AC02 cc 91 99999999999999999999999", "\"cc\" takes a controller number"},
+        {"AC02 cc-toggle", "\"cc-toggle\" takes a controller number, 0 to 127"},
+        {"AC02 cc-toggle 200", "\"cc-toggle\" takes a controller number, 0 to 127"},
+        {"AC02 program 128", "\"program\" takes a program number, 0 to 127"},
+        {"AC02 program forty", "\"program\" takes a program number, 0 to 127"},
+        {"AC02 bank 16384", "\"bank\" takes a bank number, 0 to 16383"},
+        {"AC02 bank -9223372036854775808", "\"bank\" takes a bank number, 0 to 16383"},
         {"AC01 key 9", "AC01 is given twice (first on line 1): this line is skipped"},
         {"ac01 panic", "ac01 is given twice (first on line 1)"},
         {"name", "the name is empty"},
@@ -260,8 +285,15 @@ TEST(ShippedKeyMaps, PianoTwoRowsPlaysEveryKeyFromCOnce) {
 }
 
 TEST(WriteKeyMap, AMapWrittenReadsBackTheSame) {
-    for (const bool modeII : {false, true}) {
-        const KeyMap map = BuiltInModeMap(modeII);
+    KeyMap numbers;
+    numbers.entries = {Entry("AE03", KeyAction::Control(A::Controller, 91, 100)),
+                       Entry("AE05", KeyAction::Control(A::ControllerToggle, 64)),
+                       Entry("AE06", KeyAction::Control(A::Program, 40)),
+                       Entry("AE08", KeyAction::Control(A::Bank, 16383)),
+                       Entry("AE09", KeyAction::Control(A::SoftPedal))};
+    EXPECT_EQ(ActionText(numbers.entries[0].action), "cc 91 100");
+    EXPECT_EQ(ActionText(numbers.entries[3].action), "bank 16383");
+    for (const KeyMap& map : {BuiltInModeMap(false), BuiltInModeMap(true), numbers}) {
         const KeyMapReading reading = ReadKeyMap(WriteKeyMap(map));
         EXPECT_TRUE(reading.faults.empty());
         EXPECT_EQ(reading.map.name, map.name);

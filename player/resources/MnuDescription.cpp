@@ -32,6 +32,8 @@ constexpr MenuItemDescription kMenu[] = {
     {"arpMenu",          "Ar&peggiator",            "",         true},
     {"keyMenu",          "Ke&y",                    "",         true},
     {"scaleMenu",        "Scal&e",                  "",         true},
+    {"soundsSeparator",  "-"},
+    {"soundsItem",       "So&unds..."},
 };
 // clang-format on
 

@@ -1,7 +1,8 @@
 #pragma once
 // The player's own choices in the store, beside the window's settings, under
 // HKLM\Software\Brennow Software\Vornic\Options: the MIDI channel (`Channel`: 1 to 16), the MIDI
-// input (`MidiInput`: its name, or "None") and the choices of the Keys menu (KeyOptions.h).
+// input (`MidiInput`: its name, or "None"), the choices of the Keys menu (KeyOptions.h) and those
+// of the sounds (SoundOptions.h).
 
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/registry/Registry.h"
 #include "player/settings/KeyOptions.h"
+#include "player/settings/SoundOptions.h"
 
 namespace vornic {
 
@@ -29,6 +31,8 @@ class OptionsStore {
     void SetInput(const std::string& name);
     KeyOptions Keys() const { return ReadKeyOptions(reg_); }
     void SetKeys(const KeyOptions& keys);
+    SoundOptions Sounds() const { return ReadSoundOptions(reg_); }
+    void SetSounds(const SoundOptions& sounds) { WriteSoundOptions(reg_, sounds); }
 
   private:
     registry::Registry& reg_;

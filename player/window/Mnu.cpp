@@ -156,6 +156,7 @@ Mnu::Mnu(const QString& contact, QWidget* parent) : Form(parent) {
     arpMenu = m_mnu->Submenu(QStringLiteral("arpMenu"));
     keyMenu = m_mnu->Submenu(QStringLiteral("keyMenu"));
     scaleMenu = m_mnu->Submenu(QStringLiteral("scaleMenu"));
+    soundsItem = m_mnu->Item(QStringLiteral("soundsItem"));
     Picture1 = findChild<forms::PictureBox*>(QStringLiteral("Picture1"));
     Label1 = findChild<forms::Label*>(QStringLiteral("Label1"));
     Line2 = findChild<forms::Line*>(QStringLiteral("Line2"));

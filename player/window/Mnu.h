@@ -42,6 +42,7 @@ class Mnu : public forms::Form {
     forms::Menu* arpMenu = nullptr;
     forms::Menu* keyMenu = nullptr;
     forms::Menu* scaleMenu = nullptr;
+    forms::MenuItem* soundsItem = nullptr;  // the sounds of the output in use
 
     // The About window's controls.
     forms::PictureBox* Picture1 = nullptr;

@@ -95,12 +95,19 @@ class DarkTheme(World):
         self.key("Return")  # its OK
         wait_for(lambda: not self.search_windows("About"), 10, what="the About window to close")
 
-        # The key map editor, over the window's controls.
+        # The key map editor, over the window's controls: Keys, and once it shows, Edit Key Map.
         vornic.focus()
-        self.open_menu(vornic, "k", "e")
+        with self.bus.listen(APP, "object:state-changed:focused") as heard:
+            self.open_menu(vornic, "k")
+            heard.wait_for(lambda e: e["name"] == "By Position" and e["detail1"] == 1,
+                           "the Keys menu")
+        self.key("e")
         wait_for(lambda: len(vornic.visible_windows()) == shown, 10, what="the menu to close")
-        tree = self.bus.tree(APP)
-        editor = [o for o in self.texts(tree) if o["name"].startswith("Edit Key Map:")]
+        def editor_shown():
+            tree = self.bus.tree(APP)
+            titles = [o for o in self.texts(tree) if o["name"].startswith("Edit Key Map:")]
+            return (tree, titles) if titles else None
+        tree, editor = wait_for(editor_shown, 10, what="the key map editor")
         self.assertEqual(len(editor), 1, "the editor's title")
         panel = editor[0]["path"][:-1]
         self.assert_readable(self.texts(tree, panel), "the key map editor")

@@ -1,5 +1,8 @@
 #include "platform/midi/synth/Engine.h"
 
+#include <algorithm>
+
+#include "platform/logging/Log.h"
 #include "platform/midi/synth/SynthLog.h"
 
 namespace vornic::midi::synth {
@@ -17,6 +20,9 @@ std::unique_ptr<Engine> Engine::Load(const SynthSettings& s, const std::filesyst
         fluid_settings_setint(f, "synth.dynamic-sample-loading", 1);
         fluid_settings_setint(f, "synth.reverb.active", s.reverb ? 1 : 0);
         fluid_settings_setint(f, "synth.chorus.active", s.chorus ? 1 : 0);
+        // A bank is 14 bits, controller 0 its high seven and 32 its low seven: banks 8, 16 and
+        // 128 of a SoundFont are all reached (the default reads controller 0 alone).
+        fluid_settings_setstr(f, "synth.midi-bank-select", "mma");
         engine->synth = new_fluid_synth(f);
     }
     SynthErrorCapture errors;  // the reason below says it
@@ -51,6 +57,8 @@ void Engine::Apply(uint32_t word) {
             fluid_synth_key_pressure(synth, channel, data1, data2);
             break;
         case 0xB0:
+            if (data1 == 0) bankSelected[channel] = (bankSelected[channel] & 0x7F) | data2 << 7;
+            if (data1 == 32) bankSelected[channel] = (bankSelected[channel] & ~0x7F) | data2;
             fluid_synth_cc(synth, channel, data1, data2);
             break;
         case 0xC0:
@@ -68,6 +76,45 @@ void Engine::Apply(uint32_t word) {
 void Engine::SelectProgram(int channel, int program) {
     hasProgram[channel] = true;
     fluid_synth_program_change(synth, channel, program);
+    // The bank as FluidSynth counts it on this channel (a drum channel's from 128 on), and the
+    // preset that plays: another than asked for when the SoundFont has none there.
+    int font = 0, bank = 0, asked = 0;
+    if (fluid_synth_get_program(synth, channel, &font, &bank, &asked) != FLUID_OK) return;
+    fluid_preset_t* plays = fluid_synth_get_channel_preset(synth, channel);
+    if (plays && fluid_preset_get_banknum(plays) == bank && fluid_preset_get_num(plays) == program)
+        return;
+    if (plays)
+        qCWarning(lcSynth,
+                  "the SoundFont has no preset %d in bank %d: channel %d plays \"%s\" (bank %d, "
+                  "program %d)",
+                  program, bank, channel + 1, fluid_preset_get_name(plays),
+                  fluid_preset_get_banknum(plays), fluid_preset_get_num(plays));
+    else
+        qCWarning(lcSynth, "the SoundFont has no preset %d in bank %d: channel %d plays nothing",
+                  program, bank, channel + 1);
+}
+
+void Engine::SelectSound(int channel, int bank, int program) {
+    Apply(0xB0 | static_cast<uint32_t>(channel) | static_cast<uint32_t>((bank >> 7) & 0x7F) << 16);
+    Apply(0xB0 | static_cast<uint32_t>(channel) | 32u << 8 |
+          static_cast<uint32_t>(bank & 0x7F) << 16);
+    SelectProgram(channel, program);
+}
+
+PresetList Engine::ListPresets() const {
+    PresetList list;
+    fluid_sfont_t* font = fluid_synth_get_sfont(synth, 0);
+    if (!font) return list;
+    fluid_sfont_iteration_start(font);
+    while (fluid_preset_t* preset = fluid_sfont_iteration_next(font)) {
+        const char* name = fluid_preset_get_name(preset);
+        list.push_back({fluid_preset_get_banknum(preset), fluid_preset_get_num(preset),
+                        name ? std::string(name) : std::string()});
+    }
+    std::ranges::sort(list, [](const SoundFontPreset& a, const SoundFontPreset& b) {
+        return a.bank != b.bank ? a.bank < b.bank : a.program < b.program;
+    });
+    return list;
 }
 
 int Engine::Program(int channel) const {

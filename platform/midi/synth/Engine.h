@@ -5,6 +5,7 @@
 
 #include <fluidsynth.h>
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "platform/audio/AudioStream.h"
 #include "platform/midi/synth/Limiter.h"
+#include "platform/midi/synth/SoundFontPresets.h"
 #include "platform/midi/synth/SynthSettings.h"
 
 namespace vornic::midi::synth {
@@ -34,6 +36,8 @@ struct Engine {
     // Channels that have a preset. The SoundFont loads without choosing any, so only the
     // programs played load their samples; a channel gets program 0 before its first note.
     std::bitset<16> hasProgram;
+    // The bank each channel's bank select chose (controller 0 the high seven bits, 32 the low).
+    std::array<int, 16> bankSelected{};
 
     // A synthesizer with the SoundFont loaded; null and the reason when the SoundFont does not
     // load.
@@ -48,10 +52,16 @@ struct Engine {
 
     // One channel message, or kCutVoices.
     void Apply(uint32_t word);
-    // Loads the program's samples when they are not loaded yet: this can take a while.
+    // Loads the program's samples when they are not loaded yet: this can take a while. From
+    // the bank selected on the channel; where the SoundFont has no such preset FluidSynth plays
+    // bank 0's program (drum kit 0 on a drum channel), and one line says so.
     void SelectProgram(int channel, int program);
+    // The bank select, then the program change.
+    void SelectSound(int channel, int bank, int program);
     // The program a channel plays; -1 when it has none yet.
     int Program(int channel) const;
+    // Every preset of the SoundFont.
+    PresetList ListPresets() const;
 };
 
 // Only a SoundFont change and the device's end take its lock besides the audio thread, each for

@@ -18,7 +18,6 @@ FluidSynthOut::FluidSynthOut(SynthSettings settings, AudioOutputs outputs)
     RouteSynthLibraryLogs();
     context_ = std::make_unique<QObject>();
     shared_->context = context_.get();
-    shared_->programs.fill(-1);
 }
 
 FluidSynthOut::~FluidSynthOut() {
@@ -43,7 +42,8 @@ bool FluidSynthOut::Open() {
         shared_->state = State::Starting;
         shared_->soundFont = settings_.soundFont;
         shared_->queue.clear();
-        shared_->programs.fill(-1);
+        shared_->sounds = {};
+        shared_->presets.reset();
         generation = ++shared_->generation;
     }
     synth::DeviceEvents events{[this] { ReportStarted(); }, [this] { ReportFailure(); },
@@ -62,7 +62,11 @@ bool FluidSynthOut::Open() {
 
 bool FluidSynthOut::Send(uint32_t word) {
     std::lock_guard lock(shared_->mutex);
-    if ((word & 0xF0) == 0xC0) shared_->programs[word & 0x0F] = (word >> 8) & 0x7F;
+    Shared::ChannelSound& sound = shared_->sounds[word & 0x0F];
+    const int data1 = (word >> 8) & 0x7F, data2 = (word >> 16) & 0x7F;
+    if ((word & 0xF0) == 0xC0) sound.program = data1;
+    if ((word & 0xF0) == 0xB0 && data1 == 0) sound.bank = (sound.bank & 0x7F) | data2 << 7;
+    if ((word & 0xF0) == 0xB0 && data1 == 32) sound.bank = (sound.bank & ~0x7F) | data2;
     if (shared_->state != State::Starting && shared_->state != State::Ready) return false;
     shared_->queue.push_back({word, nullptr});
     ++shared_->sent;
@@ -90,7 +94,8 @@ void FluidSynthOut::Close() {
         shared_->queue.clear();
         shared_->played = shared_->sent;  // what was queued is dropped
         shared_->changing = false;
-        shared_->programs.fill(-1);
+        shared_->sounds = {};
+        shared_->presets.reset();
         shared_->outputName.clear();
         output = std::move(shared_->output);
         shared_->renderer.reset();
@@ -123,6 +128,11 @@ bool FluidSynthOut::ChangeSoundFont(const std::filesystem::path& soundFont, Chan
         return false;
     }
     return true;
+}
+
+Presets FluidSynthOut::SoundFontPresets() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->presets;
 }
 
 std::filesystem::path FluidSynthOut::SoundFont() const {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/midi/device/MidiOutDevice.h"
+#include "platform/midi/synth/SoundFontPresets.h"
 #include "platform/midi/synth/StreamTable.h"
 #include "platform/midi/synth/SynthSettings.h"
 
@@ -73,6 +74,10 @@ class FluidSynthOut : public MidiOutDevice {
     bool ChangeSoundFont(const std::filesystem::path& soundFont, ChangeDone done);
     // The SoundFont that plays now (or is loading at the start).
     std::filesystem::path SoundFont() const;
+    // Its presets, read on the synthesizer's threads once it has loaded: null until the
+    // synthesizer is ready, then the list of the SoundFont that plays (a change's from the
+    // moment it takes over, before its `done` runs). A copy is never waited for.
+    Presets SoundFontPresets() const;
 
   private:
     friend class SynthProbe;

@@ -57,6 +57,21 @@ int SynthProbe::ChannelProgram(int channel) const {
     return renderer->Query([channel](synth::Engine& e) { return e.Program(channel); }, -1);
 }
 
+std::optional<SoundFontPreset> SynthProbe::ChannelPreset(int channel) const {
+    auto renderer = channel >= 0 && channel <= 15 ? PlayedRenderer(*synth_.shared_) : nullptr;
+    if (!renderer) return std::nullopt;
+    std::optional<SoundFontPreset> plays;
+    renderer->Query(
+        [&](synth::Engine& e) {
+            if (fluid_preset_t* p = fluid_synth_get_channel_preset(e.synth, channel))
+                plays = SoundFontPreset{fluid_preset_get_banknum(p), fluid_preset_get_num(p),
+                                        fluid_preset_get_name(p)};
+            return 0;
+        },
+        0);
+    return plays;
+}
+
 std::string SynthProbe::AudioDriver() const {
     Shared& shared = *synth_.shared_;
     std::lock_guard lock(shared.mutex);

@@ -4,6 +4,7 @@
 // the threads still running. The program itself never asks these.
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/midi/synth/FluidSynthOut.h"
@@ -24,6 +25,9 @@ class SynthProbe {
     // The program that a channel plays (-1 before the synthesizer is ready or when the channel
     // has none yet).
     int ChannelProgram(int channel) const;
+    // The preset a channel plays (its SoundFont's bank and program, and its name); nothing
+    // before the synthesizer is ready or before the channel has a program.
+    std::optional<SoundFontPreset> ChannelPreset(int channel) const;
     // The audio output that started ("none" when rendering by hand); empty until ready.
     std::string AudioDriver() const;
 

@@ -88,20 +88,23 @@ void Play(Shared& shared, Renderer& renderer, std::unique_ptr<Engine>& engine,
         }
         for (size_t i = 0; i < batch.size(); ++i) {
             if (const auto& swap = batch[i].swap) {
-                // The new SoundFont takes over with the programs the channels play now.
-                std::array<int, 16> programs{};
+                // The new SoundFont takes over with the sounds the channels play now.
+                std::array<Shared::ChannelSound, 16> sounds{};
                 {
                     std::lock_guard api(engine->api);
-                    for (int c = 0; c < 16; ++c) programs[c] = engine->Program(c);
+                    for (int c = 0; c < 16; ++c)
+                        sounds[c] = {engine->bankSelected[c], engine->Program(c)};
                 }
                 Engine& fresh = *swap->engine;
                 for (int c = 0; c < 16; ++c)
-                    if (programs[c] >= 0 && fresh.Program(c) != programs[c])
-                        fresh.SelectProgram(c, programs[c]);
+                    if (sounds[c].program >= 0 && (fresh.Program(c) != sounds[c].program ||
+                                                   fresh.bankSelected[c] != sounds[c].bank))
+                        fresh.SelectSound(c, sounds[c].bank, sounds[c].program);
                 renderer.Use(&fresh);
                 std::swap(engine, swap->engine);
                 std::lock_guard lock(shared.mutex);
                 shared.soundFont = swap->soundFont;
+                shared.presets = swap->presets;
                 swap->done = true;
                 shared.settled.notify_all();
                 continue;
@@ -173,6 +176,7 @@ void RunDevice(std::shared_ptr<Shared> shared, SynthSettings settings, AudioOutp
                uint64_t generation, DeviceEvents events) {
     std::string problem, outputName;
     std::shared_ptr<audio::AudioStream> output;
+    Presets presets;
     auto renderer = std::make_shared<Renderer>(settings.sampleRate);
     auto engine = Engine::Load(settings, settings.soundFont, problem);
     // Held until this start has either become the device's output or stopped what it started,
@@ -182,6 +186,7 @@ void RunDevice(std::shared_ptr<Shared> shared, SynthSettings settings, AudioOutp
         problem = "the SoundFont " + settings.soundFont.string() + " did not load: " + problem +
                   "; the synthesizer does not start";
     } else {
+        presets = std::make_shared<const PresetList>(engine->ListPresets());
         renderer->Use(engine.get());
         // An output whose server went for good (JACK's) fails the device, as a start would.
         auto lost = [weak = std::weak_ptr<Shared>(shared), generation,
@@ -199,6 +204,7 @@ void RunDevice(std::shared_ptr<Shared> shared, SynthSettings settings, AudioOutp
         std::lock_guard lock(shared->mutex);
         if (shared->generation == generation) {
             if (output) {
+                shared->presets = std::move(presets);
                 shared->output = output;
                 shared->outputName = outputName;
                 shared->renderer = renderer;
@@ -228,18 +234,21 @@ void LoadSoundFont(std::shared_ptr<Shared> shared, SynthSettings settings,
                    FluidSynthOut::ChangeDone done) {
     std::string problem = SoundFontProblem(soundFont);
     std::unique_ptr<Engine> fresh;
+    Presets freshPresets;
     if (problem.empty()) fresh = Engine::Load(settings, soundFont, problem);
     if (!problem.empty())
         problem = "the SoundFont " + soundFont.string() + " did not load: " + problem;
     if (fresh) {
         // The programs' samples load here, while the old SoundFont plays on.
-        std::array<int, 16> programs{};
+        std::array<Shared::ChannelSound, 16> sounds{};
         {
             std::lock_guard lock(shared->mutex);
-            programs = shared->programs;
+            sounds = shared->sounds;
         }
         for (int channel = 0; channel < 16; ++channel)
-            if (programs[channel] >= 0) fresh->SelectProgram(channel, programs[channel]);
+            if (sounds[channel].program >= 0)
+                fresh->SelectSound(channel, sounds[channel].bank, sounds[channel].program);
+        freshPresets = std::make_shared<const PresetList>(fresh->ListPresets());
     }
     std::shared_ptr<Swap> swap;
     {
@@ -247,6 +256,7 @@ void LoadSoundFont(std::shared_ptr<Shared> shared, SynthSettings settings,
         if (shared->generation == generation && fresh) {
             // Its turn comes after the messages sent so far.
             swap = std::make_shared<Swap>();
+            swap->presets = std::move(freshPresets);
             swap->engine = std::move(fresh);
             swap->soundFont = soundFont;
             shared->queue.push_back({0, swap});

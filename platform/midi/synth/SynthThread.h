@@ -27,6 +27,7 @@ namespace vornic::midi::synth {
 struct Swap {
     std::unique_ptr<Engine> engine;  // the new one; after the swap, the old one
     std::filesystem::path soundFont;
+    Presets presets;
     bool done = false;  // swapped, or dropped by a close
 };
 
@@ -50,8 +51,15 @@ struct Shared {
     uint64_t played = 0;  // of those, played
     std::filesystem::path soundFont;
     bool changing = false;
-    // The last program sent to each channel, for a new SoundFont to load first.
-    std::array<int, 16> programs{};
+    // The last bank and program sent to each channel, for a new SoundFont to load first
+    // (program -1: none yet).
+    struct ChannelSound {
+        int bank = 0;
+        int program = -1;
+    };
+    std::array<ChannelSound, 16> sounds{};
+    // The presets of the SoundFont that plays; null until it has loaded.
+    Presets presets;
     // What plays, once ready: the output, and what it pulls.
     std::string outputName;
     std::shared_ptr<audio::AudioStream> output;
