@@ -74,6 +74,7 @@ PlayerParts::PlayerParts(Options options)
       mouseKeys(state, pl, engine),
       midiInput(state, pl, midi, engine),
       keyLabels(pl, state, panelReadout, keyboard),
+      noteNames(pl, state, panelReadout, keyLabels),
       keyMaps(keyboard, sound),
       keyMapEditor({pl, keyboard, mouseKeys, keyLabels, keyMaps, boxes}),
       soundingKeys(pl, state, panelReadout, out),
@@ -96,13 +97,16 @@ PlayerParts::PlayerParts(Options options)
                       std::move(options.dialogs.soundFont)),
       recordingChoice({state, pl, midi, out, boxes}, std::move(options.dialogs.recording)),
       channelChoice({state, out, engine, sound, heldNotes, settings.options}),
-      keyChoices({keyboard, keyLabels, mouseKeys, keyMaps, keyMapEditor, boxes, settings.options}),
+      keyChoices({keyboard, keyLabels, noteNames, mouseKeys, keyMaps, keyMapEditor, boxes,
+                  settings.options}),
       playingChoices({pl, playingStyle, settings.playing}, std::move(options.dialogs.tempo)),
       soundsChoice({state, pl, midi, sound, settings.options}),
+      controllersChoice({pl, out, settings.options}),
       // Restored and saved in this order: the channel, the input, the keys, how they play, the
       // sounds.
-      choices(chrome, {&outputChoice, &soundFontChoice, &recordingChoice, &channelChoice,
-                       &inputChoice, &keyChoices, &playingChoices, &soundsChoice}) {
+      choices(chrome,
+              {&outputChoice, &soundFontChoice, &recordingChoice, &channelChoice, &inputChoice,
+               &keyChoices, &playingChoices, &soundsChoice, &controllersChoice}) {
     // What the timed playing changes at the output is told on the window's thread.
     out.SetPoster([this](std::function<void()> call) {
         QMetaObject::invokeMethod(&pl, std::move(call), Qt::QueuedConnection);
@@ -132,6 +136,7 @@ PlayerParts::PlayerParts(Options options)
         soundingKeys.Refresh();
         scaleKeys.Refresh();
         keyLabels.Refresh();  // the keys of notes of their own label other on-screen keys now
+        noteNames.Refresh();
         accessibleKeys.Renamed();
     });
     // Mode I and mode II play from their files, read like any key map.
@@ -145,7 +150,9 @@ PlayerParts::PlayerParts(Options options)
     port.WhenReset([this] { expression.AfterReset(); });
     sound.WhenProgramSent([this] {
         expression.AfterProgramChange();
+        controllersChoice.AfterProgramChange();
         soundsChoice.ProgramSent();
+        noteNames.Refresh();  // a drum kit names its keys' sounds
     });
     channelChoice.onChannelChanging = [this] {
         StopTimedPlaying(engine);
@@ -154,7 +161,17 @@ PlayerParts::PlayerParts(Options options)
     channelChoice.onStateChanged = [this] {
         expression.ShowState();
         soundsChoice.SoundsChanged();
+        noteNames.Refresh();
     };
+    // The keys' names: their notes, and where drums play (channel 10, a drum kit), their sounds;
+    // screen readers hear them in the keys' names.
+    noteNames.Connect();
+    noteNames.SetDrumsPlay([this](int) {
+        return state.Channel == 9 || soundsChoice.PlaysDrumKit(sound.CurrentSound());
+    });
+    noteNames.WhenRenamed([this] { accessibleKeys.Renamed(); });
+    playingStyle.onScaleChanged = [this] { noteNames.Refresh(); };
+    accessibleKeys.UseNoteNames(&noteNames);
     // The sounds on offer follow the output and its SoundFont.
     outputChoice.onOpened = [this] { soundsChoice.SoundsChanged(); };
     soundFontChoice.onChanged = [this] { soundsChoice.SoundsChanged(); };

@@ -16,6 +16,7 @@
 #include "platform/registry/Registry.h"
 #include "player/app/CommandLine.h"
 #include "player/choices/ChannelChoice.h"
+#include "player/choices/ControllersChoice.h"
 #include "player/choices/HeldNotes.h"
 #include "player/choices/InputChoice.h"
 #include "player/choices/KeyChoices.h"
@@ -40,6 +41,7 @@
 #include "player/handlers/Keyboard.h"
 #include "player/handlers/MidiInput.h"
 #include "player/handlers/MouseKeys.h"
+#include "player/handlers/NoteNames.h"
 #include "player/handlers/PlayingStyle.h"
 #include "player/handlers/ScaleKeys.h"
 #include "player/handlers/Sliders.h"
@@ -125,6 +127,7 @@ struct PlayerParts {
     MouseKeys mouseKeys;
     MidiInput midiInput;
     KeyLabels keyLabels;
+    NoteNames noteNames;
     KeyMaps keyMaps;
     KeyMapEditor keyMapEditor;
     SoundingKeys soundingKeys;
@@ -144,6 +147,7 @@ struct PlayerParts {
     KeyChoices keyChoices;
     PlayingChoices playingChoices;
     SoundsChoice soundsChoice;
+    ControllersChoice controllersChoice;
     PlayerChoices choices;
 };
 

@@ -7,6 +7,7 @@
 #include "player/handlers/KeyMaps.h"
 #include "player/handlers/Keyboard.h"
 #include "player/handlers/MouseKeys.h"
+#include "player/handlers/NoteNames.h"
 #include "player/resources/MnuDescription.h"
 #include "player/window/Mnu.h"
 
@@ -21,6 +22,11 @@ void KeyChoices::Connect(Mnu& mnu) {
         p_.keyLabels.SetShown(!p_.keyLabels.Shown());
         forms::Announce(p_.keyLabels.Shown() ? QStringLiteral("Key labels shown")
                                              : QStringLiteral("Key labels hidden"));
+    });
+    connect(mnu.noteNamesItem, &forms::MenuItem::Click, this, [this] {
+        p_.noteNames.SetShown(!p_.noteNames.Shown());
+        forms::Announce(p_.noteNames.Shown() ? QStringLiteral("Note names shown")
+                                             : QStringLiteral("Note names hidden"));
     });
     connect(mnu.velocityFromMouseItem, &forms::MenuItem::Click, this, [this] {
         p_.mouseKeys.SetVelocityFromPosition(!p_.mouseKeys.VelocityFromPosition());
@@ -37,6 +43,7 @@ void KeyChoices::ShowChoices(Mnu& mnu) {
     mnu.byPositionItem->SetChecked(byPosition);
     mnu.byLetterItem->SetChecked(!byPosition);
     mnu.keyLabelsItem->SetChecked(p_.keyLabels.Shown());
+    mnu.noteNamesItem->SetChecked(p_.noteNames.Shown());
     mnu.velocityFromMouseItem->SetChecked(p_.mouseKeys.VelocityFromPosition());
 }
 
@@ -84,6 +91,7 @@ void KeyChoices::Restore() {
     const KeyOptions keys = p_.kept.Keys();
     p_.keyboard.SetKeyMapping(keys.mapping);
     p_.keyLabels.SetShown(keys.labelsShown);
+    p_.noteNames.SetShown(keys.noteNamesShown);
     p_.mouseKeys.SetVelocityFromPosition(keys.velocityFromMouse);
     storedKeyMap_ = keys.map;
 }
@@ -99,6 +107,7 @@ void KeyChoices::Save() {
     KeyOptions keys;
     keys.mapping = p_.keyboard.Mapping();
     keys.labelsShown = p_.keyLabels.Shown();
+    keys.noteNamesShown = p_.noteNames.Shown();
     keys.velocityFromMouse = p_.mouseKeys.VelocityFromPosition();
     keys.map = p_.keyMaps.ChoiceToKeep();
     p_.kept.SetKeys(keys);

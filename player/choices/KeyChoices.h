@@ -1,7 +1,7 @@
 #pragma once
 // The choices of the Keys menu: how the letter and digit keys play (by position or by letter),
-// the key labels, the velocity from the mouse's place on a key, and the key maps with their
-// editor. They are kept under the Options key.
+// the key labels and the keys' note names, the velocity from the mouse's place on a key, and the
+// key maps with their editor. They are kept under the Options key.
 
 #include <QObject>
 #include <string>
@@ -19,6 +19,7 @@ class KeyLabels;
 class KeyMapEditor;
 class KeyMaps;
 class MouseKeys;
+class NoteNames;
 
 namespace forms {
 class MenuItem;
@@ -29,6 +30,7 @@ class KeyChoices : public QObject, public MenuChoice {
     struct Parts {
         Keyboard& keyboard;
         KeyLabels& keyLabels;
+        NoteNames& noteNames;
         MouseKeys& mouseKeys;
         KeyMaps& keyMaps;
         KeyMapEditor& keyMapEditor;

@@ -51,6 +51,12 @@ std::optional<SoundControls::NamedSound> SoundsChoice::NameOf(Sound sound) const
     return SoundControls::NamedSound{plays, QString::fromStdString(preset->name)};
 }
 
+bool SoundsChoice::PlaysDrumKit(Sound sound) const {
+    if (DrumChannel()) return false;
+    const auto plays = NameOf(sound);
+    return plays && plays->sound.bank >= midi::kFirstDrumBank;
+}
+
 void SoundsChoice::Open() {
     if (!dialog_) {
         dialog_ = new SoundsDialog(&p_.pl);

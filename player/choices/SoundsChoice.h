@@ -57,6 +57,8 @@ class SoundsChoice : public QObject, public MenuChoice {
     // The name the output gives a sound, and the sound that plays for it: the SoundFont's preset
     // there, or bank 0's program where it has none. Nothing without a list of presets.
     std::optional<SoundControls::NamedSound> NameOf(Sound sound) const;
+    // Whether `sound` plays a drum kit of the synthesizer's SoundFont (on a melodic channel).
+    bool PlaysDrumKit(Sound sound) const;
 
   private:
     midi::Presets SynthPresets() const;

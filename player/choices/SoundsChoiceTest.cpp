@@ -7,8 +7,11 @@
 
 #include "platform/midi/synth/FluidSynthOut.h"
 #include "platform/midi/synth/SynthProbe.h"
+#include "player/choices/ControllersChoice.h"
 #include "player/choices/SoundsChoice.h"
 #include "player/engine/MidiMessages.h"
+#include "player/settings/RG.h"
+#include "player/window/ControllersDialog.h"
 #include "player/window/SoundsDialog.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPlayer.h"
@@ -166,6 +169,9 @@ TEST(SoundsChoice, TheSynthesizerListsItsPresetsAndNamesWhatPlays) {
     dialog->onChosen(128, 0);
     EXPECT_EQ(parts.pl.Label1->Caption(), "128:000 - " + QString::fromStdString(kit->name));
     EXPECT_EQ(midi::SynthProbe(*synth).ChannelPreset(0)->name, kit->name);
+    // A drum kit names the drums of its keys.
+    parts.noteNames.SetShown(true);
+    EXPECT_EQ(parts.noteNames.DrumOfKey(0), "Bass Drum 1");
 
     // A bank this SoundFont does not have.
     {
@@ -186,6 +192,39 @@ TEST(SoundsChoice, TheSynthesizerListsItsPresetsAndNamesWhatPlays) {
     dialog->onChosen(128, 0);
     EXPECT_EQ(parts.state.Bank, 0);
     EXPECT_EQ(midi::SynthProbe(*synth).ChannelPreset(9)->name, kit->name);
+}
+
+// The knobs of the Controllers window: one moved goes out at once; once set it goes out again
+// after each program change, and is kept by its name.
+TEST(ControllersChoice, AKnobGoesOutAtOnceAndAgainAfterEachProgramChange) {
+    test::MemoryPlayer p;
+    ControllersChoice& knobs = p.parts.controllersChoice;
+    knobs.Open();
+    ControllersDialog* dialog = knobs.Dialog();
+    ASSERT_NE(dialog, nullptr);
+    // Never set, each stands where the devices start it, and nothing went out.
+    EXPECT_EQ(dialog->Value(0), 100);
+    EXPECT_EQ(dialog->Value(1), 64);
+    EXPECT_TRUE(p.TakeSent().empty());
+
+    dialog->Move(3, 100);  // reverb
+    dialog->Move(1, 20);   // pan
+    EXPECT_EQ(p.TakeSent(), (Words{ControlChangeMessage(91, 100), ControlChangeMessage(10, 20)}));
+    p.sound.NextInstrument();
+    EXPECT_EQ(p.TakeSent(), (Words{ProgramChangeMessage(1), ControlChangeMessage(10, 20),
+                                   ControlChangeMessage(91, 100)}));
+    knobs.Save();
+    EXPECT_EQ(ReadRegString(p.store, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "Reverb").GetText(),
+              "100");
+    EXPECT_TRUE(
+        ReadRegString(p.store, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "Volume").IsEmpty());
+
+    // The next run: kept, they follow its first program change.
+    test::MemoryPlayer next;
+    WriteRegString(next.store, registry::HKEY_LOCAL_MACHINE, kOptionsKey, "Volume", "90");
+    next.parts.controllersChoice.Restore();
+    next.sound.ApplyInstrument();
+    EXPECT_EQ(next.TakeSent(), (Words{ProgramChangeMessage(0), ControlChangeMessage(7, 90)}));
 }
 
 }  // namespace

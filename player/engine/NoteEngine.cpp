@@ -107,6 +107,16 @@ void Strike(NoteEngine& engine, int keyCode, std::span<const int64_t> notes, uin
 
 }  // namespace
 
+std::optional<int> NoteOfOnScreenKey(const PlayerState& state, const PanelReadout& panel,
+                                     int index) {
+    const auto t = ReadTransposition(panel);
+    if (!t) return std::nullopt;
+    // Locked to the scale in use, as a strike locks it.
+    const int64_t note = state.KeyAndScale.Lock(BaseNote(state, index) + *t);
+    if (note < 0 || note > 127) return std::nullopt;
+    return static_cast<int>(note);
+}
+
 void SendNoteOn(NoteEngine& engine, int16_t keyIndex, int keyCode, std::optional<uint8_t> struck) {
     const PlayerState& s = engine.state;
     SendChordOn(engine, BaseNote(s, keyIndex),

@@ -94,6 +94,11 @@ struct NoteEngine {
 inline int BaseNote(const PlayerState& state, int keyIndex) {
     return keyIndex + 36 + state.OctaveShift;
 }
+// The note on-screen key `index` plays now, as a single note: its base note with the
+// transposition, locked to the scale in use; nothing when that falls outside 0-127 or the
+// transposition is no number.
+std::optional<int> NoteOfOnScreenKey(const PlayerState& state, const PanelReadout& panel,
+                                     int index);
 
 // A press of the note key keyCode at keyIndex: computes the chord's notes (locked to the scale in
 // use, see Scales.h), writes the chord registers and sends the note ons, root first, with

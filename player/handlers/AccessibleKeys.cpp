@@ -12,6 +12,7 @@
 #include "platform/forms/Twips.h"
 #include "platform/variant/Variant.h"
 #include "player/handlers/KeyLabels.h"
+#include "player/handlers/NoteNames.h"
 #include "player/handlers/SoundingKeys.h"
 #include "player/resources/PLDescription.h"
 #include "player/window/PL.h"
@@ -235,6 +236,10 @@ QString AccessibleKeys::KeyName(int index) const {
                                 (transposition ? static_cast<long long>(transposition.value) : 0));
     if (note < 0 || note > 127) return QStringLiteral("no note");
     QString name = NoteName(static_cast<int>(note));
+    // Where drums play, with the names shown, the sound the key strikes comes first.
+    if (noteNames_ && noteNames_->Shown())
+        if (const QString drum = noteNames_->DrumOfKey(index); !drum.isEmpty())
+            name = drum + QStringLiteral(", ") + name;
     const QString key = labels_.Legend(index);
     if (!key.isEmpty()) name += QStringLiteral(", key ") + key;
     return name;

@@ -18,6 +18,7 @@
 namespace vornic {
 
 class KeyLabels;
+class NoteNames;
 class PL;
 class SoundingKeys;
 
@@ -39,6 +40,10 @@ class AccessibleKeys {
     // (the octave, the transposition, the mode, the key mapping or the keymap changed).
     void Renamed();
 
+    // The names of the keys' notes and drums: with them shown, a key where drums play says its
+    // sound first ("Acoustic Snare, D2, key X").
+    void UseNoteNames(const NoteNames* names) { noteNames_ = names; }
+
     // The group's widget, a child of PL.
     QWidget* Widget() const;
 
@@ -54,6 +59,7 @@ class AccessibleKeys {
     const KeyLabels& labels_;
     const SoundingKeys& sounding_;
     QWidget* area_;  // owned by PL; deleted with this part
+    const NoteNames* noteNames_ = nullptr;
 };
 
 }  // namespace vornic

@@ -174,13 +174,15 @@ TEST_F(ChromeTest, ThePopupMenuOpensAtTheMenuButtonsBottomLeftCorner) {
                                      "MIDI &Channel",
                                      "&Keys",
                                      "Show Key &Labels",
+                                     "Show Note Na&mes",
                                      "-",
                                      "S&trum",
                                      "Ar&peggiator",
                                      "Ke&y",
                                      "Scal&e",
                                      "-",
-                                     "So&unds..."}));
+                                     "So&unds...",
+                                     "Co&ntrollers..."}));
     EXPECT_FALSE(chrome.MnuWindow().isVisible());  // created hidden
 }
 
@@ -213,7 +215,7 @@ TEST(Mnu, TheAboutWindowShowsItsTextsAtTheirPlaces) {
     EXPECT_TRUE(m.Command1->isDefault());
     EXPECT_EQ(m.Command1->geometry(), QRect(142, 165, 90, 24));
     EXPECT_EQ(m.Picture1->geometry(), QRect(0, 0, 235, 58));
-    ASSERT_EQ(m.m_mnu->Items().size(), 20u);
+    ASSERT_EQ(m.m_mnu->Items().size(), 22u);
     const char* first[] = {"m_ontop", "fghdf", "m_web", "fasfasf", "m_about"};
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(m.m_mnu->Items()[i]->Name(), first[i]);
     EXPECT_EQ(m.channelMenu->Items().size(), 16u);

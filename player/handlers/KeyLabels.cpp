@@ -30,6 +30,8 @@ constexpr float kBlackLabelHeight = 240;
 constexpr QRgb kInkOnWhite = 0xFF1C1C1C;
 constexpr QRgb kInkOnBlack = 0xFFF0F0F0;
 constexpr QRgb kHaloOnBlack = 0xD0101010;
+// A white key's second line (its note) is quieter than its label.
+constexpr QRgb kSecondInk = 0xFF3A4A78;
 
 forms::TwipsRect LabelPlace(const resources::IndicatorDescription& d) {
     const float centre = d.left + d.width / 2.0f;
@@ -102,19 +104,37 @@ class KeyLabelsView : public QWidget {
         font.setPointSizeF(6);
         font.setBold(true);
         setFont(font);
+        secondFont_ = font;
+        secondFont_.setBold(false);
+        secondFont_.setPointSizeF(5.5);
     }
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        const std::array<QString, KeyLabels::kKeys>& texts = labels_.Texts();
+        static const std::array<QString, KeyLabels::kKeys> kNone{};
+        const std::array<QString, KeyLabels::kKeys>& texts =
+            labels_.Shown() ? labels_.Texts() : kNone;
         QPainter painter(this);
         for (const resources::IndicatorDescription& d : resources::PLIndicators()) {
             const QString& text = texts[static_cast<size_t>(d.index)];
-            if (text.isEmpty()) continue;
+            const QString second = labels_.secondLine_ ? labels_.secondLine_(d.index) : QString();
             const forms::TwipsRect place = LabelPlace(d);
-            const QRect cell(
-                forms::TwipsToPixelsX(place.left) - x(), forms::TwipsToPixelsY(place.top) - y(),
-                forms::TwipsToPixelsX(place.width), forms::TwipsToPixelsY(place.height));
+            QRect cell(forms::TwipsToPixelsX(place.left) - x(),
+                       forms::TwipsToPixelsY(place.top) - y(), forms::TwipsToPixelsX(place.width),
+                       forms::TwipsToPixelsY(place.height));
+            // A second line takes the lower half of the key's place, the label the upper.
+            if (!second.isEmpty()) {
+                QRect lower = cell;
+                if (!text.isEmpty()) {
+                    lower.setTop(cell.center().y());
+                    cell.setBottom(cell.center().y());
+                }
+                painter.setFont(secondFont_);
+                painter.setPen(QColor::fromRgb(kSecondInk));
+                painter.drawText(lower, Qt::AlignCenter, second);
+                painter.setFont(font());
+            }
+            if (text.isEmpty()) continue;
             if (d.blackKey) {
                 painter.setPen(QColor::fromRgba(kHaloOnBlack));
                 for (const QPoint by : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
@@ -127,6 +147,7 @@ class KeyLabelsView : public QWidget {
 
   private:
     const KeyLabels& labels_;
+    QFont secondFont_;
 };
 
 KeyLabels::KeyLabels(PL& pl, const PlayerState& state, const PanelReadout& panel,
@@ -161,12 +182,18 @@ void KeyLabels::SetShown(bool shown) {
     } else {
         keymapWatch_.reset();
     }
-    if (view_) view_->setVisible(shown);
+    if (view_) view_->setVisible(shown || secondLine_);
 }
 
 void KeyLabels::Refresh() {
     stale_ = true;
-    if (shown_ && view_) view_->update();
+    if ((shown_ || secondLine_) && view_) view_->update();
+}
+
+void KeyLabels::SetSecondLine(SecondLine line) {
+    secondLine_ = std::move(line);
+    if (view_) view_->setVisible(shown_ || secondLine_);
+    Refresh();
 }
 
 void KeyLabels::ShowMap(const KeyMap* map) {

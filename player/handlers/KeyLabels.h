@@ -71,6 +71,11 @@ class KeyLabels {
     // transposition.
     std::vector<int> KeysOfNotes(const std::vector<uint8_t>& notes) const;
 
+    // A second line on the keys, under the labels (the keys' notes): its text for key `index`,
+    // empty for none; the view shows while either is there. Null for none.
+    using SecondLine = std::function<QString(int index)>;
+    void SetSecondLine(SecondLine line);
+
     // The widget the labels are drawn on, over the keyboard picture.
     QWidget* View() const;
 
@@ -89,6 +94,7 @@ class KeyLabels {
     const PanelReadout& panel_;
     const Keyboard& keyboard_;
     const KeyMap* shownMap_ = nullptr;
+    SecondLine secondLine_;
     QPointer<KeyLabelsView> view_;  // a child of PL, which owns it
     bool shown_ = false;
     LegendSource legendSource_;

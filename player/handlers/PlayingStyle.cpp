@@ -139,12 +139,14 @@ QString PlayingStyle::ScaleText() const {
 void PlayingStyle::SetKey(int key) {
     p_.state.KeyAndScale.key = std::clamp(key, 0, 11);
     p_.scaleKeys.Refresh();
+    if (onScaleChanged) onScaleChanged();
     Show(QStringLiteral("Scale"), ScaleText());
 }
 
 void PlayingStyle::SetScale(int scale) {
     p_.state.KeyAndScale.scale = std::clamp(scale, 0, static_cast<int>(kScales.size()) - 1);
     p_.scaleKeys.Refresh();
+    if (onScaleChanged) onScaleChanged();
     Show(QStringLiteral("Scale"), ScaleText());
 }
 
@@ -156,6 +158,7 @@ void PlayingStyle::Restore(StrumStyle style, int spread, const ArpSettings& arp,
     p_.timed.SetArp(arp);
     p_.state.KeyAndScale = key;
     p_.scaleKeys.Refresh();
+    if (onScaleChanged) onScaleChanged();
     p_.expression.ShowState();
 }
 

@@ -31,6 +31,9 @@ class PlayingStyle : public TimedControls {
     };
     explicit PlayingStyle(Parts parts) : p_(parts) {}
 
+    // Told after the key or the scale changed: the keys play other notes.
+    std::function<void()> onScaleChanged;
+
     void SetStrum(StrumStyle style);
     // 5-120 ms between the first note and the last.
     void SetStrumSpread(int ms);

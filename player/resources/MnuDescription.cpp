@@ -27,6 +27,7 @@ constexpr MenuItemDescription kMenu[] = {
     {"editSeparator",    "-",                       "keysMenu"},
     {"editKeyMapItem",   "&Edit Key Map...",        "keysMenu"},
     {"keyLabelsItem",    "Show Key &Labels"},
+    {"noteNamesItem",    "Show Note Na&mes"},
     {"playingSeparator", "-"},
     {"strumMenu",        "S&trum",                  "",         true},  // filled by the choice
     {"arpMenu",          "Ar&peggiator",            "",         true},
@@ -34,6 +35,7 @@ constexpr MenuItemDescription kMenu[] = {
     {"scaleMenu",        "Scal&e",                  "",         true},
     {"soundsSeparator",  "-"},
     {"soundsItem",       "So&unds..."},
+    {"controllersItem",  "Co&ntrollers..."},
 };
 // clang-format on
 

@@ -39,6 +39,10 @@ KeyOptions ReadKeyOptions(registry::Registry& reg) {
     if (!labels.IsEmpty()) {
         if (const auto shown = labels.ToInt16()) options.labelsShown = shown.value != 0;
     }
+    const Variant names = ReadOption(reg, KeyOptions::kNoteNamesValue);
+    if (!names.IsEmpty()) {
+        if (const auto shown = names.ToInt16()) options.noteNamesShown = shown.value != 0;
+    }
     const Variant velocity = ReadOption(reg, KeyOptions::kVelocityFromMouseValue);
     if (!velocity.IsEmpty()) {
         if (const auto on = velocity.ToInt16()) options.velocityFromMouse = on.value != 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The choices of the Keys menu, stored beside the window's settings: how the letter and digit
 // keys play (`Keys`: "Position" or "Letter"), whether the on-screen keys carry their labels
-// (`KeyLabels`: "1" shown, "0" hidden), whether a mouse press on a key strikes it softer near
+// (`KeyLabels`: "1" shown, "0" hidden) and their notes (`NoteNames`: "1" shown, "0", the
+// default, hidden), whether a mouse press on a key strikes it softer near
 // its top (`VelocityFromMouse`: "1" on, "0" off) and the key map in use (`KeyMap`: its id, the
 // name of its file without ".keymap"), all under HKLM\Software\Brennow Software\Vornic\Options.
 
@@ -17,11 +18,13 @@ namespace vornic {
 struct KeyOptions {
     static constexpr std::string_view kMappingValue = "Keys";
     static constexpr std::string_view kLabelsValue = "KeyLabels";
+    static constexpr std::string_view kNoteNamesValue = "NoteNames";
     static constexpr std::string_view kVelocityFromMouseValue = "VelocityFromMouse";
     static constexpr std::string_view kMapValue = "KeyMap";
 
     keyboard::KeyMapping mapping = keyboard::KeyMapping::ByPosition;
     bool labelsShown = true;
+    bool noteNamesShown = false;
     bool velocityFromMouse = false;
     std::string map;  // empty when none is stored: mode I or II, as the window's settings say
 };

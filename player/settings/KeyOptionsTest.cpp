@@ -54,6 +54,21 @@ TEST(KeyOptions, AMappingReadsBackAsItIsWritten) {
     EXPECT_EQ(KeyMappingText(KeyMapping::ByLetter), "Letter");
 }
 
+TEST(KeyOptions, NoteNamesAreHiddenUnlessStoredShown) {
+    const std::pair<std::optional<const char*>, bool> cases[] = {
+        {std::nullopt, false}, {"1", true}, {"0", false}, {"yes", false}, {"", false},
+    };
+    for (const auto& [stored, shown] : cases) {
+        SCOPED_TRACE(stored.value_or("-"));
+        test::TempDir dir{"key-options"};
+        registry::Registry reg(dir / "registry.db");
+        if (stored)
+            WriteRegString(reg, HKEY_LOCAL_MACHINE, kOptionsKey, KeyOptions::kNoteNamesValue,
+                           *stored);
+        EXPECT_EQ(ReadKeyOptions(reg).noteNamesShown, shown);
+    }
+}
+
 TEST(KeyOptions, VelocityFromTheMouseIsOffUnlessStoredOn) {
     const std::pair<std::optional<const char*>, bool> cases[] = {
         {std::nullopt, false}, {"1", true}, {"0", false}, {"2", true}, {"yes", false}, {"", false},

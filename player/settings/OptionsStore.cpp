@@ -40,6 +40,7 @@ void OptionsStore::SetKeys(const KeyOptions& keys) {
     };
     write(KeyOptions::kMappingValue, KeyMappingText(keys.mapping));
     write(KeyOptions::kLabelsValue, keys.labelsShown ? "1" : "0");
+    write(KeyOptions::kNoteNamesValue, keys.noteNamesShown ? "1" : "0");
     write(KeyOptions::kVelocityFromMouseValue, keys.velocityFromMouse ? "1" : "0");
     write(KeyOptions::kMapValue, keys.map);
 }

@@ -30,13 +30,20 @@ SoundOptions ReadSoundOptions(registry::Registry& reg) {
     const auto preset = ReadNumber(reg, SoundOptions::kPresetValue, 0, 127);
     if (bank && preset)
         options.sound = Sound{static_cast<uint16_t>(*bank), static_cast<uint8_t>(*preset)};
+    for (size_t i = 0; i < kControllerKnobs.size(); ++i)
+        if (const auto value = ReadNumber(reg, kControllerKnobs[i].name, 0, 127))
+            options.controllers[i] = static_cast<uint8_t>(*value);
     return options;
 }
 
 void WriteSoundOptions(registry::Registry& reg, const SoundOptions& options) {
-    if (!options.sound) return;
-    WriteNumber(reg, SoundOptions::kBankValue, options.sound->bank);
-    WriteNumber(reg, SoundOptions::kPresetValue, options.sound->program);
+    if (options.sound) {
+        WriteNumber(reg, SoundOptions::kBankValue, options.sound->bank);
+        WriteNumber(reg, SoundOptions::kPresetValue, options.sound->program);
+    }
+    for (size_t i = 0; i < kControllerKnobs.size(); ++i)
+        if (options.controllers[i])
+            WriteNumber(reg, kControllerKnobs[i].name, *options.controllers[i]);
 }
 
 }  // namespace vornic

@@ -39,11 +39,36 @@ TEST(SoundOptions, TheStoredSoundIsUsedOnlyWhenBothNumbersAreInRange) {
     }
 }
 
-TEST(SoundOptions, ASoundReadsBackAsItIsWritten) {
+TEST(SoundOptions, WhatIsWrittenReadsBackAsItIs) {
     test::TempDir dir{"sound-options"};
     registry::Registry reg(dir / "registry.db");
-    WriteSoundOptions(reg, {Sound{128, 25}});
-    EXPECT_EQ(ReadSoundOptions(reg).sound, (Sound{128, 25}));
+    SoundOptions options;
+    options.sound = Sound{128, 25};
+    options.controllers = {0, std::nullopt, 127, 91, std::nullopt};
+    WriteSoundOptions(reg, options);
+    const SoundOptions read = ReadSoundOptions(reg);
+    EXPECT_EQ(read.sound, options.sound);
+    EXPECT_EQ(read.controllers, options.controllers);
+}
+
+// A knob is kept only as a number of 0-127; anything else counts as never set.
+TEST(SoundOptions, AKnobIsKeptOnlyInRange) {
+    const std::pair<const char*, std::optional<uint8_t>> cases[] = {
+        {"0", 0},
+        {"127", 127},
+        {"64", 64},
+        {"128", std::nullopt},
+        {"-1", std::nullopt},
+        {"loud", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [stored, value] : cases) {
+        SCOPED_TRACE(stored);
+        test::TempDir dir{"sound-options"};
+        registry::Registry reg(dir / "registry.db");
+        WriteRegString(reg, HKEY_LOCAL_MACHINE, kOptionsKey, "Reverb", stored);
+        EXPECT_EQ(ReadSoundOptions(reg).controllers[3], value);
+    }
 }
 
 }  // namespace

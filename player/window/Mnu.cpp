@@ -152,11 +152,13 @@ Mnu::Mnu(const QString& contact, QWidget* parent) : Form(parent) {
     editSeparator = keysMenu->Item(QStringLiteral("editSeparator"));
     editKeyMapItem = keysMenu->Item(QStringLiteral("editKeyMapItem"));
     keyLabelsItem = m_mnu->Item(QStringLiteral("keyLabelsItem"));
+    noteNamesItem = m_mnu->Item(QStringLiteral("noteNamesItem"));
     strumMenu = m_mnu->Submenu(QStringLiteral("strumMenu"));
     arpMenu = m_mnu->Submenu(QStringLiteral("arpMenu"));
     keyMenu = m_mnu->Submenu(QStringLiteral("keyMenu"));
     scaleMenu = m_mnu->Submenu(QStringLiteral("scaleMenu"));
     soundsItem = m_mnu->Item(QStringLiteral("soundsItem"));
+    controllersItem = m_mnu->Item(QStringLiteral("controllersItem"));
     Picture1 = findChild<forms::PictureBox*>(QStringLiteral("Picture1"));
     Label1 = findChild<forms::Label*>(QStringLiteral("Label1"));
     Line2 = findChild<forms::Line*>(QStringLiteral("Line2"));

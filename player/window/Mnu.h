@@ -37,12 +37,14 @@ class Mnu : public forms::Form {
     forms::MenuItem* editSeparator = nullptr;  // the key maps go before it
     forms::MenuItem* editKeyMapItem = nullptr;
     forms::MenuItem* keyLabelsItem = nullptr;
+    forms::MenuItem* noteNamesItem = nullptr;
     // How the keys play; their items are made by the choice that answers them.
     forms::Menu* strumMenu = nullptr;
     forms::Menu* arpMenu = nullptr;
     forms::Menu* keyMenu = nullptr;
     forms::Menu* scaleMenu = nullptr;
     forms::MenuItem* soundsItem = nullptr;  // the sounds of the output in use
+    forms::MenuItem* controllersItem = nullptr;
 
     // The About window's controls.
     forms::PictureBox* Picture1 = nullptr;

@@ -3,9 +3,12 @@ holds its bank select before its program change, and the null sink of a PulseAud
 own hears the other sound (sound.py)."""
 
 import os
+import re
+import subprocess
 import time
 import unittest
 
+from atspi import AccessibilityBus
 from harness import MIDIMAP_KEY, SETUP_KEY, SYNTH_KEY, World, wait_for
 
 OPTIONS_KEY = r"HKLM\Software\Brennow Software\Vornic\Options"
@@ -15,6 +18,11 @@ SYNTH = "Vornic Synthesizer"
 FLUID_R3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 MENU_BUTTON = (60, 10)  # Image10: 825, 60; 1920 x 270 twips
 C3 = 48                 # the key a in mode I at the start's octave
+APP = "vornic"
+# Keys of the on-screen keyboard in pixels of the window: where the white keys hold their labels
+# and names (their indicators: left 2280 + ..., top 2955, 165 x 405 twips), and a black key.
+KEY_CENTRES = {0: (157, 210), 2: (176, 210), 11: (277, 210)}
+NAME_INK = (0x3A, 0x4A, 0x78)
 
 
 def harmonic_share(x, note):
@@ -113,6 +121,63 @@ class Sounds(World):
         self.assertEqual(sent[:4], [("control_change", 91, 100, None), ("note_on", None, None, 48),
                                     ("note_off", None, None, 48), ("control_change", 91, 0, None)])
         self.assertNotIn("vornic.keymaps", vornic.log())
+
+
+    def tooltip(self, bus, vornic, index):
+        """The tooltip of on-screen key `index`, once the pointer rests on it, as screen readers
+        read it."""
+        x, y = KEY_CENTRES[index]
+        vornic.world.xdotool("mousemove", "--window", str(vornic.window), str(x), str(y))
+        tree = bus.wait_tree(APP, lambda t: any(o["role"] == "tool tip" for o in t),
+                             "the tooltip of key %d" % index)
+        return [o["name"] for o in tree if o["role"] == "tool tip"][0]
+
+    def test_note_names_and_drum_names_on_the_keys(self):
+        self.reg_add(OPTIONS_KEY, "NoteNames", "1")
+        self.reg_add(OPTIONS_KEY, "Channel", "10")  # drums
+        bus = AccessibilityBus(self)
+        self.env = bus.env
+        vornic = self.start()
+        tree = bus.wait_tree(APP, lambda t: any(o["name"] == "Keyboard" for o in t),
+                             "the main window in the tree")
+        keys = [o["name"] for o in tree if ", key " in o["name"]]
+        # Octave button 4: key 0 plays C3, note 48, and key 2 D3, note 50.
+        self.assertIn("Hi-Mid Tom, C3, key A", keys)
+        self.assertIn("High Tom, D3, key S", keys)
+        self.assertEqual(self.tooltip(bus, vornic, 2), "High Tom (D3)")
+
+        # The white keys write their notes under their labels, in their own ink.
+        shot = os.path.join(self.tmp, "names.png")
+        self.screenshot(shot, vornic.window)
+        inked = self.ink(shot, KEY_CENTRES[0], NAME_INK)
+        self.assertGreater(inked, 3, "the name of key 0 is written on it")
+        self.assertEqual(vornic.stop(), 0)
+
+    def test_the_german_names_b_flat_b_and_b_h(self):
+        self.reg_add(OPTIONS_KEY, "NoteNames", "1")
+        bus = AccessibilityBus(self)
+        self.env = dict(bus.env)
+        self.env["LC_ALL"] = "de_DE.UTF-8"
+        vornic = self.start()
+        bus.wait_tree(APP, lambda t: any(o["name"] == "Keyboard" for o in t),
+                      "the main window in the tree")
+        self.assertEqual(self.tooltip(bus, vornic, 11), "H3")
+        self.assertEqual(vornic.stop(), 0)
+
+    def ink(self, png, centre, colour, radius=6):
+        """How many pixels near `centre`, in the lower half of a white key, are close to
+        `colour` (the note names' ink)."""
+        x, y = centre
+        out = subprocess.run(
+            ["convert", png, "-crop", "%dx%d+%d+%d" % (2 * radius, 2 * radius, x - radius, y),
+             "txt:-"], capture_output=True, text=True, check=True).stdout
+        count = 0
+        for m in re.finditer(r"\((\d+),(\d+),(\d+)", out.split("\n", 1)[1]):
+            r, g, b = (int(v) for v in m.groups())
+            # Close to the ink, and as blue as it: the gray of a key label's edge is not.
+            if abs(r - colour[0]) + abs(g - colour[1]) + abs(b - colour[2]) < 90 and b - r > 30:
+                count += 1
+        return count
 
 
 if __name__ == "__main__":
