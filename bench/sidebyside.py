@@ -18,6 +18,7 @@ import time
 RATE = 48000
 MIDIMAP_KEY = r"HKCU\SOFTWARE\Microsoft\Windows\CurrentVersion\Multimedia\MIDIMap"
 SYNTH_KEY = r"HKCU\Software\Brennow Software\Vornic\Synth"
+OPTIONS_KEY = r"HKLM\Software\Brennow Software\Vornic\Options"
 SETUP_KEY = r"HKLM\Software\Brennow Software\Vornic\Setup"
 VMPK_TITLE = "Virtual MIDI Piano Keyboard"
 FLUID_R3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2"

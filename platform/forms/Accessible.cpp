@@ -1,8 +1,13 @@
 #include "platform/forms/Accessible.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QPointer>
+#include <QRectF>
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
+#include <array>
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
@@ -91,12 +96,8 @@ class ControlAccessible : public FilteredAccessible {
     QString text(QAccessible::Text t) const override {
         if (!control_) return {};
         switch (t) {
-            case QAccessible::Name: {
-                const QString name = control_->AccessibleName();
-                const QString news = control_->Announcement();
-                if (news.isEmpty()) return name;
-                return name.isEmpty() ? news : name + QStringLiteral(": ") + news;
-            }
+            case QAccessible::Name:
+                return control_->AccessibleName();
             case QAccessible::Description: {
                 if (!control_->accessibleDescription().isEmpty())
                     return control_->accessibleDescription();
@@ -133,6 +134,73 @@ class ControlAccessible : public FilteredAccessible {
   private:
     QPointer<Control> control_;
 };
+
+constexpr const char* kStatusLineName = "vornicStatusLine";
+constexpr const char* kStatusPlaceProperty = "vornicStatusLinePlace";
+constexpr const char* kHeldProperty = "vornicAnnouncementsHeld";
+constexpr const char* kWaitingProperty = "vornicAnnouncementsWaiting";
+constexpr const char* kPendingProperty = "vornicAnnouncementsPending";
+
+std::function<void(const QString&)>& Hearer() {
+    static std::function<void(const QString&)> heard;
+    return heard;
+}
+
+// A window's status line: a status bar that draws nothing and takes no input, holding the
+// notifications that tell a screen reader the news. Each announcement shows a notification of
+// its own (the last few are kept in turn), hiding the one before: a screen reader that reads
+// one a moment later still finds its own text, even when the next has come meanwhile. The
+// notification that shows is the last news, for a screen reader that reads the status bar again.
+class StatusLine : public QWidget {
+  public:
+    explicit StatusLine(QWidget* window) : QWidget(window) {
+        setObjectName(QLatin1String(kStatusLineName));
+        SetAccessibleRole(*this, QAccessible::StatusBar);
+        setAccessibleName(QStringLiteral("Status"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        for (QWidget*& note : notes_) {
+            note = new QWidget(this);
+            SetAccessibleRole(*note, QAccessible::Notification);
+            note->setAttribute(Qt::WA_TransparentForMouseEvents);
+            note->setFocusPolicy(Qt::NoFocus);
+            note->hide();
+        }
+        Place();
+        lower();
+        show();
+    }
+
+    void Place() {
+        const QVariant place = parentWidget()->property(kStatusPlaceProperty);
+        if (place.isValid()) {
+            const QRectF r = place.toRectF();
+            PlaceInTwips(*this,
+                         {float(r.left()), float(r.top()), float(r.width()), float(r.height())});
+        } else {
+            setGeometry(parentWidget()->rect());
+        }
+        for (QWidget* note : notes_) note->setGeometry(rect());
+    }
+
+    void Tell(const QString& text) {
+        notes_[shown_]->hide();
+        shown_ = (shown_ + 1) % notes_.size();
+        QWidget* note = notes_[shown_];
+        note->setAccessibleName(text);
+        // Showing is what a screen reader speaks.
+        note->show();
+    }
+
+  private:
+    std::array<QWidget*, 4> notes_{};
+    size_t shown_ = 0;
+};
+
+StatusLine* StatusLineOf(QWidget& window) {
+    return dynamic_cast<StatusLine*>(
+        window.findChild<QWidget*>(QLatin1String(kStatusLineName), Qt::FindDirectChildrenOnly));
+}
 
 QAccessibleInterface* Factory(const QString&, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
@@ -186,15 +254,90 @@ void TellStateChanged(QWidget& widget, QAccessible::State changed) {
     QAccessible::updateAccessibility(&event);
 }
 
-void Announce(QWidget* window, const QString& text) {
-    if (!window || !AccessibilityActive()) return;
-    QWidget* focus = window->focusWidget();
-    if (auto* control = qobject_cast<Control*>(focus)) {
-        control->SetAnnouncement(text);
+void SetStatusLinePlace(QWidget& window, const TwipsRect& place) {
+    window.setProperty(kStatusPlaceProperty,
+                       QRectF(place.left, place.top, place.width, place.height));
+    if (StatusLine* line = StatusLineOf(window)) line->Place();
+}
+
+void HoldAnnouncements(QWidget& window, bool held) {
+    window.setProperty(kHeldProperty, held);
+}
+
+void HearAnnouncements(std::function<void(const QString&)> heard) {
+    Hearer() = std::move(heard);
+}
+
+void Announce(const QString& text) {
+    if (QWidget* active = QApplication::activeWindow()) return Announce(active, text);
+    // Tests hear it all the same: their windows are seldom active.
+    if (Hearer() && !text.isEmpty()) Hearer()(text);
+}
+
+namespace {
+
+// Lets the window's waiting announcements go once it is active again, or a moment after its
+// popup closed where no activation comes.
+class AfterPopup : public QObject {
+  public:
+    explicit AfterPopup(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, &AfterPopup::GoOn);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // After the activation has been told (the screen reader presents the window first).
+        if (watched == window_ && event->type() == QEvent::WindowActivate)
+            QMetaObject::invokeMethod(this, &AfterPopup::GoOn, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    static constexpr int kLatestMs = 300;
+
+    void GoOn() {
+        if (done_) return;
+        done_ = true;
+        window_->removeEventFilter(this);
+        const QStringList pending = window_->property(kPendingProperty).toStringList();
+        window_->setProperty(kPendingProperty, QVariant());
+        window_->setProperty(kWaitingProperty, false);
+        for (const QString& text : pending) Announce(window_, text);
+        deleteLater();
+    }
+
+    QWidget* window_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+void WaitWithAnnouncements(QWidget& window) {
+    window.window()->setProperty(kWaitingProperty, true);
+}
+
+void GoOnWithAnnouncements(QWidget& window) {
+    QWidget* top = window.window();
+    if (!top->property(kWaitingProperty).toBool()) return;
+    new AfterPopup(top);
+}
+
+void Announce(QWidget* widget, const QString& text) {
+    if (!widget || text.isEmpty()) return;
+    QWidget* window = widget->window();
+    if (window->property(kHeldProperty).toBool()) return;
+    if (window->property(kWaitingProperty).toBool()) {
+        QStringList pending = window->property(kPendingProperty).toStringList();
+        pending << text;
+        window->setProperty(kPendingProperty, pending);
         return;
     }
-    // Another kind of widget, or none: its description carries the news.
-    (focus ? focus : window)->setAccessibleDescription(text);
+    if (Hearer()) Hearer()(text);
+    if (!AccessibilityActive()) return;
+    StatusLine* line = StatusLineOf(*window);
+    if (!line) line = new StatusLine(window);
+    line->Tell(text);
 }
 
 }  // namespace vornic::forms

@@ -12,6 +12,9 @@
 
 #include <QAccessible>
 #include <QString>
+#include <functional>
+
+#include "platform/forms/Twips.h"
 
 class QWidget;
 
@@ -37,10 +40,34 @@ bool IsDecorative(const QWidget& widget);
 void TellNameChanged(QWidget& widget);
 void TellStateChanged(QWidget& widget, QAccessible::State changed);
 
-// Tells a screen reader what just changed, while the keyboard focus stays where it is: the
-// window's focus control says the text after its name ("Keys: Octave 3"), and a screen reader
-// speaks the object that has the focus when its name changes. Nothing happens while no
-// assistive technology listens.
+// Tells a screen reader what just changed, in words, while the keyboard focus stays where it
+// is: the window's status line shows `text` as a new notification, which screen readers speak
+// at once whatever has the focus ("Octave 3", "Velocity 108"). Any handler calls it with its
+// window (or any widget on it) after a change the user made; each call is said once, so call
+// it once per change. Nothing happens while no assistive technology listens, nor while the
+// window holds its announcements back.
 void Announce(QWidget* window, const QString& text);
+// The same on the program's active window (where the user is), for a part that has no window of
+// its own: nothing is said while none of the program's windows is active.
+void Announce(const QString& text);
+
+// Where the window's status line lies, in twips of the window (by default the whole window).
+// It draws nothing and takes no input; it is made the first time something is announced.
+void SetStatusLinePlace(QWidget& window, const TwipsRect& place);
+
+// While held, the window's announcements are dropped: its start-up and the restore of its
+// settings set every control once, and none of that is news.
+void HoldAnnouncements(QWidget& window, bool held);
+
+// While a popup menu of the window is open, and until the window is active again once it has
+// closed, the window's announcements wait, in order: a screen reader presents the window anew
+// when it comes back from a popup, which would cut short what a choice of the menu said.
+// PopupMenu (platform/forms/Menu.h) brackets its menus so.
+void WaitWithAnnouncements(QWidget& window);
+void GoOnWithAnnouncements(QWidget& window);
+
+// Tests hear every announcement, whether or not an assistive technology listens: from now on
+// each text announced (and not held back) goes to `heard` too, until it is given nothing.
+void HearAnnouncements(std::function<void(const QString& text)> heard);
 
 }  // namespace vornic::forms

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "platform/forms/Accessible.h"
 #include "platform/forms/Controls.h"
@@ -128,16 +129,85 @@ TEST_F(Accessible, DecorationsStayOutOfTheTreeAndPlacesShowTheirRole) {
     EXPECT_EQ(Of(place)->child(0)->text(QAccessible::Name), "Inside");
 }
 
-TEST_F(Accessible, NothingIsAnnouncedWhileNoScreenReaderListens) {
-    ASSERT_FALSE(AccessibilityActive());  // the offscreen platform has no bridge
-    auto* box = new PictureBox(&form);
-    box->SetFocus();
+// What the announcements say, heard as a test hears them.
+class Announcements : public Accessible {
+  protected:
+    Announcements() {
+        HearAnnouncements([this](const QString& text) { heard << text; });
+    }
+    ~Announcements() override { HearAnnouncements(nullptr); }
+    QStringList heard;
+};
+
+TEST_F(Announcements, AnAnnouncedControlSaysEachChangeOnceByItsName) {
+    auto* display = new Label(&form);
+    display->SetAccessibleTitle("Instrument");
+    display->SetAnnounced(true);
+    auto* choice = new Image(&form);
+    choice->setAccessibleName("Octave 3");
+    choice->SetCheckable(true);
+    choice->SetAnnounced(true);
+    auto* quiet = new Label(&form);  // not announced: its changes are not news
+
+    display->SetCaption("Violin");
+    display->SetCaption("Violin");  // no change
+    choice->SetChecked(true);
+    choice->SetChecked(true);
+    choice->SetChecked(false);  // the next choice that is checked says it
+    quiet->SetCaption("Version 1.1");
+    Announce(&form, "Velocity 108");
+    Announce(choice, "said on the window of any widget");
+    Announce(&form, "");  // nothing to say
+    EXPECT_EQ(heard, QStringList({"Instrument: Violin", "Octave 3", "Velocity 108",
+                                  "said on the window of any widget"}));
+}
+
+TEST_F(Announcements, AWindowThatHoldsItsAnnouncementsSaysNothingUntilItLetsGo) {
     auto* display = new Label(&form);
     display->SetAnnounced(true);
-    display->SetCaption("Cello");
+    HoldAnnouncements(form, true);
+    display->SetCaption("Restored");
     Announce(&form, "Octave 5");
-    EXPECT_TRUE(box->Announcement().isEmpty());
-    EXPECT_TRUE(form.accessibleDescription().isEmpty());
+    EXPECT_TRUE(heard.isEmpty());
+    HoldAnnouncements(form, false);
+    display->SetCaption("Chosen");
+    EXPECT_EQ(heard, QStringList({"Chosen"}));
+}
+
+// What a menu's choice says waits until the window is active again after the menu (a screen
+// reader presents the window anew then), and comes in order; where no activation comes, a moment
+// later all the same.
+TEST_F(Announcements, WhatIsSaidWhileAMenuIsOpenWaitsForTheWindowToComeBack) {
+    WaitWithAnnouncements(form);
+    Announce(&form, "MIDI channel 3");
+    Announce(&form, "Recording stopped");
+    EXPECT_TRUE(heard.isEmpty());
+    GoOnWithAnnouncements(form);
+    DoEvents();
+    EXPECT_TRUE(heard.isEmpty()) << "not before the window is active again";
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&form, &activate);
+    DoEvents();
+    EXPECT_EQ(heard, QStringList({"MIDI channel 3", "Recording stopped"}));
+    Announce(&form, "Octave 3");
+    EXPECT_EQ(heard.size(), 3) << "and at once again after";
+
+    heard.clear();
+    WaitWithAnnouncements(form);
+    Announce(&form, "Keys by letter");
+    GoOnWithAnnouncements(form);
+    QElapsedTimer timer;
+    timer.start();
+    while (heard.isEmpty() && timer.elapsed() < 2000) DoEvents();
+    EXPECT_EQ(heard, QStringList({"Keys by letter"}));
+}
+
+TEST_F(Announcements, WhileNoScreenReaderListensTheWindowMakesNoStatusLine) {
+    ASSERT_FALSE(AccessibilityActive());  // the offscreen platform has no bridge
+    const int children = static_cast<int>(form.children().size());
+    Announce(&form, "Octave 5");
+    EXPECT_EQ(heard, QStringList({"Octave 5"}));
+    EXPECT_EQ(static_cast<int>(form.children().size()), children);
 }
 
 }  // namespace

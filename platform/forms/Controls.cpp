@@ -84,12 +84,6 @@ void Control::SetChecked(bool checked) {
     if (checked && announced_) Announce(window(), AccessibleName());
 }
 
-void Control::SetAnnouncement(const QString& text) {
-    if (text == announcement_) return;
-    announcement_ = text;
-    TellNameChanged(*this);
-}
-
 void Control::Press() {
     constexpr int kLeft = 1;
     emit MouseDown(index_, kLeft, 0, 0, 0);
@@ -311,18 +305,23 @@ QString ListBox::List(int entry) const {
 }
 
 int ListBox::ListIndex() const {
-    return currentItem() && currentItem()->isSelected() ? currentRow() : -1;
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 bool ListBox::SetListIndex(int entry) {
     if (entry < -1 || entry >= count()) return false;
     if (entry == -1) {
         clearSelection();
-        setCurrentRow(-1);
-    } else {
-        setCurrentRow(entry, QItemSelectionModel::ClearAndSelect);
-        scrollToItem(item(entry));
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        return true;
     }
+    const QModelIndex at = model()->index(entry, 0);
+    selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
+    // Only a list with the keyboard focus has a current entry: a screen reader takes the
+    // current entry of a list for where the focus is.
+    if (hasFocus()) selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+    scrollTo(at);
     return true;
 }
 
@@ -355,6 +354,23 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event) {
     const MouseArgs a = MouseArgsOf(*event, false);
     emit MouseUp(index_, a.button, a.shift, a.x, a.y);
     if (event->button() == Qt::LeftButton) emit Click(index_);
+}
+
+void ListBox::hideEvent(QHideEvent* event) {
+    // The entry the mouse chose was current; hidden, the list has none (see SetListIndex).
+    if (!hasFocus())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    QListWidget::hideEvent(event);
+}
+
+void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // A list the keys step while the focus stays elsewhere (hidden, or shown but not focused)
+    // must not tell a screen reader that the focus moved to its entry: the screen reader would
+    // follow it off the keys, to an entry that may not even be on the screen.
+    if (hasFocus())
+        QListWidget::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
 }
 
 // --- CommandButton ---

@@ -52,17 +52,15 @@ class Control : public QWidget {
     // caption), else the tooltip.
     virtual QString AccessibleName() const;
     // A control that is on or off (a radio button): its state. A change is told to a screen
-    // reader, and spoken when the control is announced.
+    // reader, and announced (its name said) when the control is announced.
     void SetCheckable(bool checkable) { checkable_ = checkable; }
     bool IsCheckable() const { return checkable_; }
     void SetChecked(bool checked);
     bool IsChecked() const { return checked_; }
-    // The control's changes are spoken even while the keyboard focus is elsewhere.
+    // The control's changes are announced (see Announce in platform/forms/Accessible.h): a
+    // label's new caption, a choice that becomes checked, each said by the control's name.
     void SetAnnounced(bool announced) { announced_ = announced; }
     bool IsAnnounced() const { return announced_; }
-    // The last change announced while this control held the focus: said after its name.
-    QString Announcement() const { return announcement_; }
-    void SetAnnouncement(const QString& text);
     // A press from a screen reader: what a left click at the control's corner does (button
     // down, button up, Click).
     void Press();
@@ -86,7 +84,6 @@ class Control : public QWidget {
     bool checkable_ = false;
     bool checked_ = false;
     bool announced_ = false;
-    QString announcement_;
 };
 
 // Shows a picture unscaled at its corner and takes the picture's size. Without a picture it
@@ -235,6 +232,8 @@ class ListBox : public QListWidget {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
   private:
     int index_;

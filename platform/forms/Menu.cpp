@@ -1,10 +1,13 @@
 #include "platform/forms/Menu.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/Twips.h"
 
 namespace vornic::forms {
@@ -108,9 +111,54 @@ void Menu::Clear() {
     submenus_.clear();
 }
 
-void PopupMenu(QWidget& owner, Menu& menu, float x, float y) {
+namespace {
+
+// Highlights the first item of a menu opened from the keyboard once it shows. On X11 the window
+// that opened it is activated once more just after the menu shows, and a screen reader presents
+// that window: the item is highlighted after it, so that the item is what is said last. Where
+// no activation comes (Wayland), it is highlighted a moment after the menu shows.
+class FirstItemHighlight : public QObject {
+  public:
+    FirstItemHighlight(QMenu* menu, QWidget* owner) : QObject(menu), menu_(menu) {
+        if (owner) owner->installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, &FirstItemHighlight::Highlight);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && menu_->isVisible()) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, &FirstItemHighlight::Highlight, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    static constexpr int kLatestMs = 150;
+
+    void Highlight() {
+        if (!menu_->activeAction() && menu_->isVisible()) {
+            for (QAction* action : menu_->actions()) {
+                if (action->isSeparator() || !action->isEnabled() || !action->isVisible()) continue;
+                menu_->setActiveAction(action);
+                break;
+            }
+        }
+        deleteLater();
+    }
+
+    QMenu* menu_;
+};
+
+}  // namespace
+
+void PopupMenu(QWidget& owner, Menu& menu, float x, float y, bool fromKeyboard) {
     const QPoint at = owner.mapToGlobal(QPoint(TwipsToPixelsX(x), TwipsToPixelsY(y)));
-    menu.Widget()->exec(at);
+    QMenu* shown = menu.Widget();
+    if (fromKeyboard) new FirstItemHighlight(shown, owner.window());
+    WaitWithAnnouncements(owner);
+    shown->exec(at);
+    GoOnWithAnnouncements(owner);
 }
 
 }  // namespace vornic::forms

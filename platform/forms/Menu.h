@@ -70,7 +70,9 @@ class Menu : public QObject {
 };
 
 // Shows the menu with its top-left corner at (x, y) twips in the client area of `owner`, and
-// returns when it closes; the chosen item's Click has run by then.
-void PopupMenu(QWidget& owner, Menu& menu, float x, float y);
+// returns when it closes; the chosen item's Click has run by then. Opened from the keyboard,
+// its first item is highlighted, as a menu the keyboard opens has it: a screen reader says it,
+// and the arrow keys go on from there.
+void PopupMenu(QWidget& owner, Menu& menu, float x, float y, bool fromKeyboard = false);
 
 }  // namespace vornic::forms

@@ -23,8 +23,10 @@ QMessageBox::Icon QtIcon(MsgIcon icon) {
 
 }  // namespace
 
-void ShowMessageBox(const QString& text, const QString& title, MsgIcon icon) {
+void ShowMessageBox(const QString& text, const QString& title, MsgIcon icon,
+                    const QString& details) {
     QMessageBox box(QtIcon(icon), title, text, QMessageBox::Ok);
+    if (!details.isEmpty()) box.setDetailedText(details);
     box.exec();
 }
 

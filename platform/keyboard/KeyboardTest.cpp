@@ -69,6 +69,7 @@ TEST(VirtualKeys, TranslatesByLayoutLetterThenByPhysicalKey) {
         {"Insert", {Qt::Key_Insert, none, 0, -1}, 45},
         {"Delete", {Qt::Key_Delete, none, 0, -1}, 46},
         {"Caps Lock", {Qt::Key_CapsLock, none, X11(58), 8}, 20},
+        {"the Menu key", {Qt::Key_Menu, none, 0, -1}, 93},
         {"Tab: the arpeggiator's", {Qt::Key_Tab, none, X11(15), 8}, 9},
         {"Backspace", {Qt::Key_Backspace, none, X11(14), 8}, 8},
         {"Enter", {Qt::Key_Return, none, X11(28), 8}, 13},

@@ -17,7 +17,7 @@ namespace vornic::keyboard {
 namespace {
 
 // Keys that are named rather than typed.
-constexpr std::array<std::pair<int, int16_t>, 29> kNamedKeys{{
+constexpr std::array<std::pair<int, int16_t>, 30> kNamedKeys{{
     {Qt::Key_Space, vk::kSpace},
     {Qt::Key_Escape, vk::kEscape},
     {Qt::Key_PageUp, vk::kPageUp},
@@ -43,6 +43,7 @@ constexpr std::array<std::pair<int, int16_t>, 29> kNamedKeys{{
     {Qt::Key_F11, vk::kF1 + 10},
     {Qt::Key_F12, vk::kF1 + 11},
     {Qt::Key_CapsLock, vk::kCapsLock},
+    {Qt::Key_Menu, vk::kMenu},
     {Qt::Key_Tab, vk::kTab},
     {Qt::Key_Backspace, vk::kBackspace},
     {Qt::Key_Return, vk::kReturn},

@@ -28,6 +28,8 @@ inline constexpr int16_t kDigit0 = 48;
 inline constexpr int16_t kLetterA = 65;
 inline constexpr int16_t kF1 = 112;  // F1 to F12 follow on: 112 to 123
 inline constexpr int16_t kCapsLock = 20;
+// The Menu key (the "application" key right of the space bar).
+inline constexpr int16_t kMenu = 93;
 // The two Shift keys apart: the sustain pedal.
 inline constexpr int16_t kLeftShift = 160;
 inline constexpr int16_t kRightShift = 161;

@@ -5,6 +5,7 @@
 // instance QT_LOGGING_RULES="vornic.*.info=true" or "vornic.midi.debug=true".
 
 #include <QLoggingCategory>
+#include <QStringList>
 
 namespace vornic {
 
@@ -19,5 +20,14 @@ Q_DECLARE_LOGGING_CATEGORY(lcKeyMaps)   // "vornic.keymaps": the key map files
 // The program's lines start with their category ("vornic.midi: ..."), unless the user set a
 // pattern of their own in QT_MESSAGE_PATTERN.
 void UseLogLinePattern();
+
+// From the call on, the last warnings (and worse) of the program's categories are kept as well
+// as printed, from whichever thread they come: a message box that ends the start tells them
+// behind Show Details, since a program started from the desktop's menu has no terminal to
+// read them on. Calling it again changes nothing.
+void KeepRecentProblems();
+// The kept lines of the categories named ("vornic.midi", "vornic.synth"), oldest first, each as
+// "category: message"; empty unless KeepRecentProblems() was called.
+QStringList RecentProblems(const QStringList& categories);
 
 }  // namespace vornic

@@ -2,10 +2,15 @@
 
 #include <QObject>
 
+#include "platform/forms/Accessible.h"
+
 namespace vornic {
 
 Player::Player(PlayerParts::Options options) : parts(std::move(options)) {
     PL& pl = parts.pl;
+    // The start-up and the restore set every control once: none of it is news to a screen
+    // reader, which hears from the first activation on.
+    forms::HoldAnnouncements(pl, true);
     QObject::connect(&pl, &PL::Load, &pl, [this] {
         started_ = parts.lifecycle.Load();
         if (started_) Loaded();
@@ -18,6 +23,7 @@ Player::Player(PlayerParts::Options options) : parts(std::move(options)) {
         if (first && !parts.state.FirstActivate) {
             parts.keyChoices.RestoreKeyMap();
             parts.choices.AfterFirstActivation();
+            forms::HoldAnnouncements(parts.pl, false);
         }
     });
     QObject::connect(&pl, &PL::QueryUnload, &pl, [this](bool& cancel, int mode) {

@@ -9,10 +9,12 @@
 
 namespace vornic {
 
-void WindowMessageBoxes::Show(const std::string& text, const std::string& title, MsgIcon icon) {
+void WindowMessageBoxes::Show(const std::string& text, const std::string& title, MsgIcon icon,
+                              const std::string& details) {
     forms::ShowMessageBox(
         QString::fromStdString(text), QString::fromStdString(title),
-        icon == MsgIcon::Stop ? forms::MsgIcon::Critical : forms::MsgIcon::Information);
+        icon == MsgIcon::Stop ? forms::MsgIcon::Critical : forms::MsgIcon::Information,
+        QString::fromStdString(details));
 }
 
 WindowTimer::WindowTimer(MonotonicClock& clock)
@@ -118,6 +120,9 @@ PlayerParts::PlayerParts(Options options)
     chrome.Connect();
     choices.Connect();
     outputChoice.ConnectLabel();
+    // The Menu key and Shift+F10 open the window's menu (which lets go of the keys held, as
+    // every popup does).
+    keyboard.WhenMenuKey([this] { chrome.OpenMenuFromKeyboard(); });
     // The mode buttons put mode I or II in use again; the key labels follow the map and the
     // key mapping, and the keys' names for screen readers follow these, the octave and the
     // transposition.
@@ -202,6 +207,8 @@ PlayerParts::PlayerParts(Options options)
     soundFontChoice.onChanged = [this] { soundsChoice.SoundsChanged(); };
     recordingChoice.onStateChanged = [this] { expression.ShowState(); };
     mouseKeys.onStruck = [this](int velocity) { expression.ShowStruck(velocity); };
+    sound.WhenSliderMoved(
+        [this](bool velocity, bool settled) { expression.ShowSlider(velocity, settled); });
     // Panic lets go of the notes the MIDI input holds: their note offs would find nothing.
     sound.WhenPanic([this] { midiInput.ReleaseAll(); });
     // An output that stops working after it opened (the built-in synthesizer, whose SoundFont
@@ -216,7 +223,8 @@ PlayerParts::PlayerParts(Options options)
     midi.SetFailureHandler([this, end = std::move(options.endProgram)](midi::HMIDIOUT h) {
         if (h != state.hMidiOut || outputChoice.SwitchedOutputFailed(h)) return;
         if (midi.Lost(h)) return outputChoice.OutputLost(h);
-        boxes.Show(std::string(ML::kOpenFailedText), std::string(ML::kErrorTitle), MsgIcon::Stop);
+        boxes.Show(std::string(ML::kOpenFailedText), std::string(ML::kErrorTitle), MsgIcon::Stop,
+                   ML::WhyTheStartEnded());
         if (end) end(Lifecycle::kRefusedToStart);
     });
 }

@@ -58,7 +58,8 @@ namespace vornic {
 // Message boxes drawn by the window toolkit.
 class WindowMessageBoxes : public MessageBoxes {
   public:
-    void Show(const std::string& text, const std::string& title, MsgIcon icon) override;
+    void Show(const std::string& text, const std::string& title, MsgIcon icon,
+              const std::string& details) override;
 };
 
 // The releases' timer: a precise single-shot timer of the window system, on the engine's clock.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/forms/Contrast.h"
 #include "platform/jack/JackClient.h"
 #include "platform/logging/Log.h"
 #include "platform/midi/file/MidiFileOut.h"
@@ -50,12 +51,15 @@ int main(int argc, char** argv) {
     }
 
     vornic::UseLogLinePattern();
+    vornic::KeepRecentProblems();
     int toolkitArgc = commandLine.ToolkitArgc();
     QApplication app(toolkitArgc, commandLine.toolkitArgs.data());
     QApplication::setApplicationName(QStringLiteral("vornic"));
     QApplication::setDesktopFileName(QStringLiteral("vornic"));
     // The main window's shut-down ends the process itself; a hidden window is no reason to.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The menus, the message boxes and the dialogs read under any theme, a dark one too.
+    vornic::forms::KeepTextReadable();
 
     vornic::PlayerParts::Options options;
     options.addresses = {QStringLiteral(VORNIC_WEB_ADDRESS),

@@ -1,5 +1,6 @@
 #include "player/choices/ChannelChoice.h"
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/Menu.h"
 #include "player/handlers/SoundControls.h"
 #include "player/resources/MnuDescription.h"
@@ -30,6 +31,7 @@ void ChannelChoice::ShowChoices(Mnu& mnu) {
 void ChannelChoice::SelectChannel(int channel) {
     if (channel < 1 || channel > resources::kMidiChannels) return;
     if (channel == p_.state.Channel + 1) return;
+    const bool latched = p_.state.PedalLatched;
     // What sounds goes off on the channel it sounds on.
     if (onChannelChanging) onChannelChanging();
     p_.held.Stop();
@@ -37,6 +39,8 @@ void ChannelChoice::SelectChannel(int channel) {
     p_.out.SetChannel(static_cast<uint8_t>(channel - 1));
     p_.sound.SendCurrentInstrument();
     if (onStateChanged) onStateChanged();
+    forms::Announce(QStringLiteral("MIDI channel %1").arg(channel) +
+                    (latched ? QStringLiteral(", sustain pedal released") : QString()));
 }
 
 void ChannelChoice::Restore() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/Menu.h"
 #include "player/engine/Hands.h"
 #include "player/engine/MidiMessages.h"
@@ -108,13 +109,17 @@ void HandsChoice::ShowChoices(Mnu& mnu) {
                                                   resources::SpellingOfLocale())));
 }
 
+void HandsChoice::Say(const QString& title, const QString& value) {
+    if (ValueFlash* flash = p_.expression.Flash()) flash->Flash(title, value);
+    forms::Announce(title + QLatin1Char(' ') + value);
+}
+
 void HandsChoice::SetSplit(bool on) {
     if (on == p_.state.Hands.split) return;
     p_.state.Hands.split = on;
     Changed();
     if (on) SendSound(true);
-    if (ValueFlash* flash = p_.expression.Flash())
-        flash->Flash(QStringLiteral("Split"), on ? QStringLiteral("On") : QStringLiteral("Off"));
+    Say(QStringLiteral("Split keyboard"), on ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
 void HandsChoice::SetSplitKey(int index) {
@@ -124,30 +129,28 @@ void HandsChoice::SetSplitKey(int index) {
     p_.state.Hands.split = true;
     Changed();
     if (!was) SendSound(true);
-    if (ValueFlash* flash = p_.expression.Flash())
-        flash->Flash(QStringLiteral("Split at"),
-                     resources::NoteName(BaseNote(p_.state, index), resources::SpellingOfLocale()));
+    Say(QStringLiteral("Split at"),
+        resources::NoteName(BaseNote(p_.state, index), resources::SpellingOfLocale()));
 }
 
 void HandsChoice::AskSplitPoint() {
     asking_ = true;
     // Whichever comes first, a computer key or a click on a key, sets it; both stop asking.
-    p_.keyboard.Capture([this](int16_t keyCode) {
+    p_.keyboard.Capture([this](int16_t keyCode, int16_t) {
         const KeyMapEntry* entry = p_.keyboard.MapInUse().Find(keyCode);
         const bool key = entry && entry->action.kind == KeyAction::Kind::Key;
         const int index = key ? entry->action.index : -1;
         EndAsking();
         if (key && index >= 1)
             SetSplitKey(index);
-        else if (ValueFlash* flash = p_.expression.Flash())
-            flash->Flash(QStringLiteral("Split point"), QStringLiteral("Unchanged"));
+        else
+            Say(QStringLiteral("Split point"), QStringLiteral("unchanged"));
     });
     p_.mouseKeys.Capture([this](int index) {
         EndAsking();
         SetSplitKey(index);
     });
-    if (ValueFlash* flash = p_.expression.Flash())
-        flash->Flash(QStringLiteral("Split point"), QStringLiteral("Press a key"));
+    Say(QStringLiteral("Split point:"), QStringLiteral("press the first key of the upper part"));
 }
 
 void HandsChoice::EndAsking() {
@@ -183,6 +186,8 @@ void HandsChoice::SetChannelOf(bool lower, int channel) {
     part.channel = static_cast<uint8_t>(channel - 1);
     Changed();
     if (part.on) SendSound(lower);
+    Say(lower ? QStringLiteral("Lower part on channel") : QStringLiteral("Layer on channel"),
+        QString::number(channel));
 }
 
 void HandsChoice::SetSoundOf(bool lower, Sound sound) {
@@ -197,12 +202,14 @@ void HandsChoice::SetLowerOctaves(int octaves) {
     p_.state.Hands.lower.octaves =
         static_cast<int8_t>(std::clamp(octaves, kLowestPartOctaves, kHighestPartOctaves));
     Changed();
+    Say(QStringLiteral("Lower part octave"), Octaves(p_.state.Hands.lower.octaves));
 }
 
 void HandsChoice::SetLowerChord(int type) {
     if (type < 0 || type >= static_cast<int>(ChordIntervals.size())) return;
     p_.state.Hands.lower.chordType = static_cast<int8_t>(type);
     Changed();
+    Say(QStringLiteral("Lower part chord"), NameOfChord(type));
 }
 
 void HandsChoice::SetLayer(bool on) {
@@ -210,14 +217,15 @@ void HandsChoice::SetLayer(bool on) {
     p_.state.Hands.layer = on;
     Changed();
     if (on) SendSound(false);
-    if (ValueFlash* flash = p_.expression.Flash())
-        flash->Flash(QStringLiteral("Layer"), on ? QStringLiteral("On") : QStringLiteral("Off"));
+    Say(QStringLiteral("Layer"), on ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
 void HandsChoice::SetLayerVelocity(int percent) {
     p_.state.Hands.layered.velocityPercent =
         static_cast<uint8_t>(std::clamp(percent, kLowestLayerVelocity, kHighestLayerVelocity));
     Changed();
+    Say(QStringLiteral("Layer velocity"),
+        QStringLiteral("%1 percent").arg(p_.state.Hands.layered.velocityPercent));
 }
 
 void HandsChoice::Changed() {

@@ -88,6 +88,8 @@ class HandsChoice : public QObject, public MenuChoice {
     void SetChannelOf(bool lower, int channel);
     void SetSoundOf(bool lower, Sound sound);
     void Changed();
+    // Shown on the face for a moment, and told to screen readers.
+    void Say(const QString& title, const QString& value);
     void SendSound(bool lower);
     void EndAsking();
     void FillNumbers(forms::Menu* menu, const char* prefix, int low, int high,

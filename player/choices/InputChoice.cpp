@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/Menu.h"
 #include "player/handlers/MidiInput.h"
 #include "player/window/Mnu.h"
@@ -32,6 +33,8 @@ bool InputChoice::SelectInput(const std::string& name) {
     const std::string old = p_.midiInput.Current();
     if (p_.midiInput.Select(name)) {
         storedInput_ = name == MidiInput::kNone ? std::string() : name;
+        if (name != old && !(old.empty() && name == MidiInput::kNone))
+            forms::Announce(QStringLiteral("MIDI input: %1").arg(QString::fromStdString(name)));
         return true;
     }
     TellUser(

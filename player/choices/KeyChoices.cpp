@@ -1,5 +1,6 @@
 #include "player/choices/KeyChoices.h"
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/Menu.h"
 #include "player/handlers/KeyLabels.h"
 #include "player/handlers/KeyMapEditor.h"
@@ -14,15 +15,25 @@ namespace vornic {
 
 void KeyChoices::Connect(Mnu& mnu) {
     connect(mnu.byPositionItem, &forms::MenuItem::Click, this,
-            [this] { p_.keyboard.SetKeyMapping(keyboard::KeyMapping::ByPosition); });
+            [this] { ChooseKeyMapping(keyboard::KeyMapping::ByPosition); });
     connect(mnu.byLetterItem, &forms::MenuItem::Click, this,
-            [this] { p_.keyboard.SetKeyMapping(keyboard::KeyMapping::ByLetter); });
-    connect(mnu.keyLabelsItem, &forms::MenuItem::Click, this,
-            [this] { p_.keyLabels.SetShown(!p_.keyLabels.Shown()); });
-    connect(mnu.noteNamesItem, &forms::MenuItem::Click, this,
-            [this] { p_.noteNames.SetShown(!p_.noteNames.Shown()); });
-    connect(mnu.velocityFromMouseItem, &forms::MenuItem::Click, this,
-            [this] { p_.mouseKeys.SetVelocityFromPosition(!p_.mouseKeys.VelocityFromPosition()); });
+            [this] { ChooseKeyMapping(keyboard::KeyMapping::ByLetter); });
+    connect(mnu.keyLabelsItem, &forms::MenuItem::Click, this, [this] {
+        p_.keyLabels.SetShown(!p_.keyLabels.Shown());
+        forms::Announce(p_.keyLabels.Shown() ? QStringLiteral("Key labels shown")
+                                             : QStringLiteral("Key labels hidden"));
+    });
+    connect(mnu.noteNamesItem, &forms::MenuItem::Click, this, [this] {
+        p_.noteNames.SetShown(!p_.noteNames.Shown());
+        forms::Announce(p_.noteNames.Shown() ? QStringLiteral("Note names shown")
+                                             : QStringLiteral("Note names hidden"));
+    });
+    connect(mnu.velocityFromMouseItem, &forms::MenuItem::Click, this, [this] {
+        p_.mouseKeys.SetVelocityFromPosition(!p_.mouseKeys.VelocityFromPosition());
+        forms::Announce(p_.mouseKeys.VelocityFromPosition()
+                            ? QStringLiteral("Velocity from mouse position on")
+                            : QStringLiteral("Velocity from mouse position off"));
+    });
     connect(mnu.keysMenu, &forms::Menu::Opening, this, [this, &mnu] { FillKeyMapsMenu(mnu); });
     connect(mnu.editKeyMapItem, &forms::MenuItem::Click, this, [this] { p_.keyMapEditor.Open(); });
 }
@@ -53,9 +64,23 @@ void KeyChoices::FillKeyMapsMenu(Mnu& mnu) {
     mnu.editKeyMapItem->SetEnabled(!p_.keyMapEditor.IsOpen());
 }
 
+void KeyChoices::ChooseKeyMapping(keyboard::KeyMapping mapping) {
+    if (mapping == p_.keyboard.Mapping()) return;
+    p_.keyboard.SetKeyMapping(mapping);
+    forms::Announce(mapping == keyboard::KeyMapping::ByPosition ? QStringLiteral("Keys by position")
+                                                                : QStringLiteral("Keys by letter"));
+}
+
 bool KeyChoices::ChooseKeyMap(const std::string& id) {
+    const std::string before = p_.keyMaps.InUse();
     const std::optional<std::string> why = p_.keyMaps.Choose(id);
-    if (!why) return true;
+    if (!why) {
+        // Mode I and II say themselves, as the mode buttons do.
+        if (id != before && p_.keyboard.OtherMapInUse())
+            forms::Announce(QStringLiteral("Key map: %1")
+                                .arg(QString::fromStdString(p_.keyboard.MapInUse().name)));
+        return true;
+    }
     TellUser(p_.boxes,
              QStringLiteral("Unable to read the key map \"%1\": %2.\nThe key map in use stays.")
                  .arg(QString::fromStdString(Printable(id)), QString::fromStdString(*why)));

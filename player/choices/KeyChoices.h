@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keyboard/VirtualKeys.h"
 #include "player/choices/MenuChoice.h"
 #include "player/engine/MessageBoxes.h"
 #include "player/settings/OptionsStore.h"
@@ -53,6 +54,7 @@ class KeyChoices : public QObject, public MenuChoice {
 
   private:
     void FillKeyMapsMenu(Mnu& mnu);
+    void ChooseKeyMapping(keyboard::KeyMapping mapping);
 
     Parts p_;
     std::string storedKeyMap_;  // read by Restore, for RestoreKeyMap

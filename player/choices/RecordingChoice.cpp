@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <optional>
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/FileDialog.h"
 #include "platform/forms/Menu.h"
 #include "platform/logging/Log.h"
@@ -78,12 +79,16 @@ bool RecordingChoice::StartRecording(const std::filesystem::path& file, bool wit
     }
     qCInfo(lcMidi, "recording into %s", file.c_str());
     if (onStateChanged) onStateChanged();
+    forms::Announce(
+        &p_.pl,
+        QStringLiteral("Recording to %1").arg(QString::fromStdString(file.filename().string())));
     return true;
 }
 
 void RecordingChoice::StopRecording() {
     p_.out.StopRecording();
     if (onStateChanged) onStateChanged();
+    forms::Announce(&p_.pl, QStringLiteral("Recording stopped"));
 }
 
 std::filesystem::path RecordingChoice::DefaultRecordingFile(const QDateTime& now) {

@@ -1,5 +1,6 @@
 #include "player/choices/SoundFontChoice.h"
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/FileDialog.h"
 #include "platform/forms/Menu.h"
 #include "platform/logging/Log.h"
@@ -47,13 +48,19 @@ void SoundFontChoice::ChangeSoundFont(const std::filesystem::path& file) {
     // What its first bytes tell is told at once; what only loading tells, when it has loaded.
     if (const std::string problem = midi::SoundFontProblem(file); !problem.empty())
         return refuse("the SoundFont " + file.string() + " did not load: " + problem);
+    const QString name = QString::fromStdString(file.filename().string());
     midi::FluidSynthOut* synth = p_.midi.SynthOf(p_.state.hMidiOut);
-    if (!synth) return keep();
+    if (!synth) {
+        keep();
+        forms::Announce(&p_.pl, QStringLiteral("SoundFont for the synthesizer: %1").arg(name));
+        return;
+    }
     const midi::HMIDIOUT handle = p_.state.hMidiOut;
     const bool started = synth->ChangeSoundFont(
-        file, [this, handle, keep, refuse](bool ok, const std::string& problem) {
+        file, [this, handle, keep, refuse, name](bool ok, const std::string& problem) {
             if (!ok) return refuse(problem);
             keep();
+            forms::Announce(&p_.pl, QStringLiteral("SoundFont: %1").arg(name));
             // The new font's own sound of the instrument, on the output that asked for it.
             if (p_.state.hMidiOut == handle) p_.sound.SendCurrentInstrument();
             if (onChanged) onChanged();

@@ -1,5 +1,6 @@
 #include "player/choices/SoundsChoice.h"
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/Menu.h"
 #include "platform/midi/synth/FluidSynthOut.h"
 #include "player/window/Mnu.h"
@@ -81,6 +82,7 @@ void SoundsChoice::Open(Target target) {
                 DrumChannel(target_.channel()) && SynthPresets() ? midi::kFirstDrumBank : 0;
             target_.choose({static_cast<uint16_t>(bank - offset), static_cast<uint8_t>(program)});
             ProgramSent();
+            forms::Announce(dialog_, target_.title + QStringLiteral(": ") + dialog_->Checked());
         };
         dialog_->onBank = [this](int bank) {
             target_.setBank(static_cast<uint16_t>(bank));

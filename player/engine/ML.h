@@ -27,4 +27,8 @@ bool CheckMidiDevices(MessageBoxes& boxes, midi::MidiSystem& midi);
 // True when the MIDI mapper was opened; its handle is then in state.hMidiOut.
 bool OpenMidiOut(MessageBoxes& boxes, midi::MidiSystem& midi, PlayerState& state);
 
+// What a box that ends the start shows behind Show Details: the last lines of vornic.midi and
+// vornic.synth, which say why (see KeepRecentProblems in platform/logging/Log.h).
+std::string WhyTheStartEnded();
+
 }  // namespace vornic::ML

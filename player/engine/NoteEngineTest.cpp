@@ -251,7 +251,7 @@ TEST_F(NoteEngineTest, PendingReleasesGoOutAtOnceBeforeAReset) {
     const auto lockFile = p.dir / "vornic.lock";
     instance::InstanceLock lock(lockFile);
     struct NoBoxes : MessageBoxes {
-        void Show(const std::string&, const std::string&, MsgIcon) override {}
+        void Show(const std::string&, const std::string&, MsgIcon, const std::string&) override {}
     } boxes;
     MapperPort port(p.state, *p.midi, p.engine, lock, boxes);
     p.panel.chordType = 0;

@@ -123,8 +123,10 @@ TEST(AccessibleKeys, TheWindowListsTheKeyboardAndNotTheLayersDrawnOverIt) {
     EXPECT_TRUE(names.contains("Octave 5"));
     EXPECT_TRUE(names.contains("Velocity"));
     // Thirty indicators and the key labels stay out: the keyboard's keys tell what they show.
+    // The state badges are read, in words.
     EXPECT_FALSE(names.contains(""));
-    EXPECT_EQ(window->childCount(), 29);
+    EXPECT_TRUE(names.contains("MIDI channel 1"));
+    EXPECT_EQ(window->childCount(), 30);
 }
 
 TEST(AccessibleKeys, TheChoicesAreCheckedAsTheyAreChosen) {

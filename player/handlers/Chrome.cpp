@@ -2,6 +2,7 @@
 
 #include <QWindow>
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/Twips.h"
 #include "player/resources/PLDescription.h"
@@ -121,6 +122,12 @@ void Chrome::Image10_Click() {
     forms::PopupMenu(pl_, *MnuWindow().m_mnu, button.left, button.top + button.height);
 }
 
+void Chrome::OpenMenuFromKeyboard() {
+    const forms::TwipsRect button = pl_.Image10->Geometry();
+    forms::PopupMenu(pl_, *MnuWindow().m_mnu, button.left, button.top + button.height,
+                     /*fromKeyboard=*/true);
+}
+
 void Chrome::m_ontop_Click() {
     Mnu& m = MnuWindow();
     const bool onTop = !m.m_ontop->Checked();
@@ -137,6 +144,7 @@ void Chrome::m_ontop_Click() {
         window->setFlag(Qt::WindowStaysOnTopHint, onTop);
     }
     pl_.setGeometry(place);
+    forms::Announce(&pl_, onTop ? QStringLiteral("Always on top") : QStringLiteral("Not on top"));
 }
 
 void Chrome::m_web_Click() {

@@ -40,6 +40,9 @@ class Chrome : public QObject {
     void Image7_MouseDown();
     void Image7_MouseUp();
     void Image10_Click();
+    // The menu of the Menu button, opened from the keyboard (the Menu key, Shift+F10): at the
+    // button, its first item highlighted.
+    void OpenMenuFromKeyboard();
     void m_ontop_Click();
     void m_web_Click();
     void m_about_Click();

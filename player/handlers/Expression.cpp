@@ -107,9 +107,9 @@ Expression::Expression(Parts parts, HelpContent helpContent)
     for (size_t i = 0; i < std::size(kBehaviours); ++i)
         Q_ASSERT(Index(kBehaviours[i].control) == i);
     bend_.WhenSent([this](int value) { ShowBend(value); });
-    // Layers drawn over the face: screen readers pass over them, as over the key labels.
-    for (QWidget* layer : {static_cast<QWidget*>(flash_), static_cast<QWidget*>(badges_),
-                           static_cast<QWidget*>(help_)})
+    // Layers drawn over the face: screen readers pass over them, as over the key labels (what
+    // they show is announced; the badges, which stay, they read).
+    for (QWidget* layer : {static_cast<QWidget*>(flash_), static_cast<QWidget*>(help_)})
         forms::SetDecorative(*layer);
 }
 
@@ -191,6 +191,7 @@ void Expression::SetModulation(int value) {
     if (flash_)
         flash_->Flash(QStringLiteral("Modulation"), QString::number(modulation_),
                       ValueFlash::Bar{modulation_ / 127.0, false});
+    forms::Announce(&p_.pl, QStringLiteral("Modulation %1").arg(modulation_));
 }
 
 void Expression::AfterProgramChange() {
@@ -213,7 +214,7 @@ void Expression::StepVelocity(int direction) {
     // As if dragged: the thumb moves, then the slider's OnScroll takes the value.
     if (com::Failed(slider.ASetValue(Variant::Int32(next * 1000)))) return;
     p_.panel.TakeVelocity();
-    ShowStruck(p_.state.Velocity);
+    ShowSlider(true, true);
 }
 
 void Expression::ShowStruck(int velocity) {
@@ -222,11 +223,34 @@ void Expression::ShowStruck(int velocity) {
                       ValueFlash::Bar{velocity / 127.0, false});
 }
 
+void Expression::ShowSlider(bool velocity, bool settled) {
+    if (velocity) {
+        ShowStruck(p_.state.Velocity);
+        if (settled) forms::Announce(&p_.pl, QStringLiteral("Velocity %1").arg(p_.state.Velocity));
+        return;
+    }
+    const int ms = p_.state.SustainTime;
+    if (flash_)
+        flash_->Flash(QStringLiteral("Release"), QStringLiteral("%1 ms").arg(ms),
+                      ValueFlash::Bar{ms / 2500.0, false});
+    if (settled) forms::Announce(&p_.pl, QStringLiteral("Release %1 milliseconds").arg(ms));
+}
+
 void Expression::ShowBend(int value) {
     if (flash_)
         flash_->Flash(QStringLiteral("Pitch bend"),
                       QString::asprintf("%+.2f", Semitones(value)) + QStringLiteral(" st"),
                       ValueFlash::Bar{double(value) / kPitchBendTop, true});
+    // Said where it arrives, not on its way: at either end, and back at the centre.
+    const BendPlace place = value >= kPitchBendTop      ? BendPlace::Up
+                            : value <= 0                ? BendPlace::Down
+                            : value == kPitchBendCentre ? BendPlace::Centre
+                                                        : BendPlace::Between;
+    if (place == BendPlace::Between || place == bendSaid_) return;
+    bendSaid_ = place;
+    forms::Announce(&p_.pl, place == BendPlace::Up     ? QStringLiteral("Pitch bend full up")
+                            : place == BendPlace::Down ? QStringLiteral("Pitch bend full down")
+                                                       : QStringLiteral("Pitch bend centre"));
 }
 
 void Expression::ToggleLatch() {
@@ -237,16 +261,21 @@ void Expression::ToggleLatch() {
                                                            ? QStringLiteral("Latched")
                                                            : QStringLiteral("Released"));
     ShowState();
+    forms::Announce(&p_.pl, p_.state.PedalLatched ? QStringLiteral("Sustain pedal latched")
+                                                  : QStringLiteral("Sustain pedal released"));
 }
 
 void Expression::AfterReset() {
-    // The reset has lifted the pedal on every channel already.
+    // The reset has lifted the pedal on every channel already. What stopped is said by whoever
+    // reset (the panic says it all): the bend comes back to the centre unsaid.
+    bendSaid_ = BendPlace::Centre;
     bend_.ToCentre();
     LightFollowsLatch();
     ShowState();
 }
 
 void Expression::BeforeChannelChange() {
+    bendSaid_ = BendPlace::Centre;
     bend_.ToCentre();
     LatchSustainPedal(p_.engine, false);
     SendSustainPedal(p_.engine, false);
@@ -263,7 +292,10 @@ void Expression::ShowState() {
 }
 
 void Expression::OpenHelp() {
-    if (help_ && helpContent_) help_->Open(helpContent_());
+    if (!help_ || !helpContent_) return;
+    const bool wasOpen = help_->IsOpen();
+    help_->Open(helpContent_());
+    if (!wasOpen) forms::Announce(&p_.pl, InWords(help_->Content()));
 }
 
 void Expression::LightFollowsLatch() {

@@ -12,10 +12,11 @@
 // moved, goes out again after every program change (a new instrument, channel or output starts
 // without it).
 //
-// Each control shows its value on the face for a moment (ValueFlash); the state that changes
-// what is heard stays shown (StateBadges). Caps Lock's light shows the latched pedal while the
-// window has the keyboard, and gets back what it showed before when the window loses it (on
-// X11; a Wayland compositor keeps the light to itself, and toggles it with every press, as the
+// Each control shows its value on the face for a moment (ValueFlash) and says it to a screen
+// reader (the bend only where it arrives: at either end, and back at the centre); the state
+// that changes what is heard stays shown (StateBadges). Caps Lock's light shows the latched pedal
+// while the window has the keyboard, and gets back what it showed before when the window loses it
+// (on X11; a Wayland compositor keeps the light to itself, and toggles it with every press, as the
 // latch toggles).
 
 #include <QObject>
@@ -132,6 +133,9 @@ class Expression : public QObject {
     void ShowState();
     // A note struck from the mouse with a velocity of its own: shown like a velocity step.
     void ShowStruck(int velocity);
+    // The user moved the velocity slider (or the release slider): shown as the velocity keys
+    // show it, and said once `settled`.
+    void ShowSlider(bool velocity, bool settled);
 
     PitchBend& Bend() { return bend_; }
     int Modulation() const { return modulation_; }
@@ -165,12 +169,16 @@ class Expression : public QObject {
     void WindowActivated();
     void WindowDeactivated();
 
+    // Where the bend was last said to be.
+    enum class BendPlace { Centre, Up, Down, Between };
+
     Parts p_;
     HelpContent helpContent_;
     PitchBend bend_;
     std::array<bool, kExpressionControls> held_{};
     int modulation_ = 0;
     bool modulationMoved_ = false;
+    BendPlace bendSaid_ = BendPlace::Centre;
     int wheelRemainder_ = 0;            // eighths of Ctrl + wheel not yet a step
     bool active_ = false;               // the window has the keyboard
     std::optional<bool> userCapsLock_;  // the light as it was when the window got the keyboard

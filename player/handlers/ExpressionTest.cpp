@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include "player/window/HelpSheet.h"
 #include "player/window/StateBadges.h"
 #include "player/window/ValueFlash.h"
+#include "tests/support/Announcements.h"
 #include "tests/support/MemoryPlayer.h"
 #include "tests/support/MidiWords.h"
 
@@ -104,6 +106,27 @@ TEST_F(ExpressionTest, HomeAndEndBendWhileHeldAndSpringBackToTheCentre) {
         EXPECT_EQ(e().Flash()->Value(), "+0.00 st");
     }
     EXPECT_FALSE(p.Lit(0));
+}
+
+// A screen reader hears where the bend arrives, not each step: at either end, and back at the
+// centre from there; a bend that springs back before it got to the end says nothing.
+TEST_F(ExpressionTest, TheBendIsSaidWhereItArrives) {
+    test::HeardAnnouncements heard;
+    Down(kHome);
+    Down(kHome);  // a repeat
+    UntilBendRests();
+    EXPECT_EQ(heard.Take(), QStringList({"Pitch bend full up"}));
+    Up(kHome);
+    UntilBendRests();
+    EXPECT_EQ(heard.Take(), QStringList({"Pitch bend centre"}));
+    Down(kEnd);
+    UntilBendRests();
+    Up(kEnd);
+    UntilBendRests();
+    EXPECT_EQ(heard.Take(), QStringList({"Pitch bend full down", "Pitch bend centre"}));
+    Wheel(OnKey(3), 120);  // half a semitone, and back
+    UntilBendRests();
+    EXPECT_EQ(heard.Take(), QStringList());
 }
 
 // The keys that no layout uses run the controls; the layouts never see them.
@@ -424,9 +447,14 @@ TEST_F(ExpressionTest, TheWheelOverTheKeysBendsAndSpringsBack) {
     EXPECT_EQ(sent.back(), PitchBendMessage(kPitchBendCentre));
 }
 
-// The channel when it is not 1, a recording and the latch are shown; nothing else ever.
+// The channel when it is not 1, a recording and the latch are shown; nothing else ever. A
+// screen reader reads them in words.
 TEST_F(ExpressionTest, TheStateThatChangesWhatIsHeardIsShown) {
+    auto read = [&] {
+        return QAccessible::queryAccessibleInterface(e().Badges())->text(QAccessible::Name);
+    };
     EXPECT_TRUE(e().Badges()->isHidden());
+    EXPECT_EQ(read(), "MIDI channel 1");
     p.parts.channelChoice.SelectChannel(10);
     EXPECT_EQ(e().Badges()->Texts(), QStringList{"CH 10"});
     EXPECT_FALSE(e().Badges()->isHidden());
@@ -434,6 +462,7 @@ TEST_F(ExpressionTest, TheStateThatChangesWhatIsHeardIsShown) {
     Tap(kCapsLock);
     EXPECT_EQ(e().Badges()->Texts(),
               (QStringList{"CH 10", QString::fromUtf8("\u25CF REC"), "PEDAL"}));
+    EXPECT_EQ(read(), "MIDI channel 10, recording, sustain pedal latched");
     p.parts.recordingChoice.StopRecording();
     p.parts.channelChoice.SelectChannel(1);  // lifts the latch too
     EXPECT_TRUE(e().Badges()->Texts().isEmpty());
@@ -474,6 +503,30 @@ TEST_F(ExpressionTest, F1ShowsTheKeysAndAnyKeyOrClickClosesIt) {
     EXPECT_FALSE(sheet.IsOpen());
     EXPECT_TRUE(p.TakeSent().empty()) << "the closing click plays nothing";
     p.pl.hide();
+}
+
+// A screen reader reads the sheet when it opens, once, in words: the title, each note key with
+// its note, each control line.
+TEST_F(ExpressionTest, TheSheetIsReadWhenItOpens) {
+    test::HeardAnnouncements heard;
+    p.sound.SelectLayout(1);
+    heard.Take();
+    Down(kF1);
+    Down(kF1);  // its repeat
+    Up(kF1);
+    const QStringList said = heard.Take();
+    ASSERT_EQ(said.size(), 1);
+    const QStringList parts = said[0].split(". ");
+    ASSERT_GE(parts.size(), 4);
+    EXPECT_EQ(parts[0], "Keys of Mode II");
+    EXPECT_TRUE(parts[1].startsWith("Y plays C, S plays C sharp, X plays D"))
+        << parts[1].toStdString();
+    for (const char* line :
+         {"Page Up and Page Down: transpose up and down", "F2 to F10: octave 1 to 9",
+          "Escape: panic: every note stops", "Insert and Delete: modulation up and down",
+          "Ctrl + wheel: modulation"})
+        EXPECT_TRUE(parts.contains(line)) << line << "\n" << said[0].toStdString();
+    e().Sheet()->Close();
 }
 
 // The key or click that closes the sheet does nothing else, however long it is held; the keys

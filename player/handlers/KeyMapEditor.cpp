@@ -3,13 +3,16 @@
 #include <QComboBox>
 #include <QFont>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 #include <array>
 #include <filesystem>
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/Twips.h"
+#include "platform/keypositions/KeyCodes.h"
 #include "platform/keypositions/KeyPositions.h"
 #include "player/handlers/Expression.h"
 #include "player/handlers/KeyLabels.h"
@@ -27,22 +30,24 @@ using forms::TwipsRect;
 
 // Over the panel's controls, above the on-screen keyboard (which starts at 1995 twips); the
 // places of its own controls are from its top-left corner.
+// The buttons beside the list, so that the line of the file has the whole width below them.
 constexpr TwipsRect kPanel{825, 45, 5400, 1890};
 constexpr TwipsRect kTitle{120, 60, 5160, 240};
 constexpr TwipsRect kPrompt{120, 330, 5160, 510};
-constexpr TwipsRect kControls{120, 900, 3000, 300};
-constexpr TwipsRect kFile{120, 1290, 3060, 480};
-constexpr TwipsRect kSave{3300, 1440, 900, 330};
-constexpr TwipsRect kCancel{4320, 1440, 900, 330};
+constexpr TwipsRect kControls{120, 900, 3000, 330};
+constexpr TwipsRect kSave{3300, 900, 900, 330};
+constexpr TwipsRect kCancel{4320, 900, 900, 330};
+constexpr TwipsRect kFile{120, 1320, 5160, 480};
 
 constexpr int kIndicators = 30;
 constexpr std::array<const char*, 12> kPitchNames = {"C",  "C#", "D",  "D#", "E",  "F",
                                                      "F#", "G",  "G#", "A",  "A#", "B"};
 
-// The control list's entries carry their control and button: control * 16 + argument; these
-// two are no control.
+// The list's entries carry what they choose: a control and its button as control * 16 +
+// argument; an on-screen key as kOnScreenKey - index; and these two.
 constexpr int kNoChoice = -1;
 constexpr int kNothing = -2;
+constexpr int kOnScreenKey = -100;
 
 QString ActionInWords(const std::optional<KeyAction>& action) {
     if (!action) return QStringLiteral("nothing");
@@ -111,16 +116,24 @@ void KeyMapEditor::Open() {
     message_.clear();
     changed_ = false;
     open_ = true;
-    p_.keyboard.Capture([this](int16_t keyCode) { KeyPressed(keyCode); });
+    p_.keyboard.Capture([this](int16_t keyCode, int16_t shift) { KeyPressed(keyCode, shift); });
     p_.mouseKeys.Capture([this](int index) { OnScreenKeyClicked(index); });
     p_.keyLabels.ShowMap(&map_);
     LightChosenKey();
+    said_.clear();
     Show();
+    if (p_.pl.Picture1) p_.pl.Picture1->installEventFilter(this);
+    p_.keyboard.AllowFocusIn(view_);
 }
 
 void KeyMapEditor::Close() {
     open_ = false;
     chosen_.reset();
+    if (p_.pl.Picture1) {
+        p_.pl.Picture1->removeEventFilter(this);
+        p_.pl.Picture1->SetFocus();
+    }
+    p_.keyboard.AllowFocusIn(nullptr);
     p_.keyboard.Capture({});
     p_.mouseKeys.Capture({});
     p_.keyLabels.ShowMap(nullptr);
@@ -128,8 +141,13 @@ void KeyMapEditor::Close() {
     if (view_) view_->hide();
 }
 
-void KeyMapEditor::KeyPressed(int16_t keyCode) {
+void KeyMapEditor::KeyPressed(int16_t keyCode, int16_t shift) {
     if (!open_) return;
+    constexpr int16_t kShift = 1;
+    if (keyCode == keyboard::vk::kEscape && !(shift & kShift)) {
+        Cancel();
+        return;
+    }
     if (keyboard::NameOfKeyCode(keyCode).empty()) return;
     chosen_ = keyCode;
     message_.clear();
@@ -175,6 +193,7 @@ bool KeyMapEditor::Save() {
     // Nothing changed: nothing is written (a map that came with the program gets no copy).
     if (!changed_) {
         Close();
+        forms::Announce(&p_.pl, QStringLiteral("Key map editor closed, nothing changed"));
         return true;
     }
     const std::string why = p_.keyMaps.Save(map_, originalText_);
@@ -184,11 +203,59 @@ bool KeyMapEditor::Save() {
         return false;
     }
     Close();
+    forms::Announce(&p_.pl,
+                    QStringLiteral("Key map %1 saved").arg(QString::fromStdString(map_.name)));
     return true;
 }
 
 void KeyMapEditor::Cancel() {
-    if (open_) Close();
+    if (!open_) return;
+    Close();
+    forms::Announce(&p_.pl, QStringLiteral("Key map editor closed, nothing changed"));
+}
+
+// From the keyboard: Tab on the keys goes to the panel (the list, or Save while no key is
+// chosen), Shift+Tab takes Tab as the key to change; Esc anywhere in the panel closes it; an arrow
+// on the closed list opens it, so that stepping through it chooses nothing until Return.
+bool KeyMapEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !open_) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Tab itself (the arpeggiator's key) is changed with Shift+Tab, as Esc is with Shift+Esc.
+    if (watched == p_.pl.Picture1 && key->key() == Qt::Key_Backtab) {
+        KeyPressed(keyboard::vk::kTab);
+        return true;
+    }
+    if (watched == p_.pl.Picture1 && key->key() == Qt::Key_Tab) {
+        if (controls_->isEnabled())
+            controls_->setFocus(Qt::TabFocusReason);
+        else
+            save_->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (watched == view_ && key->key() == Qt::Key_Escape) {
+        Cancel();
+        return true;
+    }
+    if (watched == controls_ && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+        !(key->modifiers() & Qt::AltModifier)) {
+        controls_->showPopup();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void KeyMapEditor::Choose(int row) {
+    const int code = controls_->itemData(row).toInt();
+    controls_->setCurrentIndex(0);
+    if (code == kNoChoice) return;
+    if (code == kNothing)
+        PlaysNothing();
+    else if (code <= kOnScreenKey)
+        OnScreenKeyClicked(kOnScreenKey - code);
+    else
+        ControlChosen(static_cast<ControlAction>(code / 16), static_cast<int16_t>(code % 16));
+    // On to the next key.
+    if (p_.pl.Picture1) p_.pl.Picture1->SetFocus();
 }
 
 QString KeyMapEditor::Describe(int16_t keyCode) const {
@@ -200,11 +267,14 @@ QString KeyMapEditor::Describe(int16_t keyCode) const {
 }
 
 QString KeyMapEditor::Prompt() const {
-    if (!chosen_) return message_ + QStringLiteral("Press the computer key to change.");
+    if (!chosen_)
+        return message_ + QStringLiteral(
+                              "Press the computer key to change (Shift+Esc for Esc, Shift+Tab "
+                              "for Tab). Esc closes without saving.");
     // What the key does now: its line, or what it runs where the map is silent about it.
     const KeyMapEntry* entry = map_.Find(*chosen_);
     return message_ +
-           QStringLiteral("%1 plays %2. Click an on-screen key, or choose:")
+           QStringLiteral("%1 plays %2. Click an on-screen key, or choose below (Tab):")
                .arg(Describe(*chosen_),
                     ActionInWords(entry ? std::optional(entry->action) : DefaultOf(*chosen_)));
 }
@@ -243,29 +313,40 @@ void KeyMapEditor::Show() {
         view_->setFont(font);
         forms::PlaceInTwips(*view_, kPanel);
 
-        auto place = [](QWidget* widget, const TwipsRect& rect, const char* name) {
+        // Each with the panel's font: a style sheet would otherwise give its labels the
+        // application's, too large for their places.
+        auto place = [&font](QWidget* widget, const TwipsRect& rect, const char* name) {
             widget->setObjectName(QString::fromLatin1(name));
             widget->setFocusPolicy(Qt::NoFocus);
+            widget->setFont(font);
             forms::PlaceInTwips(*widget, rect);
             return widget;
         };
         title_ = new QLabel(view_);
+        place(title_, kTitle, "KeyMapEditorTitle");
         QFont bold = font;
         bold.setBold(true);
         title_->setFont(bold);
-        place(title_, kTitle, "KeyMapEditorTitle");
         prompt_ = new QLabel(view_);
         prompt_->setWordWrap(true);
         prompt_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         place(prompt_, kPrompt, "KeyMapEditorPrompt");
         file_ = new QLabel(view_);
+        file_->setWordWrap(true);
         file_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         file_->setStyleSheet(QStringLiteral("color: #a9b6c4;"));
         place(file_, kFile, "KeyMapEditorFile");
 
         controls_ = new QComboBox(view_);
         place(controls_, kControls, "KeyMapEditorControls");
-        controls_->addItem(QStringLiteral("Choose a control..."), kNoChoice);
+        controls_->setAccessibleName(QStringLiteral("What it plays"));
+        controls_->addItem(QStringLiteral("Choose what it plays..."), kNoChoice);
+        for (int index = 0; index < kIndicators; ++index)
+            controls_->addItem(
+                QStringLiteral("On-screen key %1 (%2)")
+                    .arg(index)
+                    .arg(QString::fromLatin1(kPitchNames[static_cast<size_t>(index % 12)])),
+                kOnScreenKey - index);
         for (const ControlName& control : ControlNames()) {
             const QString caption = QString::fromUtf8(
                 control.caption.data(), static_cast<qsizetype>(control.caption.size()));
@@ -282,15 +363,9 @@ void KeyMapEditor::Show() {
                                    code + button);
         }
         controls_->addItem(QStringLiteral("Plays nothing"), kNothing);
-        connect(controls_, &QComboBox::activated, this, [this](int row) {
-            const int code = controls_->itemData(row).toInt();
-            controls_->setCurrentIndex(0);
-            if (code == kNothing)
-                PlaysNothing();
-            else if (code >= 0)
-                ControlChosen(static_cast<ControlAction>(code / 16),
-                              static_cast<int16_t>(code % 16));
-        });
+        connect(controls_, &QComboBox::activated, this, [this](int row) { Choose(row); });
+        controls_->installEventFilter(this);
+        view_->installEventFilter(this);
 
         save_ = new QPushButton(QStringLiteral("Save"), view_);
         place(save_, kSave, "KeyMapEditorSave");
@@ -298,6 +373,12 @@ void KeyMapEditor::Show() {
         cancel_ = new QPushButton(QStringLiteral("Cancel"), view_);
         place(cancel_, kCancel, "KeyMapEditorCancel");
         connect(cancel_, &QPushButton::clicked, this, [this] { Cancel(); });
+        // Reached with Tab from the keys, in this order.
+        for (QWidget* control : {static_cast<QWidget*>(controls_), static_cast<QWidget*>(save_),
+                                 static_cast<QWidget*>(cancel_)})
+            control->setFocusPolicy(Qt::StrongFocus);
+        QWidget::setTabOrder(controls_, save_);
+        QWidget::setTabOrder(save_, cancel_);
     }
     title_->setText(QStringLiteral("Edit Key Map: %1").arg(QString::fromStdString(map_.name)));
     prompt_->setText(Prompt());
@@ -312,6 +393,16 @@ void KeyMapEditor::Show() {
     controls_->setEnabled(chosen_.has_value());
     view_->show();
     view_->raise();
+    Announce();
+}
+
+// The prompt as it changes, and the title with it when the editor opens.
+void KeyMapEditor::Announce() {
+    const QString prompt = Prompt();
+    if (prompt == said_) return;
+    const bool opening = said_.isEmpty();
+    said_ = prompt;
+    forms::Announce(&p_.pl, opening ? title_->text() + QStringLiteral(". ") + prompt : prompt);
 }
 
 }  // namespace vornic

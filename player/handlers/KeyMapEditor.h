@@ -6,6 +6,11 @@
 // a copy of one that came with the program, which then takes its place) and plays it; Cancel
 // leaves everything as it was. While the editor is open the keys and the on-screen keyboard
 // choose, and play nothing.
+//
+// It is used from the keyboard as well: a key pressed is the key to change (Shift+Esc: Esc
+// itself, Shift+Tab: Tab), Tab goes to the list of what it can play (the on-screen keys too, so no
+// click is needed) and on to Save and Cancel, and Esc closes the editor without saving. What the
+// prompt says is said to a screen reader too.
 
 #include <QObject>
 #include <QPointer>
@@ -48,8 +53,8 @@ class KeyMapEditor : public QObject {
     bool IsOpen() const;
 
     // What the user does with it.
-    void KeyPressed(int16_t keyCode);    // the computer key to change
-    void OnScreenKeyClicked(int index);  // it plays that on-screen key
+    void KeyPressed(int16_t keyCode, int16_t shift = 0);  // the key to change; Esc cancels
+    void OnScreenKeyClicked(int index);                   // it plays that on-screen key
     void ControlChosen(ControlAction control, int16_t argument = 0);
     void PlaysNothing();
     // Writes the map and plays it, and closes; a map that cannot be written says why in a
@@ -62,9 +67,14 @@ class KeyMapEditor : public QObject {
     QString Prompt() const;
     QWidget* View() const;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void Close();
     void Show();
+    void Choose(int row);
+    void Announce();
     void Assign(std::optional<KeyAction> action);
     void LightChosenKey();
     QString Describe(int16_t keyCode) const;
@@ -76,6 +86,7 @@ class KeyMapEditor : public QObject {
     bool open_ = false;
     bool changed_ = false;  // a key was given something since it opened
     QString message_;       // a word on the last thing done, before the prompt
+    QString said_;          // what the prompt last said to a screen reader
     QPointer<QFrame> view_;
     QLabel* title_ = nullptr;
     QLabel* prompt_ = nullptr;

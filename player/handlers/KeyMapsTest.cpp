@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +23,7 @@
 #include "player/settings/RG.h"
 #include "player/window/HelpSheet.h"
 #include "player/window/Mnu.h"
+#include "tests/support/Announcements.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPlayer.h"
 
@@ -455,6 +461,107 @@ TEST_F(KeyMapEditorTest, CancelChangesNothingAndAFailedSaveKeepsTheEditorOpen) {
     Down("AC01");
     EXPECT_EQ(p->TakeSent(), NoteOns({48}));
     fs::remove(Own());
+}
+
+// Without a mouse: Esc closes the editor and changes nothing, Shift+Esc takes Esc itself as the
+// key to change (and Shift+Tab Tab), Tab goes from the keys to the list of what it plays (the
+// on-screen keys in it), an arrow opens the list, a choice goes back to the keys, and Esc in the
+// panel closes it. The prompt is said as it changes.
+TEST_F(KeyMapEditorTest, TheEditorWorksFromTheKeyboard) {
+    p->pl.show();
+    QApplication::setActiveWindow(&p->pl);
+    p->pl.Picture1->SetFocus();
+    test::HeardAnnouncements heard;
+    auto key = [&](QWidget* to, Qt::Key qtKey, Qt::KeyboardModifiers modifiers = {}) {
+        QKeyEvent event(QEvent::KeyPress, qtKey, modifiers);
+        QCoreApplication::sendEvent(to, &event);
+    };
+    constexpr int16_t kEsc = 27, kShift = 1;
+
+    editor().Open();
+    QStringList said = heard.Take();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith("Edit Key Map: Mode I. Press the computer key to change"))
+        << said[0].toStdString();
+    p->keyboard.Picture1_KeyDown(kEsc);
+    EXPECT_FALSE(editor().IsOpen());
+    EXPECT_EQ(heard.Take(), QStringList({"Key map editor closed, nothing changed"}));
+    EXPECT_EQ(QApplication::focusWidget(), p->pl.Picture1);
+
+    editor().Open();
+    heard.Take();
+    p->keyboard.Picture1_KeyDown(kEsc, kShift);
+    ASSERT_EQ(editor().Chosen(), std::optional<int16_t>(kEsc));
+    said = heard.Take();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith("Esc (ESC) plays Panic")) << said[0].toStdString();
+
+    // Shift+Tab takes Tab (the arpeggiator's key) in the same way.
+    key(p->pl.Picture1, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(editor().Chosen(), std::optional<int16_t>(9));
+    p->keyboard.Picture1_KeyDown(kEsc, kShift);
+    heard.Take();
+
+    auto* list = editor().View()->findChild<QComboBox*>("KeyMapEditorControls");
+    ASSERT_NE(list, nullptr);
+    key(p->pl.Picture1, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    key(list, Qt::Key_Down);
+    EXPECT_TRUE(list->view()->isVisible()) << "an arrow opens the list and chooses nothing";
+    list->hidePopup();
+    EXPECT_EQ(editor().Map().Find(kEsc)->action.control, ControlAction::Panic);
+    const int row = list->findText("On-screen key 4 (E)");
+    ASSERT_GT(row, 0);
+    emit list->activated(row);
+    EXPECT_EQ(editor().Map().Find(kEsc)->action, KeyAction::OnScreenKey(4));
+    EXPECT_EQ(QApplication::focusWidget(), p->pl.Picture1) << "back to the keys for the next";
+    EXPECT_TRUE(heard.Take().join(" ").contains("plays on-screen key 4 (E)"));
+
+    key(p->pl.Picture1, Qt::Key_Tab);
+    key(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(editor().IsOpen());
+    EXPECT_FALSE(fs::exists(Own() / "mode-i.keymap"));
+    p->pl.hide();
+}
+
+// Every line of the panel shows whole, whatever it says: no text is cut at its label's edge or
+// hidden behind another control.
+TEST_F(KeyMapEditorTest, NoLineOfTheEditorIsCut) {
+    p->parts.keyMaps.Choose("piano-two-rows");
+    editor().Open();
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QWidget* view = editor().View();
+        const QList<QLabel*> labels = view->findChildren<QLabel*>();
+        ASSERT_FALSE(labels.isEmpty());
+        for (QLabel* label : labels) {
+            SCOPED_TRACE(label->objectName().toStdString());
+            EXPECT_TRUE(view->rect().contains(label->geometry()));
+            if (label->wordWrap()) {
+                EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                    << label->text().toStdString();
+            } else {
+                for (const QString& line : label->text().split('\n'))
+                    EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width())
+                        << line.toStdString();
+                EXPECT_LE(label->fontMetrics().height() * (label->text().count('\n') + 1),
+                          label->height());
+            }
+            for (QWidget* other : view->findChildren<QWidget*>()) {
+                if (other == label || other->isAncestorOf(label) || label->isAncestorOf(other) ||
+                    other->parentWidget() != view || other->isHidden())
+                    continue;
+                EXPECT_FALSE(label->geometry().intersects(other->geometry()))
+                    << other->objectName().toStdString();
+            }
+        }
+    };
+    check("opened");
+    Click(4);  // before a key: a word about it before the prompt
+    check("the word before the prompt");
+    Down("AD12");
+    check("a key chosen");
+    editor().Cancel();
 }
 
 }  // namespace

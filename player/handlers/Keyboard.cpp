@@ -180,6 +180,7 @@ bool Keyboard::KeyboardGoesAway(const QFocusEvent& event) const {
 
 void Keyboard::KeepFocusOnPicture1(QWidget* now) {
     if (!now || !pl_.Picture1 || now == pl_.Picture1) return;
+    if (focusArea_ && focusArea_->isAncestorOf(now)) return;
     if (now->window() == &pl_ && pl_.isAncestorOf(now)) pl_.Picture1->SetFocus();
 }
 
@@ -197,20 +198,34 @@ const KeyMap& Keyboard::ModeMap(bool modeII) const {
     return modeII ? modeII_.map : modeI_.map;
 }
 
-void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t) {
-    KeyPressed(keyCode);
+bool Keyboard::IsMenuKey(int16_t keyCode, int16_t shift) {
+    constexpr int16_t kShift = 1;
+    return keyCode == keyboard::vk::kMenu ||
+           (keyCode == keyboard::vk::kF1 + 9 && (shift & kShift) == kShift);
+}
+
+void Keyboard::Picture1_KeyDown(int16_t keyCode, int16_t shift) {
+    KeyPressed(keyCode, shift);
     // The window system toggled Caps Lock's light with the press; where it toggled no latch (the
     // key map editor took it, it closed the key sheet, the map gives it nothing or something
     // else), the light shows the latch again.
     KeepCapsLockWithLatch(keyCode);
 }
 
-void Keyboard::KeyPressed(int16_t keyCode) {
+void Keyboard::KeyPressed(int16_t keyCode, int16_t shift) {
     const bool repeat = !down_.insert(keyCode).second;
     // The key that closed the key sheet does nothing else, however long it is held.
     if (closingKeys_.contains(keyCode)) return;
+    // The desktop's keys for a menu open the window's menu, whatever the map says of them: the
+    // Menu key, and Shift+F10 (F10 alone stays what the map makes it, an octave in mode II).
+    // The menu takes the keyboard, which lets go of the keys held (see eventFilter).
+    const bool sheetOpen = expression_ && expression_->Sheet() && expression_->Sheet()->IsOpen();
+    if (IsMenuKey(keyCode, shift) && menuKey_ && !sheetOpen) {
+        if (!repeat) menuKey_();
+        return;
+    }
     if (capture_) {
-        capture_(keyCode);
+        capture_(keyCode, shift);
         return;
     }
     if (HelpSheet* sheet = expression_ ? expression_->Sheet() : nullptr; sheet && sheet->IsOpen()) {
@@ -488,9 +503,11 @@ void Keyboard::UseOtherMap(KeyMap map) {
     ReleaseHeldKeys();
     other_ = Slot{std::move(map), {}};
     MirrorHeldFlags();
-    // Neither mode button is lit while another map plays.
+    // Neither mode button is lit (nor chosen, for a screen reader) while another map plays.
     LoadSkinPicture(pl_.Image8(0), "bI.bmp");
     LoadSkinPicture(pl_.Image8(1), "bII.bmp");
+    for (int k = 0; k < 2; ++k)
+        if (forms::Image* button = pl_.Image8(k)) button->SetChecked(false);
     Changed();
 }
 
@@ -502,7 +519,7 @@ void Keyboard::LayoutSelected() {
     Changed();
 }
 
-void Keyboard::Capture(std::function<void(int16_t)> capture) {
+void Keyboard::Capture(std::function<void(int16_t, int16_t)> capture) {
     ReleaseHeldKeys();
     capture_ = std::move(capture);
 }

@@ -9,7 +9,9 @@
 // those keys free; a map can give the same controls to other keys.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -48,9 +50,15 @@ class Keyboard : public QObject {
     // back to Picture1.
     void Connect();
 
-    // The key handlers of Picture1; the shift state is not used.
+    // The key handlers of Picture1. The shift state (1 Shift, 2 Ctrl, 4 Alt) only tells
+    // Shift+F10, the desktop's key for a menu, from F10.
     void Picture1_KeyDown(int16_t keyCode, int16_t shift = 0);
     void Picture1_KeyUp(int16_t keyCode, int16_t shift = 0);
+
+    // The Menu key and Shift+F10, in every map and mode: they call `listener` (which opens the
+    // window's menu) and do nothing else.
+    void WhenMenuKey(std::function<void()> listener) { menuKey_ = std::move(listener); }
+    static bool IsMenuKey(int16_t keyCode, int16_t shift);
 
     // The two layouts.
     void SendKeyDownI(int16_t keyCode);
@@ -95,8 +103,12 @@ class Keyboard : public QObject {
     bool OtherMapInUse() const { return other_.has_value(); }
 
     // While set, every key press goes to `capture` instead of playing (the key map editor takes
-    // the keys so); the keys held are released first. An empty function plays again.
-    void Capture(std::function<void(int16_t keyCode)> capture);
+    // the keys so), with its shift state; the keys held are released first. An empty function
+    // plays again.
+    void Capture(std::function<void(int16_t keyCode, int16_t shift)> capture);
+    // The keyboard focus may stay in `area` (a panel of the window that is used from the
+    // keyboard, the key map editor's) instead of going back to Picture1; null: nowhere.
+    void AllowFocusIn(QWidget* area) { focusArea_ = area; }
 
     // The sustain pedal, held down by `keyCode` until that key goes up; it stays down while any
     // key that holds it is.
@@ -141,7 +153,7 @@ class Keyboard : public QObject {
     // The held flags of the state, as the slots' held keys have them.
     void MirrorHeldFlags();
     // What a press of the key does, before Caps Lock's light is looked at.
-    void KeyPressed(int16_t keyCode);
+    void KeyPressed(int16_t keyCode, int16_t shift);
     // After a press of Caps Lock: its light shows the latch, whatever the press did.
     void KeepCapsLockWithLatch(int16_t keyCode);
     // Whether the key opens the key sheet in the map in use.
@@ -166,10 +178,12 @@ class Keyboard : public QObject {
     std::map<int16_t, KeyAction> heldControls_;
     std::set<int16_t> pedalKeys_;
     std::map<uint8_t, std::set<int16_t>> controllerKeys_;  // by controller, the keys holding it
-    std::array<bool, 128> toggled_{};
-    std::function<void(ControlAction)> hands_;  // a toggling key set it to 127
-    std::function<void(int16_t)> capture_;
+    std::array<bool, 128> toggled_{};                      // a toggling key set it to 127
+    std::function<void(ControlAction)> hands_;
+    std::function<void(int16_t, int16_t)> capture_;
+    QPointer<QWidget> focusArea_;
     std::function<void()> mappingChanged_;
+    std::function<void()> menuKey_;
     Expression* expression_ = nullptr;
     std::set<int16_t> expressionKeys_;  // keys down that ran an expression control
     LegendSource legendSource_;

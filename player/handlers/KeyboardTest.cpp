@@ -460,6 +460,57 @@ TEST_F(KeyboardTest, FocusMovedWithinTheWindowReleasesNothing) {
 
 // Either Shift key is the sustain pedal: controller 64 goes to 127 once while one is down, and
 // to 0 when the last one goes up, when the window loses the keyboard, or (by the reset) on panic.
+// The Menu key and Shift+F10 open the menu in both modes and do nothing else: with the pedal
+// down in mode II, Shift+F10 no longer picks octave 9; F10 alone still does.
+TEST_F(KeyboardTest, TheMenuKeyAndShiftF10OpenTheMenuInBothModes) {
+    constexpr int16_t kMenu = 93, kF10 = 121, kLeftShift = 160, kShift = 1;
+    int opened = 0;
+    p.keyboard.WhenMenuKey([&] { ++opened; });
+    const struct {
+        const char* what;
+        bool modeII;
+        std::function<void()> press;
+        int opened;
+        int16_t octaveShift;
+    } cases[] = {
+        {"Menu in mode I", false, [&] { Tap(kMenu); }, 1, 12},
+        {"Menu held: its repeats open nothing more", false,
+         [&] {
+             Down(kMenu);
+             Down(kMenu);
+             Up(kMenu);
+         },
+         1, 12},
+        {"Shift+F10 in mode I", false,
+         [&] {
+             p.keyboard.Picture1_KeyDown(kF10, kShift);
+             p.keyboard.Picture1_KeyUp(kF10, kShift);
+         },
+         1, 12},
+        {"Shift+F10 in mode II, the pedal down", true,
+         [&] {
+             Down(kLeftShift);
+             p.keyboard.Picture1_KeyDown(kF10, kShift);
+             p.keyboard.Picture1_KeyUp(kF10, kShift);
+             Up(kLeftShift);
+         },
+         1, 12},
+        {"F10 alone in mode II: octave 9", true, [&] { Tap(kF10); }, 0, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.sound.SelectLayout(c.modeII ? 1 : 0);
+        p.sound.SelectOctave(4);
+        p.TakeSent();
+        opened = 0;
+        c.press();
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(state().OctaveShift, c.octaveShift);
+        for (uint32_t word : p.TakeSent())
+            EXPECT_EQ(word & 0xF0, 0xB0u) << "only the pedal's controller goes out";
+    }
+}
+
 TEST_F(KeyboardTest, ShiftIsTheSustainPedal) {
     constexpr int16_t kLeftShift = 160, kRightShift = 161;
     const uint32_t down = 0x7F40B0, up = 0x0040B0;

@@ -9,7 +9,8 @@
 
 namespace vornic {
 
-// Watches the control's widget and every widget inside it for the keyboard focus.
+// Watches the control's widget and every widget inside it for the keyboard focus and the mouse
+// button.
 class Slider::FocusWatch : public QObject {
   public:
     explicit FocusWatch(Slider& slider) : slider_(slider) {}
@@ -22,6 +23,17 @@ class Slider::FocusWatch : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn && slider_.gotFocus_) slider_.gotFocus_();
+        if (event->type() == QEvent::MouseButtonPress) slider_.mouseHeld_ = true;
+        if (event->type() == QEvent::MouseButtonRelease && slider_.mouseHeld_) {
+            slider_.mouseHeld_ = false;
+            // Told after the control has handled the release, which may move it once more.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (slider_.mouseUp_) slider_.mouseUp_();
+                },
+                Qt::QueuedConnection);
+        }
         if (event->type() == QEvent::ChildAdded) {
             // Pictures the control makes later (a new skin) are watched too.
             auto* added = static_cast<QChildEvent*>(event)->child();
@@ -95,6 +107,10 @@ void Slider::OnScroll(std::function<void()> handler) {
 
 void Slider::OnGotFocus(std::function<void()> handler) {
     gotFocus_ = std::move(handler);
+}
+
+void Slider::OnMouseUp(std::function<void()> handler) {
+    mouseUp_ = std::move(handler);
 }
 
 Sliders::Sliders(PL& pl, registry::Registry& reg) : mVOL(pl.mVOL, reg), Sus(pl.Sus, reg) {}

@@ -43,11 +43,17 @@ class Slider final : public SliderCalls {
     void OnScroll(std::function<void()> handler);
     // The control (or a part of it) received the keyboard focus.
     void OnGotFocus(std::function<void()> handler);
+    // The mouse button went up on the control, ending a press or a drag.
+    void OnMouseUp(std::function<void()> handler);
+    // A mouse button is down on the control: a drag may go on.
+    bool MouseHeld() const { return mouseHeld_; }
 
   private:
     class FocusWatch;
     std::unique_ptr<com::HostedControl> control_;
     std::function<void()> gotFocus_;
+    std::function<void()> mouseUp_;
+    bool mouseHeld_ = false;
     std::unique_ptr<FocusWatch> focusWatch_;
 };
 

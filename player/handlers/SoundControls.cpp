@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/forms/Accessible.h"
 #include "platform/variant/Variant.h"
 #include "player/engine/MidiMessages.h"
 #include "player/handlers/Sliders.h"
@@ -98,8 +99,16 @@ void SoundControls::Connect() {
         if (forms::Image* button = pl_.Image8(k)) button->SetChecked(k == (state_.ModeII ? 1 : 0));
     SayValuesIn(pl_.mVOL, kVelocityUnits, "");
     SayValuesIn(pl_.Sus, kReleaseUnits, "ms");
-    sliders_.mVOL.OnScroll([this] { mVOL_OnScroll(); });
-    sliders_.Sus.OnScroll([this] { Sus_OnScroll(); });
+    sliders_.mVOL.OnScroll([this] {
+        mVOL_OnScroll();
+        SliderMoved(true);
+    });
+    sliders_.Sus.OnScroll([this] {
+        Sus_OnScroll();
+        SliderMoved(false);
+    });
+    sliders_.mVOL.OnMouseUp([this] { SliderLetGo(true); });
+    sliders_.Sus.OnMouseUp([this] { SliderLetGo(false); });
     sliders_.mVOL.OnGotFocus([this] { mVOL_GotFocus(); });
     sliders_.Sus.OnGotFocus([this] { Sus_GotFocus(); });
 }
@@ -230,10 +239,14 @@ void SoundControls::Image9_MouseDown() {
 
 void SoundControls::Image9_MouseUp() {
     ClearPicture(pl_.Image9);
+    const bool latched = state_.PedalLatched;
     if (panic_) panic_();
     port_.midiOutReset();
     // The reset lifted the sustain pedal on every channel.
     state_.SustainPedal = false;
+    forms::Announce(&pl_, latched && !state_.PedalLatched
+                              ? QStringLiteral("All notes stopped, sustain pedal released")
+                              : QStringLiteral("All notes stopped"));
 }
 
 // Sliders: velocity 0-127 over 127000, release time 0-2500 ms over 250000.
@@ -256,6 +269,19 @@ void SoundControls::mVOL_GotFocus() {
 
 void SoundControls::Sus_GotFocus() {
     FocusToPicture1();
+}
+
+// A move by the user, told as it goes and once more when it is over.
+void SoundControls::SliderMoved(bool velocity) {
+    const bool held = (velocity ? sliders_.mVOL : sliders_.Sus).MouseHeld();
+    dragged_[velocity] = held;
+    if (sliderMoved_) sliderMoved_(velocity, !held);
+}
+
+void SoundControls::SliderLetGo(bool velocity) {
+    if (!dragged_[velocity]) return;
+    dragged_[velocity] = false;
+    if (sliderMoved_) sliderMoved_(velocity, true);
 }
 
 void SoundControls::FocusToPicture1() {

@@ -123,6 +123,12 @@ class SoundControls final : public Panel {
     void WhenPanic(std::function<void()> listener) { panic_ = std::move(listener); }
     // Called after the octave or the transposition changed: the keys play other notes now.
     void WhenNotesMoved(std::function<void()> listener) { notesMoved_ = std::move(listener); }
+    // Called when the user moved a slider (with the mouse, or from a screen reader), the
+    // velocity's or the release's, as it moves; `settled` once the move is over: a single step,
+    // or the mouse button gone up after a drag.
+    void WhenSliderMoved(std::function<void(bool velocity, bool settled)> listener) {
+        sliderMoved_ = std::move(listener);
+    }
 
   private:
     // A list button's release: the list shows or hides and selects the entry the label names.
@@ -133,6 +139,8 @@ class SoundControls final : public Panel {
     void StepTransposition(double by);
     void SendProgramChange(int index, bool alwaysBank = false);
     void FocusToPicture1();
+    void SliderMoved(bool velocity);
+    void SliderLetGo(bool velocity);
 
     PlayerState& state_;
     PL& pl_;
@@ -143,6 +151,9 @@ class SoundControls final : public Panel {
     std::function<void()> programSent_;
     std::function<void()> panic_;
     std::function<void()> notesMoved_;
+    std::function<void(bool, bool)> sliderMoved_;
+    // A slider moved while the mouse held it, by velocity (1) and release (0).
+    bool dragged_[2] = {false, false};
     SoundNames soundNames_;
     bool soundChosen_ = false;  // from the output's own list: named by its name
 };

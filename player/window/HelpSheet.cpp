@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 #include "player/resources/PLDescription.h"
 
@@ -44,7 +45,34 @@ QFont FontOf(double points, bool bold = false) {
     return font;
 }
 
+// The sheet's short names of keys, and its signs, as they are said.
+constexpr std::pair<const char*, const char*> kSaid[] = {
+    {"PgUp", "Page Up"}, {"PgDn", "Page Down"}, {"Ins", "Insert"},    {"Del", "Delete"},
+    {"Esc", "Escape"},   {" / ", " and "},      {" \u2013 ", " to "}, {"    ", ". "},
+};
+
+QString Said(QString text) {
+    for (const auto& [shown, said] : kSaid)
+        text.replace(QString::fromUtf8(shown), QString::fromUtf8(said));
+    return text;
+}
+
 }  // namespace
+
+QString InWords(const HelpSheetContent& content) {
+    QStringList parts{content.title};
+    for (const auto& row : content.noteRows) {
+        QStringList keys;
+        for (const HelpSheetContent::NoteKey& key : row)
+            keys << Said(key.key) + QStringLiteral(" plays ") +
+                        QString(key.note).replace(QLatin1Char('#'), QStringLiteral(" sharp"));
+        parts << keys.join(QStringLiteral(", "));
+    }
+    for (const HelpSheetContent::Control& line : content.controls)
+        parts << Said(line.keys + QStringLiteral(": ") + line.what);
+    if (!content.footer.isEmpty()) parts << Said(content.footer);
+    return parts.join(QStringLiteral(". "));
+}
 
 HelpSheet::HelpSheet(QWidget* face) : QWidget(face) {
     setObjectName(QStringLiteral("HelpSheet"));

@@ -30,6 +30,11 @@ struct HelpSheetContent {
     QString footer;
 };
 
+// The sheet as a screen reader reads it when it opens: the title, each note key with its note,
+// each control line, the footer, in words ("A plays C", "Page Up, Page Down: transpose up and
+// down").
+QString InWords(const HelpSheetContent& content);
+
 // Where the sheet's parts go on a sheet of a given size: the control lines in two to four
 // columns, their rows as tall as fits (13 pixels down to 10), and on pages of their own where
 // even that holds too few.

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPalette>
 
+#include "platform/forms/Contrast.h"
 #include "platform/forms/Twips.h"
 #include "player/resources/MnuDescription.h"
 
@@ -41,6 +42,15 @@ QColor ColourOf(const MnuControlDescription& d, const QPalette& scheme) {
     return QColor::fromRgba(d.fixedColour);
 }
 
+// A label's colour, where it reads on what the label lies on (the white header, or the window
+// in the desktop's colours): under a dark theme the blue address would not.
+QColor InkOf(const MnuControlDescription& d, const QWidget& parent) {
+    const QColor ground = qobject_cast<const forms::PictureBox*>(&parent)
+                              ? QColor::fromRgba(resources::kMnuHeaderBack)
+                              : parent.palette().color(QPalette::Window);
+    return forms::ReadableOn(ColourOf(d, parent.palette()), ground);
+}
+
 forms::TwipsRect PlaceOf(const MnuControlDescription& d) {
     return {d.left, d.top, d.width, d.height};
 }
@@ -62,7 +72,7 @@ QWidget* MakeControl(QWidget* parent, const MnuControlDescription& d, const QStr
             auto* label = new forms::Label(parent);
             label->Place(PlaceOf(d));
             if (*d.font) label->setFont(Font(d.font, d.bold, d.underline));
-            label->SetForeColor(ColourOf(d, parent->palette()));
+            label->SetForeColor(InkOf(d, *parent));
             QString caption = QString::fromUtf8(d.caption);
             if (caption == QLatin1String(resources::kContactPrefix)) caption += contact;
             label->SetCaption(caption);

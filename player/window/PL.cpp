@@ -9,6 +9,7 @@
 #include "player/resources/BuiltInPictures.h"
 #include "player/resources/PLDescription.h"
 #include "player/resources/ProgramIcon.h"
+#include "player/window/ValueFlash.h"
 
 namespace vornic {
 namespace {
@@ -187,6 +188,9 @@ PL::PL(QWidget* parent) : Form(parent) {
     Bind(*this, Sus, "Sus");
     for (int i = 0; i < 2; ++i) Image8.Add(Named<forms::Image>(*this, "Image8", i));
     for (int i = 0; i < 9; ++i) Image4.Add(Named<forms::Image>(*this, "Image4", i));
+
+    // The news for screen readers is told where a value just set flashes.
+    forms::SetStatusLinePlace(*this, ValueFlash::kPlace);
 
     // A shown list is drawn over the controls it overlaps.
     List1->raise();

@@ -4,7 +4,7 @@
 // channel 10 drums play while the panel names a piano), with the channels of a split's lower
 // part and of a layer after it ("CH 1+2"), a recording in progress, and the
 // latched sustain pedal, and the arpeggiator with its tempo or what it follows. Nothing is shown
-// while none of them applies.
+// while none of them applies. Screen readers read them as a label, in words.
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +30,8 @@ class StateBadges : public QWidget {
     void Show(const State& state);
     // The badges' texts, left to right.
     QStringList Texts() const;
+    // The state in words, as a screen reader reads it ("MIDI channel 3, recording").
+    QString Words() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

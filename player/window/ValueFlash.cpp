@@ -11,9 +11,6 @@ namespace vornic {
 
 namespace {
 
-// On the grille left of the keyboard, in twips.
-constexpr forms::TwipsRect kPlace{330, 2130, 1680, 960};
-
 const QColor kBack(12, 16, 22, 235);
 const QColor kFrame(108, 200, 236);
 const QColor kTitleInk(150, 190, 210);

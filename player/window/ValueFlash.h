@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "platform/forms/Twips.h"
+
 namespace vornic {
 
 class ValueFlash : public QWidget {
@@ -29,6 +31,8 @@ class ValueFlash : public QWidget {
     QString Value() const { return value_; }
 
     static constexpr int kShownMs = 1500;
+    // On the grille left of the keyboard, in twips.
+    static constexpr forms::TwipsRect kPlace{330, 2130, 1680, 960};
 
   protected:
     void paintEvent(QPaintEvent* event) override;

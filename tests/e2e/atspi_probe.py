@@ -7,7 +7,8 @@ prints JSON on standard output:
     atspi_probe.py tree APP                 the application's objects, walked from its windows
     atspi_probe.py set-value APP NAME VALUE sets the value of the object of that name
     atspi_probe.py action APP NAME ACTION   runs the named action of the object of that name
-    atspi_probe.py listen APP EVENT...      prints "ready", then one line per event of APP
+    atspi_probe.py listen APP EVENT...      prints "ready", then one line per event of APP (with
+                                            the objects inside, for a popup menu)
 """
 
 import json
@@ -18,12 +19,16 @@ from gi.repository import GLib
 
 
 def application(name):
+    """The application of that name; of two (a Qt program that loaded GTK for its desktop's
+    theme shows GTK's empty one too), the one with windows."""
     desktop = pyatspi.Registry.getDesktop(0)
+    found = None
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
         if app is not None and app.name == name:
-            return app
-    return None
+            if found is None or app.childCount > found.childCount:
+                found = app
+    return found
 
 
 def value_of(acc):
@@ -50,9 +55,21 @@ def extents_of(acc):
     return [e.x, e.y, e.width, e.height]
 
 
+def text_of(acc):
+    """What a text box holds (none for other objects)."""
+    if acc.getRole() not in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY):
+        return None
+    try:
+        text = acc.queryText()
+    except NotImplementedError:
+        return None
+    return text.getText(0, -1)
+
+
 def describe(acc, path):
     states = acc.getState().getStates()
     return {
+        "text": text_of(acc),
         "path": path,
         "name": acc.name,
         "role": acc.getRoleName(),
@@ -94,6 +111,10 @@ def listen(app_name, kinds):
                 "detail1": event.detail1,
                 "data": event.any_data if isinstance(event.any_data, (str, int, float)) else None,
             }
+            # A popup menu is no child of its application: what it holds is told with it.
+            if source is not None and source.getRole() == pyatspi.ROLE_POPUP_MENU:
+                line["tree"] = []
+                walk(source, [], line["tree"])
         except Exception as error:  # the object may be gone already
             line = {"type": event.type, "error": str(error)}
         print(json.dumps(line), flush=True)

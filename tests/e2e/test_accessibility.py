@@ -2,7 +2,7 @@
 test's own, its tree read and its events heard through AT-SPI (pyatspi), as Orca reads them.
 Every visible control says what it is and its name; the velocity slider's value is the velocity
 the keys play with, whether the mouse or the screen reader moved it; a change of instrument,
-chord, transposition, octave or mode is told; a held key is reported pressed, and so are the
+chord, transposition, octave or mode is told, and the focus stays on the keys; a held key is reported pressed, and so are the
 other notes of the chord it plays."""
 
 import unittest
@@ -126,7 +126,9 @@ class ScreenReader(World):
     def test_changes_made_from_the_keyboard_are_told(self):
         # Listening from before the start, as a screen reader that runs already.
         with self.bus.listen(APP, "object:property-change:accessible-name",
-                             "object:state-changed:checked") as heard:
+                             "object:state-changed:checked",
+                             "object:state-changed:showing",
+                             "object:state-changed:focused") as heard:
             self.start_read()
             cases = [
                 ("Down", "name", "Instrument: 001"),
@@ -145,17 +147,27 @@ class ScreenReader(World):
                         heard.wait_for(lambda e: e["type"].endswith("checked") and
                                        e["name"] == name and e["detail1"] == 1,
                                        "%r checked" % name)
-                    # And the box that keeps the focus, where a screen reader listens, says it.
-                    heard.wait_for(lambda e: e["type"].endswith("accessible-name")
-                                   and e["name"].startswith("Keys: " + name),
-                                   "the news of %r" % name)
+                    # And the window's status line shows it as a notification, which a
+                    # screen reader speaks wherever the focus is.
+                    heard.wait_for(lambda e: e["type"].endswith("showing") and e["detail1"] == 1
+                                   and e["role"] == "notification"
+                                   and e["name"].startswith(name), "the news of %r" % name)
             # A semitone up, the octave below the start, mode II: the lowest key plays C sharp 1,
             # and the computer key of the US keyboard's place plays it. Its new name was told.
             heard.wait_for(lambda e: e["type"].endswith("accessible-name") and
                            e["name"] == "C sharp 1, key Z", "the lowest key renamed")
-            keyboard = by_name(self.bus.tree(APP), "Keyboard")
-            lowest = [o for o in self.bus.tree(APP) if o["path"] == keyboard["path"] + [0]][0]
+            tree = self.bus.tree(APP)
+            keyboard = by_name(tree, "Keyboard")
+            lowest = [o for o in tree if o["path"] == keyboard["path"] + [0]][0]
             self.assertEqual(lowest["name"], "C sharp 1, key Z")
+            # The keys kept the focus through it all (the lists the arrows stepped never took
+            # it), and the status line shows the last news.
+            self.assertEqual([o["name"] for o in tree if "focused" in o["states"]
+                              and "showing" in o["states"]], ["Keys"])
+            self.assertEqual([o["name"] for o in tree if o["role"] == "notification"
+                              and "showing" in o["states"]], ["Mode II"])
+            self.assertFalse([e for e in heard.heard if e["type"].endswith("focused")
+                              and e["detail1"] == 1 and e["name"] != "Keys"])
 
     def test_a_held_key_is_reported_pressed(self):
         with self.bus.listen(APP, "object:state-changed:checked") as heard:

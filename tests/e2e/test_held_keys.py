@@ -11,7 +11,7 @@ from harness import World, unbalanced, wait_for
 
 MENU_BUTTON = (60, 10)     # Image10: 825, 60; 1920 x 270 twips
 OUTPUT_NAME = (347, 81)    # Label4: 4440, 1140; 1530 x 165 twips
-EDITOR_CANCEL = (373, 110)  # the key map editor's Cancel: 5145, 1485; 900 x 330 twips
+EDITOR_CANCEL = (373, 74)  # the key map editor's Cancel, beside its list: 5145, 945; 900 x 330 twips
 REPEAT_DELAY_S = 0.66       # the X server's default
 
 

@@ -11,8 +11,8 @@ from harness import SETUP_KEY, World, wait_for
 
 OPTIONS_KEY = r"HKLM\Software\Brennow Software\Vornic\Options"
 MENU_BUTTON = (60, 10)          # Image10: 825, 60; 1920 x 270 twips
-EDITOR_CONTROLS = (163, 73)     # the editor's control list: 945, 945; 3000 x 300
-EDITOR_SAVE = (305, 110)        # its Save button: 4125, 1485; 900 x 330
+EDITOR_CONTROLS = (163, 74)     # the editor's list of what a key plays: 945, 945; 3000 x 330
+EDITOR_SAVE = (305, 74)         # its Save button, beside the list: 4125, 945; 900 x 330
 # The lower part of some white on-screen keys, below the black keys, in pixels of the window.
 WHITE_KEY = {0: (157, 216), 4: (197, 216), 12: (297, 216)}
 
@@ -162,7 +162,8 @@ class KeyMaps(World):
         shown = len(vornic.visible_windows())
         vornic.click(*EDITOR_CONTROLS)
         wait_for(lambda: len(vornic.visible_windows()) > shown, 10, what="the control list")
-        self.key(*["Down"] * 19, "Return", delay_ms=30)  # Panic
+        # Past the thirty on-screen keys and the controls before it: Panic.
+        self.key(*["Down"] * 49, "Return", delay_ms=30)
         wait_for(lambda: len(vornic.visible_windows()) == shown, 10, what="the list to close")
         # Nothing played while the editor chose.
         self.assertEqual(notes(self.events(), "note_on"), [])

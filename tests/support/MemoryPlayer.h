@@ -24,10 +24,12 @@ struct RecordingBoxes : MessageBoxes {
     struct Box {
         std::string text, title;
         MsgIcon icon;
+        std::string details;
     };
     std::vector<Box> shown;
-    void Show(const std::string& text, const std::string& title, MsgIcon icon) override {
-        shown.push_back({text, title, icon});
+    void Show(const std::string& text, const std::string& title, MsgIcon icon,
+              const std::string& details) override {
+        shown.push_back({text, title, icon, details});
     }
 };
 
